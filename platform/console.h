@@ -1,0 +1,82 @@
+#pragma once
+// The sysop's local console: an 80 x 25 text screen on a terminal, as the PC
+// console was. Streamed writes behave as a console with an ANSI driver (CR,
+// LF, BS, BEL and ESC keep their control meaning, every other byte shows its
+// CP437 glyph); cell writes behave as the BIOS did and always show the glyph.
+// Everything written also feeds a model of the 80 x 25 cells (character code
+// and PC attribute) that the screen save copies and tests read.
+//
+// Rows and columns are 1-based. Without a terminal (a handed-over line with
+// no VANTRY_CONSOLE) the model is still kept but nothing is shown and no key
+// ever arrives.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/terminal.h"
+
+namespace platform {
+
+struct Cell {
+    uint8_t character = ' ';
+    uint8_t attribute = 0x07;  // bits 0-3 foreground, 4-6 background, 7 blink
+};
+
+inline constexpr int screenRows = 25;
+inline constexpr int screenColumns = 80;
+using ScreenCells = std::array<uint16_t, screenRows * screenColumns>;  // low byte character, high byte attribute
+
+class ScreenModel;
+
+class Console {
+public:
+    explicit Console(Terminal* terminal);  // nullptr: no console terminal
+    ~Console();
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    bool present() const { return terminal_ != nullptr; }
+
+    // Streamed output at the cursor ("CONS:"), ANSI sequences interpreted.
+    void write(std::string_view cp437);
+    // Streamed output of plain text at the cursor in the current colour.
+    void print(std::string_view cp437);
+    // A cell write: the glyph of `character` with `attribute`; the cursor
+    // does not move.
+    void putCell(int row, int column, uint8_t character, uint8_t attribute);
+    // Cell writes from (row, column) on, cut at column 80.
+    void putText(int row, int column, std::string_view cp437, uint8_t attribute);
+
+    void moveCursor(int row, int column);
+    int cursorRow() const;
+    int cursorColumn() const;
+    void setCursorVisible(bool visible);
+    // The scrolling text window, rows top to bottom.
+    void setWindow(int top, int bottom);
+    // The colour of print() and of the blanks the clears leave.
+    void setColour(int foreground, int background);
+    // Blanks the text window in the current colour; cursor to its top left.
+    void clearWindow();
+    void bell();
+
+    // Non-waiting: "", one character, or NUL followed by a PC scan code.
+    std::string readKey();
+
+    Cell cell(int row, int column) const;
+    std::string rowText(int row) const;  // the 80 characters of a row, CP437
+    ScreenCells snapshot() const;
+
+    // Hands the terminal to the sysop's shell in its original mode, and back.
+    void suspend();
+    void resume();
+
+private:
+    Terminal* terminal_;
+    std::unique_ptr<ScreenModel> model_;
+    std::string pendingKeys_;
+    uint8_t colour_ = 0x07;
+};
+
+}  // namespace platform

@@ -1,0 +1,16 @@
+#pragma once
+// The two DOS services with process-wide state: the version query and the
+// stored exit code that the process ends with.
+#include <cstdint>
+
+namespace platform {
+
+class DosServices {
+public:
+    virtual ~DosServices() = default;
+    virtual void version(int16_t& major, int16_t& minor) = 0;
+    virtual void storeExitCode(uint8_t code) = 0;
+    virtual uint8_t storedExitCode() const = 0;
+};
+
+}  // namespace platform

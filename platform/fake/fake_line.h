@@ -1,0 +1,97 @@
+#pragma once
+// A caller's line for tests: records what the door sent and the modem-line
+// actions, and plays back bytes that arrive at given fake-clock times.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/fake/fake_clock.h"
+#include "platform/line.h"
+
+namespace platform {
+
+class FakeLine : public Line {
+public:
+    explicit FakeLine(FakeClock& clock) : clock_(clock) {}
+
+    // Bytes that arrive `afterMs` from now (0: at once).
+    void arrive(const std::string& bytes, int64_t afterMs = 0) {
+        for (char c : bytes) incoming_.push_back({clock_.milliseconds() + afterMs, uint8_t(c)});
+    }
+    // The caller hangs up `afterMs` from now.
+    void hangUp(int64_t afterMs = 0) { hangUpAt_ = clock_.milliseconds() + afterMs; }
+    bool hungUp() const { return hangUpAt_ >= 0 && clock_.milliseconds() >= hangUpAt_; }
+    // The earliest fake time at which something happens on the line; -1 none.
+    int64_t nextEventAt() const {
+        int64_t next = incoming_.empty() ? -1 : incoming_.front().at;
+        if (hangUpAt_ >= 0 && (next < 0 || hangUpAt_ < next)) next = hangUpAt_;
+        return next;
+    }
+
+    std::string sent;                 // every byte sent, in order
+    std::vector<std::string> actions; // "open 1 direct", "close", "dtr 0", "purge"...
+    int16_t fossilAnswer = 6484;      // what openPort writes for the FOSSIL choice
+    bool failOpen = false;            // openPort raises the device failure
+
+    void openPort(int16_t port, int16_t& statusOrIrq, int16_t, int16_t, int32_t, int16_t,
+                  PortDriver driver) override {
+        actions.push_back("open " + std::to_string(port) +
+                          (driver == PortDriver::fossil ? " fossil" : " direct"));
+        if (port == 0) return;
+        if (failOpen) throw Failure{68};
+        if (driver == PortDriver::fossil) statusOrIrq = fossilAnswer;
+        open_ = true;
+    }
+    void closePort() override {
+        actions.push_back("close");
+        open_ = false;
+    }
+    void purgeInput() override {
+        actions.push_back("purge");
+        while (!incoming_.empty() && incoming_.front().at <= clock_.milliseconds()) incoming_.pop_front();
+    }
+    bool inputWaiting() override {
+        if (!open_) return false;
+        if (hungUp()) {
+            raiseCarrierEvent();
+            return false;
+        }
+        return !incoming_.empty() && incoming_.front().at <= clock_.milliseconds();
+    }
+    uint8_t readByte() override {
+        if (!open_ || incoming_.empty() || incoming_.front().at > clock_.milliseconds()) return 0;
+        const uint8_t b = incoming_.front().byte;
+        incoming_.pop_front();
+        return b;
+    }
+    bool noCarrier() override { return open_ && hungUp(); }
+    void setDtr(bool on) override { actions.push_back(on ? "dtr 1" : "dtr 0"); }
+    void sendText(std::string_view text) override {
+        if (!open_) return;
+        if (hungUp()) {
+            raiseCarrierEvent();
+            return;
+        }
+        sent.append(text);
+    }
+    bool isOpen() const override { return open_; }
+    int pollDescriptor() const override { return -1; }
+    int beginChildUse() override {
+        actions.push_back("child begin");
+        return -1;
+    }
+    void endChildUse() override { actions.push_back("child end"); }
+
+private:
+    struct Arrival {
+        int64_t at;
+        uint8_t byte;
+    };
+    FakeClock& clock_;
+    std::deque<Arrival> incoming_;
+    int64_t hangUpAt_ = -1;
+    bool open_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+#pragma once
+// The serial-port kit: the one connection to the caller. Implementations are
+// a serial device opened by path (the direct driver), the descriptors a BBS
+// hands over (the FOSSIL choice, /FD), and a fake for tests.
+//
+// The kit raises its carrier-loss event (a flag) when inputWaiting or
+// sendText find the carrier gone; the framework delivers it at its own check
+// points. Nothing is sent or read while no port is open.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class PortDriver : int16_t { direct = 0, fossil = 1 };
+
+class Line {
+public:
+    virtual ~Line() = default;
+
+    // statusOrIrq is fossilStatus for the FOSSIL choice (written: 6484 when
+    // the line is usable) and irqNumber for the direct one (read, ignored).
+    // Port 0 opens nothing. A device that cannot be opened is a Failure 68.
+    virtual void openPort(int16_t port, int16_t& statusOrIrq, int16_t dataBits, int16_t parity,
+                          int32_t speed, int16_t flowControl, PortDriver driver) = 0;
+    // Releases the line, restores its settings and never hangs up.
+    virtual void closePort() = 0;
+    virtual void purgeInput() = 0;
+    virtual bool inputWaiting() = 0;
+    // The next received byte, 0 when none waits. Never blocks.
+    virtual uint8_t readByte() = 0;
+    // True when the carrier is absent; false when present or no port is open.
+    virtual bool noCarrier() = 0;
+    virtual void setDtr(bool on) = 0;
+    // Every byte in order, waiting while flow control holds it back; stops
+    // (raising the event) when the carrier is lost.
+    virtual void sendText(std::string_view text) = 0;
+    virtual bool isOpen() const = 0;
+
+    // The descriptor to wait on for received bytes and hang-ups; -1 when none.
+    virtual int pollDescriptor() const = 0;
+
+    // Hands the line to a child process (the protocol driver) for its
+    // standard input and output, and takes it back afterwards.
+    virtual int beginChildUse() = 0;
+    virtual void endChildUse() = 0;
+
+    bool carrierEventRaised() const { return carrierEvent_; }
+    void clearCarrierEvent() { carrierEvent_ = false; }
+
+protected:
+    void raiseCarrierEvent() { carrierEvent_ = true; }
+
+private:
+    bool carrierEvent_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+#pragma once
+// Text files as the door reads and writes them: lines ended by CR LF (a bare
+// LF is accepted on reading), read with shared access; rewrites that never
+// leave a half-written file; appends under a record lock so that several
+// nodes can log to one file at once.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// A text file open for reading. Paths are resolved with resolvePath.
+class TextReader {
+public:
+    // A missing or unreadable file is a Failure 53.
+    explicit TextReader(const std::string& path);
+    ~TextReader();
+    TextReader(const TextReader&) = delete;
+    TextReader& operator=(const TextReader&) = delete;
+
+    bool atEnd();
+    // One whole line without its line end; false at the end of the file.
+    bool readLine(std::string& line);
+    // One item as a BASIC INPUT # reads it: leading blanks skipped, ended by a
+    // comma or a line end, a double-quoted item may hold commas, trailing
+    // blanks of an unquoted item dropped. False at the end of the file.
+    bool readItem(std::string& item);
+
+private:
+    std::FILE* file_;
+};
+
+// Reads up to `maxLines` lines; fewer when the file ends first.
+std::vector<std::string> readLines(const std::string& path, size_t maxLines);
+
+// Writes `lines`, each followed by CR LF, into a new file beside `path` and
+// renames it over `path`: a failed write leaves the old file whole. A failure
+// is a Failure (61 for a full disk, 75 otherwise).
+void rewriteTextFile(const std::string& path, const std::vector<std::string>& lines);
+
+// Appends `text` to `path` (created when missing) under a POSIX record lock.
+void appendLocked(const std::string& path, const std::string& text);
+
+}  // namespace platform

@@ -1,0 +1,10 @@
+#pragma once
+#include "vantry/door.h"
+
+namespace tolvex {
+
+// The whole door session, from start-up to the session end. Never returns
+// normally: every path ends through the session end.
+void runDoor(vantry::Door& door);
+
+}  // namespace tolvex

@@ -1,0 +1,9 @@
+#pragma once
+#include "vantry/door.h"
+
+namespace vantry {
+
+// Waits for ENTER on either side behind a prompt that suits the terminal.
+void pressEnterPrompt(Door& door);
+
+}  // namespace vantry

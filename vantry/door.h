@@ -1,0 +1,49 @@
+#pragma once
+// One running door: the shared session record, the platform it runs on, and
+// the framework's own bookkeeping that the record has no field for.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/services.h"
+#include "platform/text_file.h"
+#include "vantry/session.h"
+
+namespace vantry {
+
+// The groups whose operations install an error trap; each keeps its own
+// location numbering.
+enum class TrapGroup : int { framework, output, clearLine, dropReader, dropWriter };
+inline constexpr int trapGroupCount = 5;
+
+struct TrapState {
+    std::array<int16_t, trapGroupCount> location{};  // last numbered step begun, per group
+    bool claimed = false;                            // a failure is on its way to the entry
+    TrapGroup group = TrapGroup::framework;          // the group that claimed it
+    int16_t claimedLocation = 0;
+    bool ending = false;                             // the process is ending, not failing
+};
+
+struct Door {
+    explicit Door(platform::Services& services) : os(services) {}
+
+    Session session;
+    platform::Services& os;
+
+    // The command line as the platform gives it: the arguments joined by
+    // blanks, leading blanks removed, upper-cased.
+    std::string commandLine;
+    // The configuration file, left open by start-up after its own lines.
+    std::unique_ptr<platform::TextReader> configFile;
+    // The serial kit's carrier-loss event is delivered only while enabled.
+    bool carrierEventEnabled = false;
+    TrapState trap;
+};
+
+// Thrown to end the process: unwinds to the entry, which returns the code.
+struct ProcessEnd {
+    int exitCode;
+};
+
+}  // namespace vantry

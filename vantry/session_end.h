@@ -1,0 +1,18 @@
+#pragma once
+// Every orderly way out, and the reaction to a dropped line.
+#include <string>
+
+#include "vantry/door.h"
+
+namespace vantry {
+
+// "Y": thank-you lines; "G": log off (minutes used, thanks, hang-up, exit 62
+// or 1); anything else: a quiet return to the BBS. Never returns.
+[[noreturn]] void endSession(Door& door, std::string endCode);
+[[noreturn]] void carrierLost(Door& door);
+// Ends the process with the stored exit code, by unwinding to the entry.
+[[noreturn]] void terminate(Door& door);
+// A check point between two steps: delivers a raised carrier-loss event.
+void checkpoint(Door& door);
+
+}  // namespace vantry
