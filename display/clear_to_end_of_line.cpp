@@ -1,0 +1,36 @@
+#include "display/colour_output.h"
+#include "display/screen.h"
+#include "vantry/trap.h"
+
+namespace vantry {
+
+void clearToEndOfLine(Door& door, int16_t row, int16_t column, int16_t background) {
+    Trap trap(door, TrapGroup::clearLine);
+    Session& s = door.session;
+    platform::Console& console = door.os.console;
+
+    trap.at(9102);
+    if (row < 1 || row > 23 || column < 1 || column > 80) return;
+    const std::string eraseText = colourSequence(s, 15, background) + "\x1b[0K";
+
+    trap.at(9110);
+    if (s.localDisplay == -1) {
+        // No line end after the erase: on row 23, the bottom of the session
+        // window, it would scroll the local session rows, which the caller's
+        // screen does not do.
+        console.moveCursor(row, column);
+        console.write(eraseText);
+    }
+
+    trap.at(9120);
+    if (s.localMode == 0) {
+        colourOutput(door, std::string_view(), 0, 0, 0, 0, row, column, 0, 0, 0, 0);
+        door.os.line.sendText(eraseText);
+    }
+
+    trap.at(9131);
+    colourOutput(door, std::string_view(), 0, 0, 0, 0, s.cursorRow, s.cursorCol, 0, 0, 0, 0);
+    console.moveCursor(s.cursorRow, s.cursorCol);
+}
+
+}  // namespace vantry

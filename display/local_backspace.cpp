@@ -1,0 +1,29 @@
+#include "display/screen.h"
+
+namespace vantry {
+
+void localBackspace(Door& door, int16_t& rowOut, int16_t& colOut) {
+    platform::Console& console = door.os.console;
+    int row = console.cursorRow();
+    int column = console.cursorColumn();
+    if (column > 1) {
+        --column;
+    } else if (row > 1) {
+        --row;
+        column = platform::screenColumns;
+    }
+    // The blank keeps the cell's colour, and the cursor moves one cell on,
+    // as a teletype write does; the caller puts it back on the blank.
+    console.putCell(row, column, ' ', console.cell(row, column).attribute);
+    if (column < platform::screenColumns) {
+        console.moveCursor(row, column + 1);
+    } else if (row < platform::screenRows) {
+        console.moveCursor(row + 1, 1);
+    } else {
+        console.moveCursor(row, column);
+    }
+    rowOut = int16_t(row);
+    colOut = int16_t(column);
+}
+
+}  // namespace vantry
