@@ -16,7 +16,7 @@ public:
     void set(LocalTime t) {
         using namespace std::chrono;
         const auto day = sys_days{year{t.year} / t.month / t.day};
-        ms_ = duration_cast<milliseconds>(day.time_since_epoch()).count() +
+        ms_ = duration_cast<std::chrono::milliseconds>(day.time_since_epoch()).count() +
               ((t.hour * 60 + t.minute) * 60 + t.second) * 1000LL + t.millisecond;
     }
     void advance(std::chrono::milliseconds d) { ms_ += d.count(); }
