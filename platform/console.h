@@ -6,6 +6,9 @@
 // Everything written also feeds a model of the 80 x 25 cells (character code
 // and PC attribute) that the screen save copies and tests read.
 //
+// The console takes the terminal into raw mode and clears it when it is made,
+// so that the terminal and the model start alike.
+//
 // Rows and columns are 1-based. Without a terminal (a handed-over line with
 // no VANTRY_CONSOLE) the model is still kept but nothing is shown and no key
 // ever arrives.
@@ -46,7 +49,8 @@ public:
     // A cell write: the glyph of `character` with `attribute`; the cursor
     // does not move.
     void putCell(int row, int column, uint8_t character, uint8_t attribute);
-    // Cell writes from (row, column) on, cut at column 80.
+    // Cell writes from (row, column) on, cut at column 80; the cursor does
+    // not move.
     void putText(int row, int column, std::string_view cp437, uint8_t attribute);
 
     void moveCursor(int row, int column);
@@ -68,15 +72,26 @@ public:
     std::string rowText(int row) const;  // the 80 characters of a row, CP437
     ScreenCells snapshot() const;
 
-    // Hands the terminal to the sysop's shell in its original mode, and back.
+    // Hands the terminal to the sysop's shell in its original mode, and back
+    // (resume shows the model again as it stands).
     void suspend();
     void resume();
 
 private:
+    struct Output;
+    Output begin() const;
+    void send(const Output& out);
+    void stream(std::string_view cp437, bool interpretEscapes);
+    bool continueEscape(uint8_t c, Output& out);
+    std::string repaint() const;
+
     Terminal* terminal_;
     std::unique_ptr<ScreenModel> model_;
     std::string pendingKeys_;
+    std::string escapeSequence_;  // an escape sequence of write() not finished yet
     uint8_t colour_ = 0x07;
+    int windowTop_ = 1;
+    int windowBottom_ = screenRows;
 };
 
 }  // namespace platform

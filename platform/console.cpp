@@ -1,0 +1,263 @@
+#include "platform/console.h"
+
+#include <algorithm>
+
+#include "platform/cp437.h"
+#include "platform/key_decoder.h"
+#include "platform/screen_model.h"
+
+namespace platform {
+
+namespace {
+
+constexpr char escape = '\x1b';
+// How long the rest of a key sequence may take to follow its ESC.
+constexpr int keySequenceGapMs = 30;
+// Longer than any sequence the door writes; a longer one is garbage.
+constexpr size_t longestEscapeSequence = 64;
+
+std::string cursorTo(int row, int column) {
+    return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+// The SGR sequence of a PC attribute. Bright foregrounds are set both bold
+// and as the bright colour, so they look bright on every terminal and an
+// ANSI stream's bold means the same.
+std::string attributeSgr(uint8_t attribute) {
+    const int foreground = ansiPcColour(attribute & 0x0F);
+    const int background = ansiPcColour((attribute >> 4) & 0x07);
+    std::string sgr = "\x1b[0";
+    if (foreground & 8) sgr += ";1";
+    if (attribute & 0x80) sgr += ";5";
+    sgr += ";" + std::to_string(foreground & 8 ? 90 + (foreground & 7) : 30 + foreground);
+    sgr += ";" + std::to_string(40 + background);
+    return sgr + "m";
+}
+
+bool isStreamControl(uint8_t c) { return c == '\r' || c == '\n' || c == '\b' || c == '\a'; }
+
+}  // namespace
+
+// What one console operation sends: the terminal's bytes and the model's
+// UTF-8, built side by side so that they cannot drift apart.
+struct Console::Output {
+    bool utf8;
+    std::string terminal;
+    std::string model;
+
+    void control(std::string_view bytes) {
+        terminal += bytes;
+        model += bytes;
+    }
+    void glyph(uint8_t code) {
+        const std::string shown = utf8Encode(cp437ToUnicode(code));
+        model += shown;
+        if (utf8)
+            terminal += shown;
+        else
+            terminal += char(asciiStandIn(code));
+    }
+};
+
+Console::Console(Terminal* terminal) : terminal_(terminal), model_(std::make_unique<ScreenModel>()) {
+    if (terminal_) terminal_->enterRawMode();
+    // Start from a known screen so that the model and the terminal agree.
+    Output out = begin();
+    out.control(attributeSgr(colour_) + "\x1b[r\x1b[2J\x1b[H\x1b[?25h");
+    send(out);
+}
+
+Console::~Console() = default;
+
+Console::Output Console::begin() const { return Output{terminal_ && terminal_->utf8(), {}, {}}; }
+
+void Console::send(const Output& out) {
+    model_->feed(out.model);
+    if (terminal_ && !out.terminal.empty()) terminal_->write(out.terminal);
+}
+
+void Console::stream(std::string_view cp437, bool interpretEscapes) {
+    Output out = begin();
+    for (char ch : cp437) {
+        const uint8_t c = uint8_t(ch);
+        if (!escapeSequence_.empty()) {
+            if (continueEscape(c, out)) continue;
+        }
+        if (c == escape && interpretEscapes) {
+            escapeSequence_ = "\x1b";
+        } else if (isStreamControl(c)) {
+            out.control(std::string(1, ch));
+        } else {
+            out.glyph(c);
+        }
+    }
+    send(out);
+}
+
+// Adds `c` to the escape sequence under way; false when `c` cannot belong
+// to one, which drops the unfinished sequence so `c` is shown on its own.
+bool Console::continueEscape(uint8_t c, Output& out) {
+    const bool introducer = escapeSequence_.size() == 1;
+    const bool inCsi = escapeSequence_.size() >= 2 && escapeSequence_[1] == '[';
+    const bool fits = c >= 0x20 && c <= 0x7E;
+    if (!fits || escapeSequence_.size() >= longestEscapeSequence) {
+        escapeSequence_.clear();
+        return false;
+    }
+    escapeSequence_ += char(c);
+    const bool finished = introducer ? (c != '[' && (c < 0x20 || c > 0x2F))
+                        : inCsi      ? (c >= 0x40 && c <= 0x7E)
+                                     : (c >= 0x30 && c <= 0x7E);
+    if (finished) {
+        out.control(escapeSequence_);
+        // A DOS ANSI driver homes the cursor when it clears the screen.
+        if (escapeSequence_ == "\x1b[2J") out.control("\x1b[H");
+        escapeSequence_.clear();
+    }
+    return true;
+}
+
+void Console::write(std::string_view cp437) { stream(cp437, true); }
+
+void Console::print(std::string_view cp437) {
+    Output out = begin();
+    out.control(attributeSgr(colour_));
+    send(out);
+    stream(cp437, false);
+}
+
+void Console::putCell(int row, int column, uint8_t character, uint8_t attribute) {
+    putText(row, column, std::string_view(reinterpret_cast<const char*>(&character), 1), attribute);
+}
+
+void Console::putText(int row, int column, std::string_view cp437, uint8_t attribute) {
+    if (row < 1 || row > screenRows || column < 1 || column > screenColumns || cp437.empty()) return;
+    const size_t fits = size_t(screenColumns - column + 1);
+    Output out = begin();
+    const std::string restoreCursor = cursorTo(model_->cursorRow(), model_->cursorColumn());
+    const std::string restorePen = model_->penSgr();
+    out.control(cursorTo(row, column) + attributeSgr(attribute));
+    for (char c : cp437.substr(0, fits)) out.glyph(uint8_t(c));
+    out.control(restoreCursor + restorePen);
+    send(out);
+}
+
+void Console::moveCursor(int row, int column) {
+    Output out = begin();
+    out.control(cursorTo(std::clamp(row, 1, screenRows), std::clamp(column, 1, screenColumns)));
+    send(out);
+}
+
+int Console::cursorRow() const { return model_->cursorRow(); }
+int Console::cursorColumn() const { return model_->cursorColumn(); }
+
+void Console::setCursorVisible(bool visible) {
+    Output out = begin();
+    out.control(visible ? "\x1b[?25h" : "\x1b[?25l");
+    send(out);
+}
+
+void Console::setWindow(int top, int bottom) {
+    top = std::clamp(top, 1, screenRows);
+    bottom = std::clamp(bottom, top, screenRows);
+    windowTop_ = top;
+    windowBottom_ = bottom;
+    // Setting the region homes the cursor; the console keeps it where it was.
+    Output out = begin();
+    out.control("\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r" +
+                cursorTo(model_->cursorRow(), model_->cursorColumn()));
+    send(out);
+}
+
+void Console::setColour(int foreground, int background) {
+    const bool blink = (foreground & 0x90) != 0;
+    colour_ = uint8_t((foreground & 0x0F) | ((background & 0x07) << 4) | (blink ? 0x80 : 0));
+    Output out = begin();
+    out.control(attributeSgr(colour_));
+    send(out);
+}
+
+void Console::clearWindow() {
+    Output out = begin();
+    out.control(attributeSgr(colour_));
+    for (int row = windowTop_; row <= windowBottom_; ++row) out.control(cursorTo(row, 1) + "\x1b[2K");
+    out.control(cursorTo(windowTop_, 1));
+    send(out);
+}
+
+void Console::bell() {
+    if (terminal_) terminal_->write("\a");
+}
+
+std::string Console::readKey() {
+    if (!terminal_) return "";
+    pendingKeys_ += terminal_->readAvailable();
+    while (!pendingKeys_.empty()) {
+        KeyStep step = decodeKey(pendingKeys_, terminal_->utf8(), false);
+        // The rest of a sequence follows its start within moments; when
+        // nothing comes, the bytes so far are all there is.
+        while (step.kind == KeyStep::Kind::needMore) {
+            const bool more = terminal_->waitForBytes(keySequenceGapMs);
+            if (more) pendingKeys_ += terminal_->readAvailable();
+            step = decodeKey(pendingKeys_, terminal_->utf8(), !more);
+        }
+        pendingKeys_.erase(0, step.used);
+        if (step.kind == KeyStep::Kind::key) return step.key;
+    }
+    return "";
+}
+
+Cell Console::cell(int row, int column) const { return model_->cell(row, column); }
+
+std::string Console::rowText(int row) const {
+    std::string text;
+    for (int column = 1; column <= screenColumns; ++column) text += char(model_->cell(row, column).character);
+    return text;
+}
+
+ScreenCells Console::snapshot() const {
+    ScreenCells cells{};
+    for (int row = 1; row <= screenRows; ++row) {
+        for (int column = 1; column <= screenColumns; ++column) {
+            const Cell c = model_->cell(row, column);
+            cells[(row - 1) * screenColumns + column - 1] = uint16_t(c.character | (c.attribute << 8));
+        }
+    }
+    return cells;
+}
+
+void Console::suspend() {
+    if (!terminal_) return;
+    // The shell gets a plain, whole, clean screen.
+    terminal_->write("\x1b[0m\x1b[r\x1b[?25h\x1b[2J\x1b[H");
+    terminal_->restoreMode();
+}
+
+void Console::resume() {
+    if (!terminal_) return;
+    terminal_->enterRawMode();
+    terminal_->write(repaint());
+}
+
+// The terminal's bytes that show the model again as it stands: every cell,
+// the window, the cursor and its visibility, and the pen.
+std::string Console::repaint() const {
+    Output out = begin();
+    for (int row = 1; row <= screenRows; ++row) {
+        out.control(cursorTo(row, 1));
+        int shownAttribute = -1;
+        for (int column = 1; column <= screenColumns; ++column) {
+            const Cell c = model_->cell(row, column);
+            if (c.attribute != shownAttribute) out.control(attributeSgr(c.attribute));
+            shownAttribute = c.attribute;
+            out.glyph(c.character);
+        }
+    }
+    out.control("\x1b[" + std::to_string(windowTop_) + ";" + std::to_string(windowBottom_) + "r");
+    out.control(cursorTo(model_->cursorRow(), model_->cursorColumn()));
+    out.control(model_->cursorVisible() ? "\x1b[?25h" : "\x1b[?25l");
+    out.control(model_->penSgr());
+    return out.terminal;
+}
+
+}  // namespace platform

@@ -1,0 +1,190 @@
+#include "platform/console.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/fake/fake_clock.h"
+#include "platform/fake/fake_terminal.h"
+
+namespace platform {
+namespace {
+
+// True when every control byte in `sent` belongs to a CSI sequence.
+bool controlsOnlyInSequences(const std::string& sent) {
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const uint8_t c = uint8_t(sent[i]);
+        if (c == 0x1b && i + 1 < sent.size() && sent[i + 1] == '[') {
+            i += 2;
+            while (i < sent.size() && !(sent[i] >= 0x40 && sent[i] <= 0x7E)) ++i;
+        } else if (c < 0x20 || c == 0x7f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct ConsoleFixture : ::testing::Test {
+    FakeClock clock;
+    FakeTerminal terminal{clock};
+    Console console{&terminal};
+
+    // What the console sends from now on.
+    std::string sentBy(const std::function<void()>& action) {
+        terminal.written.clear();
+        action();
+        return terminal.written;
+    }
+};
+
+TEST_F(ConsoleFixture, CellWritesShowGlyphsNeverControlBytes) {
+    const std::string sent = sentBy([&] {
+        console.putCell(24, 1, 24, 0x70);
+        console.putCell(24, 2, 219, 0x70);
+        console.putText(24, 3, std::string("\x1b\x07\x0d\x1a", 4), 0x70);
+    });
+    EXPECT_NE(sent.find("\u2191"), std::string::npos);
+    EXPECT_NE(sent.find("\u2588"), std::string::npos);
+    EXPECT_NE(sent.find("\u2190\u2022\u266A\u2192"), std::string::npos);
+    EXPECT_TRUE(controlsOnlyInSequences(sent));
+    EXPECT_EQ(console.cell(24, 1).character, 24);
+    EXPECT_EQ(console.cell(24, 2).character, 219);
+    EXPECT_EQ(console.rowText(24).substr(0, 6), std::string("\x18\xdb\x1b\x07\x0d\x1a", 6));
+    EXPECT_EQ(console.cell(24, 1).attribute, 0x70);
+}
+
+TEST_F(ConsoleFixture, StreamedControlsKeepTheirMeaningOtherBytesShowGlyphs) {
+    const std::string sent = sentBy([&] { console.write(std::string("A\x18\xdb\r\nB\x01", 7)); });
+    EXPECT_EQ(sent, "A\u2191\u2588\r\nB\u263A");
+    EXPECT_EQ(console.rowText(1).substr(0, 3), "A\x18\xdb");
+    EXPECT_EQ(console.rowText(2).substr(0, 2), "B\x01");
+    EXPECT_EQ(console.cursorRow(), 2);
+    EXPECT_EQ(console.cursorColumn(), 3);
+}
+
+TEST_F(ConsoleFixture, BackspaceMovesLeftAndBellReachesOnlyTheTerminal) {
+    console.write("ab\bc\a");
+    EXPECT_EQ(console.rowText(1).substr(0, 3), "ac ");
+    EXPECT_EQ(console.cursorColumn(), 3);
+    EXPECT_EQ(sentBy([&] { console.bell(); }), "\a");
+}
+
+TEST(ConsoleWithoutUtf8, BytesPassThroughAndControlGlyphsGetStandIns) {
+    FakeClock clock;
+    FakeTerminal terminal(clock, false);
+    Console console(&terminal);
+    terminal.written.clear();
+    console.write(std::string("\xdb\x18\r\n", 4));
+    EXPECT_EQ(terminal.written, "\xdb^\r\n");
+    terminal.written.clear();
+    console.putText(25, 1, std::string("\x1b\x07\x82", 3), 0x07);
+    EXPECT_TRUE(controlsOnlyInSequences(terminal.written));
+    EXPECT_NE(terminal.written.find("<*\x82"), std::string::npos);
+    EXPECT_EQ(console.rowText(25).substr(0, 3), std::string("\x1b\x07\x82", 3));  // the model keeps the codes
+}
+
+// A cell write leaves the cursor and the colour of streamed text alone.
+TEST_F(ConsoleFixture, CellWriteKeepsCursorAndPen) {
+    console.write("\x1b[1;33;44mAB");
+    console.putText(24, 70, "status", 0x4E);
+    console.putCell(25, 80, 'Z', 0x07);
+    EXPECT_EQ(console.cursorRow(), 1);
+    EXPECT_EQ(console.cursorColumn(), 3);
+    console.write("C");
+    EXPECT_EQ(console.cell(1, 3).character, 'C');
+    EXPECT_EQ(console.cell(1, 3).attribute, 0x1E);
+    EXPECT_EQ(console.rowText(24).substr(69), "status     ");
+    EXPECT_EQ(console.cell(24, 70).attribute, 0x4E);
+    EXPECT_EQ(console.cell(25, 80).character, 'Z');
+    EXPECT_EQ(console.rowText(1).substr(0, 1), "A") << "no scroll from the last cell";
+}
+
+TEST_F(ConsoleFixture, PutTextIsCutAtColumn80) {
+    console.putText(3, 78, "abcdef", 0x07);
+    EXPECT_EQ(console.rowText(3).substr(77), "abc");
+    EXPECT_EQ(console.rowText(4), std::string(80, ' '));
+}
+
+TEST_F(ConsoleFixture, WindowScrollsOnlyItsRowsAndKeepsTheCursor) {
+    console.putText(24, 1, "status line", 0x70);
+    console.putText(25, 1, "help bar", 0x70);
+    console.moveCursor(5, 7);
+    console.setWindow(1, 23);
+    EXPECT_EQ(console.cursorRow(), 5);
+    EXPECT_EQ(console.cursorColumn(), 7);
+    console.moveCursor(1, 1);
+    console.write("first\r\n");
+    console.moveCursor(23, 1);
+    console.write("last\r\n\r\n");
+    EXPECT_EQ(console.rowText(1).substr(0, 5), "     ") << "row 1 scrolled away";
+    EXPECT_EQ(console.rowText(21).substr(0, 4), "last");
+    EXPECT_EQ(console.rowText(24).substr(0, 11), "status line");
+    EXPECT_EQ(console.rowText(25).substr(0, 8), "help bar");
+    EXPECT_EQ(console.cursorRow(), 23);
+}
+
+TEST_F(ConsoleFixture, ClearWindowBlanksInTheCurrentColourAndHomesToTheWindow) {
+    console.write("text");
+    console.putText(24, 1, "status", 0x70);
+    console.setWindow(3, 23);
+    console.setColour(14, 1);
+    console.clearWindow();
+    EXPECT_EQ(console.cursorRow(), 3);
+    EXPECT_EQ(console.cursorColumn(), 1);
+    EXPECT_EQ(console.cell(1, 1).character, 't') << "above the window stays";
+    EXPECT_EQ(console.cell(24, 1).character, 's') << "below the window stays";
+    for (int row : {3, 13, 23}) {
+        EXPECT_EQ(console.cell(row, 40).character, ' ');
+        EXPECT_EQ(console.cell(row, 40).attribute, 0x1E) << "row " << row;
+    }
+    console.print("x");
+    EXPECT_EQ(console.cell(3, 1).attribute, 0x1E);
+}
+
+TEST_F(ConsoleFixture, PrintShowsEscapeAsItsGlyph) {
+    console.setColour(12 + 16, 0);
+    console.print("\x1b[2Jx");
+    EXPECT_EQ(console.rowText(1).substr(0, 5), "\x1b[2Jx");
+    EXPECT_EQ(console.cell(1, 1).attribute, 0x8C);
+}
+
+TEST_F(ConsoleFixture, AnsiClearHomesTheCursorAsADosDriverDid) {
+    console.write("hello\x1b[2J");
+    EXPECT_EQ(console.cursorRow(), 1);
+    EXPECT_EQ(console.cursorColumn(), 1);
+    EXPECT_EQ(console.rowText(1), std::string(80, ' '));
+}
+
+TEST_F(ConsoleFixture, EscapeSequenceSplitAcrossWritesStillWorks) {
+    console.write("\x1b[1;3");
+    console.write("1mR");
+    EXPECT_EQ(console.cell(1, 1).character, 'R');
+    EXPECT_EQ(console.cell(1, 1).attribute, 0x0C);
+}
+
+TEST_F(ConsoleFixture, CursorVisibilityIsModelledAndShownAgainAfterTheShell) {
+    console.setCursorVisible(false);
+    console.write("\x1b[32mabc");
+    console.suspend();
+    EXPECT_FALSE(terminal.raw);
+    terminal.written.clear();
+    console.resume();
+    EXPECT_TRUE(terminal.raw);
+    EXPECT_NE(terminal.written.find("abc"), std::string::npos);
+    EXPECT_NE(terminal.written.find("\x1b[?25l"), std::string::npos);
+    EXPECT_TRUE(terminal.written.ends_with("\x1b[?25l\x1b[0;32;40m")) << "the pen comes back last";
+}
+
+TEST(ConsoleWithoutTerminal, KeepsTheModelAndShowsNothing) {
+    Console console(nullptr);
+    EXPECT_FALSE(console.present());
+    console.write("\x1b[31mred");
+    console.putCell(24, 1, 219, 0x4F);
+    console.bell();
+    console.suspend();
+    console.resume();
+    EXPECT_EQ(console.rowText(1).substr(0, 3), "red");
+    EXPECT_EQ(console.cell(1, 1).attribute, 0x04);
+    EXPECT_EQ(console.snapshot()[23 * 80], uint16_t(0x4FDB));
+}
+
+}  // namespace
+}  // namespace platform

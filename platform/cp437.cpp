@@ -1,0 +1,123 @@
+#include "platform/cp437.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// Codes 0 to 31 and 127 to 255; 32 to 126 are ASCII.
+constexpr std::array<char32_t, 32> lowGlyphs = {
+    U' ',     U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
+    U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
+    U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
+    U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC',
+};
+
+constexpr std::array<char32_t, 129> highGlyphs = {
+    U'\u2302',  // 127
+    U'\u00C7', U'\u00FC', U'\u00E9', U'\u00E2', U'\u00E4', U'\u00E0', U'\u00E5', U'\u00E7',
+    U'\u00EA', U'\u00EB', U'\u00E8', U'\u00EF', U'\u00EE', U'\u00EC', U'\u00C4', U'\u00C5',
+    U'\u00C9', U'\u00E6', U'\u00C6', U'\u00F4', U'\u00F6', U'\u00F2', U'\u00FB', U'\u00F9',
+    U'\u00FF', U'\u00D6', U'\u00DC', U'\u00A2', U'\u00A3', U'\u00A5', U'\u20A7', U'\u0192',
+    U'\u00E1', U'\u00ED', U'\u00F3', U'\u00FA', U'\u00F1', U'\u00D1', U'\u00AA', U'\u00BA',
+    U'\u00BF', U'\u2310', U'\u00AC', U'\u00BD', U'\u00BC', U'\u00A1', U'\u00AB', U'\u00BB',
+    U'\u2591', U'\u2592', U'\u2593', U'\u2502', U'\u2524', U'\u2561', U'\u2562', U'\u2556',
+    U'\u2555', U'\u2563', U'\u2551', U'\u2557', U'\u255D', U'\u255C', U'\u255B', U'\u2510',
+    U'\u2514', U'\u2534', U'\u252C', U'\u251C', U'\u2500', U'\u253C', U'\u255E', U'\u255F',
+    U'\u255A', U'\u2554', U'\u2569', U'\u2566', U'\u2560', U'\u2550', U'\u256C', U'\u2567',
+    U'\u2568', U'\u2564', U'\u2565', U'\u2559', U'\u2558', U'\u2552', U'\u2553', U'\u256B',
+    U'\u256A', U'\u2518', U'\u250C', U'\u2588', U'\u2584', U'\u258C', U'\u2590', U'\u2580',
+    U'\u03B1', U'\u00DF', U'\u0393', U'\u03C0', U'\u03A3', U'\u03C3', U'\u00B5', U'\u03C4',
+    U'\u03A6', U'\u0398', U'\u03A9', U'\u03B4', U'\u221E', U'\u03C6', U'\u03B5', U'\u2229',
+    U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
+    U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
+};
+
+// Look-alikes for terminals that cannot show the control-code glyphs.
+constexpr std::string_view lowStandIns = " @@*****#o#mfdd*><|!PS_|^v><L-^v";
+static_assert(lowStandIns.size() == 32);
+
+// Unicode to code, sorted by glyph, built once. Code 0 is left out: its
+// blank belongs to code 32.
+using ReverseTable = std::array<std::pair<char32_t, uint8_t>, 255>;
+
+ReverseTable buildReverse() {
+    ReverseTable table{};
+    for (int code = 1; code < 256; ++code) table[code - 1] = {cp437ToUnicode(uint8_t(code)), uint8_t(code)};
+    std::sort(table.begin(), table.end());
+    return table;
+}
+
+}  // namespace
+
+char32_t cp437ToUnicode(uint8_t code) {
+    if (code < 32) return lowGlyphs[code];
+    if (code < 127) return code;
+    return highGlyphs[code - 127];
+}
+
+uint8_t unicodeToCp437(char32_t glyph) {
+    static const ReverseTable table = buildReverse();
+    auto it = std::lower_bound(table.begin(), table.end(), glyph,
+                               [](const auto& entry, char32_t g) { return entry.first < g; });
+    return it != table.end() && it->first == glyph ? it->second : uint8_t('?');
+}
+
+std::string utf8Encode(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+std::string cp437ToUtf8(std::string_view cp437) {
+    std::string out;
+    out.reserve(cp437.size());
+    for (char c : cp437) out += utf8Encode(cp437ToUnicode(uint8_t(c)));
+    return out;
+}
+
+uint8_t asciiStandIn(uint8_t code) {
+    if (code < 32) return uint8_t(lowStandIns[code]);
+    if (code == 127) return '^';
+    return code;
+}
+
+int utf8SequenceLength(uint8_t lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+char32_t utf8Decode(std::string_view s) {
+    const int length = s.empty() ? 0 : utf8SequenceLength(uint8_t(s[0]));
+    if (length == 0 || int(s.size()) != length) return U'\uFFFD';
+    if (length == 1) return char32_t(uint8_t(s[0]));
+    char32_t c = uint8_t(s[0]) & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        const uint8_t b = uint8_t(s[i]);
+        if ((b & 0xC0) != 0x80) return U'\uFFFD';
+        c = (c << 6) | (b & 0x3F);
+    }
+    return c;
+}
+
+}  // namespace platform
