@@ -1,0 +1,298 @@
+#include "vantry/input.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "display/colour_output.h"
+#include "display/screen.h"
+#include "display/status_line.h"
+#include "vantry/input_wait.h"
+#include "vantry/session_end.h"
+#include "vantry/sysop_keys.h"
+#include "vantry/time_of_day.h"
+#include "vantry/time_watch.h"
+#include "vantry/trap.h"
+
+namespace vantry {
+
+namespace {
+
+constexpr char backspaceKey = 8;
+constexpr char enterKey = 13;
+constexpr int16_t escapeKeyCode = 27;
+constexpr int16_t wrapColumn = 80;
+// Room for the completed lines of one word-wrapped entry; the wrap that
+// fills the last of them ends the entry.
+constexpr size_t wrappedLinesHeld = 20;
+
+bool isPrintable(const std::string& key) {
+    return key.size() == 1 && uint8_t(key[0]) >= 32 && uint8_t(key[0]) <= 127;
+}
+bool startsAboveAscii(const std::string& key) { return !key.empty() && uint8_t(key[0]) > 127; }
+
+enum class Outcome { carryOn, normalReturn, immediateReturn };
+
+// One call of the engine: the wait, the text typed so far and the screen
+// lines it has wrapped over.
+class InputCall {
+public:
+    InputCall(Door& door, int16_t maxLength, int32_t timeoutSeconds, int16_t echoForeground,
+              int16_t echoBackground, int16_t returnAtLimit, int16_t echoTyped)
+        : door_(door),
+          s_(door.session),
+          maxLength_(maxLength),
+          timeout_(std::llabs(int64_t(timeoutSeconds))),
+          echoForeground_(echoForeground),
+          echoBackground_(echoBackground),
+          returnAtLimit_(returnAtLimit),
+          echoTyped_(echoTyped) {}
+
+    void begin(Trap& trap, std::string_view prompt, int16_t promptForeground, int16_t promptBackground,
+               int16_t promptRow, int16_t promptColumn) {
+        trap.at(1140);
+        door_.os.console.setCursorVisible(true);
+        s_.inputResult.clear();
+        startSecond_ = secondsSinceMidnight(door_);
+        s_.lastActivity = startSecond_;
+        trap.at(1145);
+        colourOutput(door_, prompt, promptForeground, promptBackground, 0, 0, promptRow, promptColumn, 0, 0, 0, 1);
+        // Typing starts where the prompt left the cursor; stepping back onto
+        // the first wrapped line counts from there.
+        startCol_ = s_.cursorCol;
+    }
+
+    // One pass of the loop; true when the call is to return.
+    bool pass(Trap& trap) {
+        trap.at(1150);
+        checkTimeLimits(door_, s_.lastActivity);
+        trap.at(1155);
+        refreshStatus();
+        trap.at(1160);
+        checkCarrier();
+        trap.at(1165);
+        const std::string remote = readRemote();
+        trap.at(1170);
+        const std::string local = door_.os.console.readKey();
+        trap.at(1175);
+        Outcome outcome = handleCharacter(remote, local);
+        if (outcome == Outcome::carryOn && !local.empty()) {
+            trap.at(1180);
+            outcome = handleSysopKey(local);
+        }
+        if (outcome == Outcome::carryOn) {
+            trap.at(1185);
+            outcome = checkTimeout();
+        }
+        if (outcome == Outcome::normalReturn) {
+            trap.at(1190);
+            normalReturn();
+        }
+        if (outcome != Outcome::carryOn) return true;
+        if (!byteArrived_ && local.empty()) waitForNextEvent();
+        return false;
+    }
+
+private:
+    bool remoteSession() const { return s_.localMode == 0; }
+    int32_t now() { return secondsSinceMidnight(door_); }
+
+    void refreshStatus() {
+        if (now() % 30 != 0) {
+            refreshLatch_ = false;
+        } else if (!refreshLatch_) {
+            drawStatusLine(door_);
+            refreshLatch_ = true;
+        }
+    }
+
+    void checkCarrier() {
+        checkpoint(door_);
+        if (remoteSession() && door_.os.line.noCarrier()) carrierLost(door_);
+    }
+
+    std::string readRemote() {
+        byteArrived_ = false;
+        if (!remoteSession()) return "";
+        const uint8_t byte = door_.os.line.readByte();
+        byteArrived_ = byte != 0;
+        // Under the FOSSIL choice the BBS's driver uses "*" itself.
+        if (s_.fossilMode == 1 && byte == '*') return "";
+        return std::string(1, char(byte));
+    }
+
+    Outcome handleCharacter(const std::string& remote, const std::string& local) {
+        const std::string backspace(1, backspaceKey);
+        const std::string enter(1, enterKey);
+        if (remote == backspace || local == backspace) {
+            eraseOne();
+            return Outcome::carryOn;
+        }
+        if (remote == enter || local == enter) return Outcome::normalReturn;
+        if (startsAboveAscii(remote) || startsAboveAscii(local)) return Outcome::carryOn;
+        if (!isPrintable(remote) && !isPrintable(local)) return Outcome::carryOn;
+        return accept(isPrintable(local) ? local[0] : remote[0]);
+    }
+
+    void eraseOne() {
+        if (!s_.inputResult.empty()) {
+            stepCursorBack();
+            if (remoteSession()) door_.os.line.sendText("\b \b");
+            s_.inputResult.pop_back();
+            door_.os.console.moveCursor(s_.cursorRow, s_.cursorCol);
+            door_.os.console.setCursorVisible(true);
+        } else if (!wrapped_.empty()) {
+            stepBackOntoWrappedLine();
+        }
+    }
+
+    // One cell back, to the end of the row above from column 1. The local
+    // console blanks that cell itself; with the display off the tracked
+    // cursor still has to follow the caller's, or the next echo would leave
+    // a gap where the erased character stood.
+    void stepCursorBack() {
+        if (s_.localDisplay == -1) {
+            int16_t row = 0;
+            int16_t col = 0;
+            localBackspace(door_, row, col);
+            s_.cursorRow = row;
+            s_.cursorCol = col;
+        } else if (s_.cursorCol > 1) {
+            --s_.cursorCol;
+        } else if (s_.cursorRow > 1) {
+            --s_.cursorRow;
+            s_.cursorCol = wrapColumn;
+        }
+    }
+
+    void stepBackOntoWrappedLine() {
+        s_.inputResult = wrapped_.back();
+        const int16_t lineStart = wrapped_.size() == 1 ? startCol_ : int16_t(1);
+        s_.cursorCol = int16_t(s_.inputResult.size() + lineStart);
+        s_.cursorRow = int16_t(s_.cursorRow - 1);
+        colourOutput(door_, "", 15, 0, 0, 0, s_.cursorRow, s_.cursorCol, 0, 0, 0, 0);
+        wrappedLength_ -= wrapped_.back().size();
+        wrapped_.pop_back();
+    }
+
+    size_t typedLength() const { return s_.inputResult.size() + wrappedLength_; }
+
+    Outcome accept(char character) {
+        s_.lastActivity = now();
+        if (maxLength_ > 0 && returnAtLimit_ == 0 && typedLength() >= size_t(maxLength_)) {
+            colourOutput(door_, "", 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);
+            return Outcome::carryOn;
+        }
+        if (echoTyped_ == 1) {
+            colourOutput(door_, std::string_view(&character, 1), echoForeground_, echoBackground_, 0, 0, 0, 0, 0, 0,
+                         0, 0);
+        }
+        s_.inputResult.push_back(character);
+        if (s_.cursorCol >= wrapColumn && wrapLastWord() && wrapped_.size() == wrappedLinesHeld) {
+            return Outcome::normalReturn;
+        }
+        if (maxLength_ > 0 && returnAtLimit_ == 1 && typedLength() >= size_t(maxLength_)) {
+            return Outcome::normalReturn;
+        }
+        return Outcome::carryOn;
+    }
+
+    // Moves the word being typed to the next line; false when the line holds
+    // no blank to break at.
+    bool wrapLastWord() {
+        const size_t blank = s_.inputResult.rfind(' ');
+        if (blank == std::string::npos) return false;
+        const size_t kept = blank + 1;
+        const std::string word = s_.inputResult.substr(kept);
+        wrapped_.push_back(s_.inputResult.substr(0, kept));
+        wrappedLength_ += kept;
+        s_.cursorCol = int16_t(s_.cursorCol - word.size());
+        colourOutput(door_, std::string(word.size(), ' '), echoForeground_, echoBackground_, 0, 0, s_.cursorRow,
+                     s_.cursorCol, 1, 0, 0, 0);
+        colourOutput(door_, word, echoForeground_, echoBackground_, 0, 0, 0, 0, 0, 0, 0, 0);
+        s_.inputResult = word;
+        return true;
+    }
+
+    Outcome handleSysopKey(const std::string& local) {
+        s_.lastActivity = now();
+        decodeKey(door_, local);
+        dispatchSysopKey(door_);
+        if (s_.lastKeyCode == escapeKeyCode && s_.chatActive == 1) {
+            s_.inputResult = s_.escapeText;
+            return Outcome::immediateReturn;
+        }
+        return Outcome::carryOn;
+    }
+
+    Outcome checkTimeout() {
+        if (timeout_ == 0 || secondsSince(startSecond_, now()) <= timeout_) return Outcome::carryOn;
+        s_.inputResult = "-1";
+        return Outcome::immediateReturn;
+    }
+
+    void normalReturn() {
+        if (s_.suppressNextNewline == 1) {
+            s_.suppressNextNewline = 0;
+        } else {
+            newLines(door_, 1);
+        }
+        std::string joined;
+        for (const std::string& line : wrapped_) joined += line;
+        s_.inputResult = joined + s_.inputResult;
+    }
+
+    // Nothing arrived in this pass: sleep in the kernel until something
+    // arrives or the next second at which a timed check could act.
+    void waitForNextEvent() {
+        if (remoteSession() && door_.os.line.inputWaiting()) return;
+        const platform::LocalTime t = door_.os.clock.now();
+        InputClock clock;
+        clock.second = t.hour * 3600 + t.minute * 60 + t.second;
+        clock.millisecond = t.millisecond;
+        clock.startSecond = startSecond_;
+        clock.timeoutSeconds = timeout_;
+        clock.lastActivity = s_.lastActivity;
+        clock.inactivityTimeout = s_.inactivityTimeout;
+        clock.remote = s_.baudRate != "LOCAL" || s_.localMode == 0;
+        const int64_t ms = millisecondsToNextEvent(clock);
+        if (ms > 0) door_.os.waiter.waitForInput(std::chrono::milliseconds(ms));
+    }
+
+    Door& door_;
+    Session& s_;
+    const int16_t maxLength_;
+    const int64_t timeout_;
+    const int16_t echoForeground_;
+    const int16_t echoBackground_;
+    const int16_t returnAtLimit_;
+    const int16_t echoTyped_;
+
+    int32_t startSecond_ = 0;
+    int16_t startCol_ = 1;
+    std::vector<std::string> wrapped_;
+    size_t wrappedLength_ = 0;
+    bool refreshLatch_ = false;
+    bool byteArrived_ = false;
+};
+
+}  // namespace
+
+void readInput(Door& door, int16_t maxLength, int32_t timeoutSeconds, int16_t echoForeground,
+               int16_t echoBackground, int16_t returnAtLimit, std::string_view prompt, int16_t promptForeground,
+               int16_t promptBackground, int16_t promptRow, int16_t promptColumn, int16_t echoTyped) {
+    Trap trap(door, TrapGroup::framework);
+    InputCall call(door, maxLength, timeoutSeconds, echoForeground, echoBackground, returnAtLimit, echoTyped);
+    call.begin(trap, prompt, promptForeground, promptBackground, promptRow, promptColumn);
+    while (!call.pass(trap)) {
+    }
+}
+
+void decodeKey(Door& door, const std::string& key) {
+    Trap trap(door, TrapGroup::framework);
+    trap.at(1075);
+    const std::string padded = key + std::string(2, '\0');
+    door.session.lastKeyCode = int16_t(uint8_t(padded[0]) | uint8_t(padded[1]) << 8);
+}
+
+}  // namespace vantry
