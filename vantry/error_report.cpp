@@ -1,0 +1,141 @@
+#include "vantry/error_report.h"
+
+#include <chrono>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "platform/failure.h"
+#include "platform/paths.h"
+#include "platform/text_file.h"
+#include "vantry/error_banner.h"
+#include "vantry/signed_number.h"
+#include "vantry/time_of_day.h"
+
+namespace vantry {
+
+namespace {
+
+struct ErrorEntry {
+    int16_t code;
+    const char* text;
+};
+
+constexpr ErrorEntry errorTable[] = {
+    {1, "NEXT without FOR"},        {2, "Syntax Error"},          {3, "RETURN without GOSUB"},
+    {4, "Out of DATA"},             {5, "Illegal Function Call"}, {6, "Overflow"},
+    {7, "Out of Memory"},           {9, "Subscript out of range"}, {10, "Duplicate Definition"},
+    {11, "Division by Zero"},       {13, "Type Mismatch"},        {14, "Out of String Space"},
+    {24, "Device Timeout"},         {26, "FOR without NEXT"},     {29, "WHILE without WEND"},
+    {30, "WEND without WHILE"},     {50, "FIELD overflow"},       {52, "Bad File Number"},
+    {53, "File not found"},         {54, "Bad File Mode"},        {55, "File already OPEN"},
+    {57, "Device I/O Error"},       {58, "File Already Exists"},  {61, "Disk Full"},
+    {62, "Input Past End"},         {63, "Bad record number"},    {64, "Bad file name"},
+    {68, "Device unavailable"},     {70, "Permission denied"},    {75, "Path/File access error"},
+    {76, "Path not found"},
+};
+
+// A failure while the configuration file or one of these drop files was
+// read leaves no caller to talk to: the session becomes local.
+bool readingStartFiles(int16_t location) {
+    switch (location) {
+        case 10: case 20: case 30: case 40: case 50: case 60: case 70: return true;
+        default: return false;
+    }
+}
+
+int64_t millisecondsOf(const platform::LocalTime& t) {
+    using namespace std::chrono;
+    const sys_days day{year{t.year} / t.month / t.day};
+    return duration_cast<milliseconds>(day.time_since_epoch()).count() +
+           ((t.hour * 60 + t.minute) * 60 + t.second) * 1000LL + t.millisecond;
+}
+
+// Waits in the kernel until the time is up or the sysop presses a key.
+void waitForLocalKey(Door& door, int seconds) {
+    platform::Clock& clock = door.os.clock;
+    const int64_t until = millisecondsOf(clock.now()) + seconds * 1000LL;
+    for (int64_t now = millisecondsOf(clock.now()); now < until; now = millisecondsOf(clock.now())) {
+        if (!door.os.console.readKey().empty()) return;
+        door.os.waiter.waitForInput(std::chrono::milliseconds(until - now));
+    }
+}
+
+void showFailure(Door& door, const char* text) {
+    platform::Console& console = door.os.console;
+    showErrorBanner(door);
+    console.moveCursor(20, 20);
+    console.setColour(28, 0);
+    console.print(text);
+    console.setColour(15, 0);
+    console.print("  Aborting.......\r\n");
+    waitForLocalKey(door, 2);
+}
+
+std::string logLine(Door& door, int16_t errorCode, int16_t location) {
+    return "Vantry: ERROR # " + signedNumber(errorCode) + " " + " in Line" + signedNumber(location) + " " +
+           " ON " + todayDate(door) + " AT " + timeOfDay(door) + "\r\n";
+}
+
+}  // namespace
+
+const char* errorText(int16_t errorCode) {
+    for (const ErrorEntry& entry : errorTable) {
+        if (entry.code == errorCode) return entry.text;
+    }
+    return "Undefined error";
+}
+
+void reportError(Door& door, int16_t errorCode, int16_t location) {
+    Session& s = door.session;
+    door.trap.ending = true;
+    if (readingStartFiles(location)) {
+        s.localMode = 1;
+        s.localDisplay = -1;
+    }
+    // The reporter is the last word: a failure of its own screen or of the
+    // log must not keep the door from ending.
+    try {
+        showFailure(door, errorText(errorCode));
+    } catch (const platform::Failure&) {
+    }
+    try {
+        platform::appendLocked(platform::resolvePath("VANTRY.ERR"), logLine(door, errorCode, location));
+    } catch (const platform::Failure&) {
+    }
+    // The BBS takes the line back with the caller still on it: the port is
+    // released with its settings restored, and closing never hangs up.
+    if (door.os.line.isOpen()) door.os.line.closePort();
+    throw ProcessEnd{0};
+}
+
+namespace {
+
+// Where a failure that escaped the body is reported: at the location of the
+// trap that claimed it, after the framework's trap cleared the screen.
+[[noreturn]] void reportEscaped(Door& door, int16_t errorCode) {
+    const TrapState& trap = door.trap;
+    if (trap.claimed && trap.group == TrapGroup::framework) clearLocalScreen(door);
+    reportError(door, errorCode, trap.claimed ? trap.claimedLocation : int16_t(0));
+}
+
+}  // namespace
+
+int runEntry(Door& door, const std::function<void()>& body) {
+    try {
+        try {
+            body();
+        } catch (const platform::Failure& failure) {
+            reportEscaped(door, failure.code);
+        } catch (const std::bad_alloc&) {
+            reportEscaped(door, 7);
+        } catch (const std::exception&) {
+            reportEscaped(door, 5);
+        }
+    } catch (const ProcessEnd& end) {
+        return end.exitCode;
+    }
+    return door.os.dos.storedExitCode();
+}
+
+}  // namespace vantry

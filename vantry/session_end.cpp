@@ -1,0 +1,153 @@
+#include "vantry/session_end.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <string_view>
+
+#include "display/colour_output.h"
+#include "display/screen.h"
+#include "dropfiles/common.h"
+#include "platform/dos.h"
+#include "vantry/command_line.h"
+#include "vantry/error_banner.h"
+#include "vantry/signed_number.h"
+#include "vantry/trap.h"
+
+namespace vantry {
+
+namespace {
+
+std::string upperCased(std::string text) {
+    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return "";
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+// The indentation that centres `measure` on a plain terminal, which cannot
+// be positioned: half the spare columns, a half going to the even neighbour.
+int16_t plainIndent(const std::string& measure) {
+    const int spare = 80 - int(std::min<size_t>(measure.size(), 78));
+    const int half = spare / 2;
+    return int16_t(spare % 2 != 0 && half % 2 != 0 ? half + 1 : half);
+}
+
+// An ANSI terminal centres the text itself; a plain one gets the blanks.
+void showCentred(Door& door, const std::string& text, const std::string& measure, int16_t colour,
+                 int16_t lineEnd) {
+    if (door.session.ansiActive == -1) {
+        colourOutput(door, text, colour, 0, 0, 0, 0, 0, lineEnd, 1, 0, 1);
+    } else {
+        colourOutput(door, std::string(plainIndent(measure), ' ') + text, colour, 0, 0, 0, 0, 0, lineEnd, 0, 0, 1);
+    }
+}
+
+void sayThankYou(Door& door) {
+    const Session& s = door.session;
+    newLines(door, 1);
+    showCentred(door, "Thank you for using ^" + s.doorName + "^", "Thank YOU FOR USING " + s.doorName, 14, 1);
+    newLines(door, 1);
+    const std::string board = trimmed(s.boardName);
+    showCentred(door, "Please wait while |" + board + "| reloads.", "PLEASE WAIT WHILE " + board + " RELOADS.", 11,
+                0);
+    colourOutput(door, std::string_view(" "), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+}
+
+void writeBack(Door& door) {
+    Session& s = door.session;
+    if (s.dropFileKind == 8 && s.logoffRequested == 1) s.logoffFlagText = "Y";
+    if (!writeDropFile(door)) showErrorScreen(door, "Error writing System File!!", 4);
+}
+
+// Drops and raises DTR and sends the modem its hang-up command, with the
+// carrier event off so that the dropped line does not come back here.
+void hangUp(Door& door) {
+    platform::Services& os = door.os;
+    door.carrierEventEnabled = false;
+    platform::delaySeconds(os, 2);
+    os.line.setDtr(false);
+    platform::delaySeconds(os, 2);
+    os.line.setDtr(true);
+    platform::delaySeconds(os, 2);
+    os.line.sendText("ATH1" + door.session.lineEnd);
+    platform::delaySeconds(os, 2);
+}
+
+void logOff(Door& door) {
+    const Session& s = door.session;
+    platform::setExitCode(door.os, s.dropFileKind == 4 || s.dropFileKind == 8 ? 1 : 62);
+    newLines(door, 1);
+    colourOutput(door, "Minutes Used:" + signedNumber(s.minutesUsed), 11, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+    newLines(door, 1);
+    colourOutput(door, "Thanks for calling, " + s.firstName + "!", 10, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+    if (s.localMode == 0) hangUp(door);
+}
+
+}  // namespace
+
+void endSession(Door& door, std::string endCode) {
+    Trap trap(door, TrapGroup::framework);
+    Session& s = door.session;
+    const std::string code = upperCased(endCode);
+
+    trap.at(1095);
+    door.configFile.reset();
+
+    trap.at(1100);
+    if (hasCommandWord(door.commandLine, "LOCAL")) {
+        // A test run at the sysop's keyboard: no caller, no drop file.
+        door.os.console.print("\r\nReturning you to DOS\r\n");
+    } else {
+        trap.at(1105);
+        if (code == "Y") sayThankYou(door);
+        trap.at(1110);
+        if (code == "G") s.logoffRequested = 1;
+        trap.at(1115);
+        writeBack(door);
+        trap.at(1120);
+        if (s.logoffRequested == 1) logOff(door);
+    }
+
+    trap.at(1130);
+    if (s.localMode == 0) door.os.line.closePort();
+    trap.at(1135);
+    terminate(door);
+}
+
+void carrierLost(Door& door) {
+    Trap trap(door, TrapGroup::framework);
+    Session& s = door.session;
+    trap.at(1010);
+    if (s.localDisplay == -1) {
+        int16_t background = 0;
+        clearScreen(door, background);
+        platform::Console& console = door.os.console;
+        console.moveCursor(10, 20);
+        console.setColour(12, 0);
+        console.print("Carrier lost ...");
+        console.setColour(11, 0);
+        console.print(" Loading " + s.boardName + "\r\n");
+    }
+    trap.at(1020);
+    endSession(door, "N");
+}
+
+void terminate(Door& door) {
+    door.configFile.reset();
+    door.trap.ending = true;
+    throw ProcessEnd{door.os.dos.storedExitCode()};
+}
+
+void checkpoint(Door& door) {
+    platform::Line& line = door.os.line;
+    if (!door.carrierEventEnabled || !line.carrierEventRaised()) return;
+    line.clearCarrierEvent();
+    carrierLost(door);
+}
+
+}  // namespace vantry
