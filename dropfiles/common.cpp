@@ -1,0 +1,54 @@
+// What every text drop-file reader does the same way: the existence check
+// with its console message, reading a fixed number of lines, and yes/no text.
+#include <string>
+#include <vector>
+
+#include "dropfiles/common.h"
+#include "platform/dos.h"
+#include "platform/paths.h"
+#include "platform/text_file.h"
+#include "vantry/trap.h"
+
+namespace vantry {
+namespace {
+
+constexpr int16_t fileNotFound = 53;
+
+std::string stripped(const std::string& line) {
+    const size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return line.substr(first, line.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> readDropLines(Door& door, size_t maxLines, bool strip) {
+    std::vector<std::string> lines;
+    lines.reserve(maxLines);
+    platform::TextReader file(platform::resolvePath(door.session.dropFilePath));
+    std::string line;
+    while (lines.size() < maxLines && file.readLine(line)) lines.push_back(strip ? stripped(line) : line);
+    lines.resize(maxLines);
+    return lines;
+}
+
+void checkDropFileExists(Door& door, int16_t location) {
+    Trap trap(door, TrapGroup::dropReader);
+    trap.at(location);
+    if (platform::fileExists(platform::resolvePath(door.session.dropFilePath))) return;
+
+    platform::Console& console = door.os.console;
+    console.clearWindow();
+    console.bell();
+    console.setColour(12, 0);
+    console.moveCursor(19, 20);
+    console.print("Error reading System File!!");
+    platform::delaySeconds(door.os, 4);
+    fail(fileNotFound);
+}
+
+int16_t yesFlag(const std::string& text) { return text == "Y" ? -1 : 0; }
+
+const char* yesText(int16_t flag) { return flag == -1 ? "Y" : "N"; }
+
+}  // namespace vantry

@@ -1,0 +1,221 @@
+// DOOR.SYS: up to 52 lines, one value each. One table says which session
+// field every line fills and what goes back on it; the few lines that are
+// converted on the way in are handled after the table.
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "dropfiles/common.h"
+#include "dropfiles/getsys.h"
+#include "dropfiles/putsys.h"
+#include "platform/paths.h"
+#include "platform/text_file.h"
+#include "vantry/time_of_day.h"
+#include "vantry/trap.h"
+
+namespace vantry {
+namespace {
+
+constexpr int16_t doorSysKind = 3;
+constexpr int16_t readerLocation = 30;
+constexpr int16_t writerLocation = 9919;
+constexpr size_t doorSysLines = 52;
+
+struct Text {
+    std::string Session::*field;
+};
+struct Number16 {
+    int16_t Session::*field;
+};
+struct Number32 {
+    int32_t Session::*field;
+};
+// "Y" reads as `yes`; the field is written back as "Y" only while it holds
+// that value.
+struct YesNo {
+    int16_t Session::*field;
+    int16_t yes = -1;
+};
+using Field = std::variant<Text, Number16, Number32, YesNo>;
+
+struct DoorSysLine {
+    Field read;
+    Field written;
+};
+
+constexpr DoorSysLine same(Field field) { return {field, field}; }
+
+using S = Session;
+const DoorSysLine doorSysTable[doorSysLines] = {
+    same(Text{&S::comPortText}),              // 1 port; the port rule follows
+    same(Text{&S::baudRateText}),             // 2 connect rate
+    same(Number16{&S::dataBits}),             // 3
+    same(Number16{&S::nodeNumber}),           // 4
+    same(Text{&S::lockedBaudRate}),           // 5
+    same(YesNo{&S::localDisplay}),            // 6 screen display
+    same(YesNo{&S::printerOn}),               // 7
+    same(YesNo{&S::pageBell}),                // 8
+    same(YesNo{&S::callerAlarm}),             // 9
+    same(Text{&S::userName}),                 // 10
+    same(Text{&S::userCity}),                 // 11
+    same(Text{&S::homePhone}),                // 12
+    same(Text{&S::dataPhone}),                // 13
+    same(Text{&S::userPassword}),             // 14
+    same(Number32{&S::securityLevel}),        // 15
+    same(Number16{&S::timesOn}),              // 16
+    same(Text{&S::lastDateCalled}),           // 17 MM/DD/YY, held as MM-DD-YY
+    same(Text{&S::secondsLeftText}),          // 18 seconds left, handed back as it came
+    {Number16{&S::minutesLeft}, Number16{&S::minutesRemaining}},  // 19 minutes left
+    same(Text{&S::graphicsMode}),             // 20 upper-cased on reading
+    same(Number16{&S::pageLength}),           // 21
+    same(Text{&S::expertMode}),               // 22
+    same(Text{&S::conferencesJoined}),        // 23
+    same(Text{&S::currentConference}),        // 24 written without leading blanks
+    same(Text{&S::expirationDate}),           // 25
+    same(Number16{&S::userRecordNumber}),     // 26
+    same(Text{&S::defaultProtocol}),          // 27
+    same(Number32{&S::totalUploads}),         // 28
+    same(Number32{&S::totalDownloads}),       // 29
+    same(Number32{&S::dailyDownloadK}),       // 30
+    same(Number32{&S::maxDailyDownloadK}),    // 31
+    same(Text{&S::birthDate}),                // 32
+    same(Text{&S::mainDirPath}),              // 33
+    same(Text{&S::genDirPath}),               // 34
+    same(Text{&S::sysopName}),                // 35
+    same(Text{&S::userAlias}),                // 36
+    same(Text{&S::eventTime}),                // 37
+    same(YesNo{&S::errorCorrected, 1}),       // 38 error-correcting link
+    same(Text{&S::ansiSupportedText}),        // 39
+    same(Text{&S::recordLockingText}),        // 40
+    same(Number16{&S::defaultColor}),         // 41
+    same(Number16{&S::timeCredits}),          // 42
+    same(Text{&S::lastScanDate}),             // 43
+    same(Text{&S::logonTime}),                // 44 time of this call; defaulted when empty
+    same(Text{&S::lastCallTime}),             // 45
+    same(Number32{&S::maxDailyFiles}),        // 46
+    same(Number32{&S::filesToday}),           // 47
+    same(Number32{&S::totalUploadK}),         // 48
+    same(Number32{&S::totalDownloadK}),       // 49
+    same(Text{&S::userComment}),              // 50
+    same(Number16{&S::doorsOpened}),          // 51
+    same(Number32{&S::messagesLeft}),         // 52
+};
+
+// BASIC's MID$: characters from the 1-based `start` on, none past the end.
+std::string mid(const std::string& text, size_t start, size_t count = std::string::npos) {
+    return start > text.size() ? std::string() : text.substr(start - 1, count);
+}
+
+std::string right(const std::string& text, size_t count) {
+    return text.substr(text.size() > count ? text.size() - count : 0);
+}
+
+std::string upperCased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return text;
+}
+
+void store(Session& s, const Field& field, const std::string& line) {
+    std::visit(
+        [&](const auto& f) {
+            using F = std::decay_t<decltype(f)>;
+            if constexpr (std::is_same_v<F, Text>) s.*f.field = line;
+            if constexpr (std::is_same_v<F, Number16>) s.*f.field = numberToInt16(line);
+            if constexpr (std::is_same_v<F, Number32>) s.*f.field = numberToInt32(line);
+            if constexpr (std::is_same_v<F, YesNo>) s.*f.field = line == "Y" ? f.yes : 0;
+        },
+        field);
+}
+
+std::string lineFor(const Session& s, const Field& field) {
+    return std::visit(
+        [&](const auto& f) -> std::string {
+            using F = std::decay_t<decltype(f)>;
+            if constexpr (std::is_same_v<F, Text>) return s.*f.field;
+            if constexpr (std::is_same_v<F, Number16> || std::is_same_v<F, Number32>)
+                return std::to_string(s.*f.field);
+            if constexpr (std::is_same_v<F, YesNo>) return s.*f.field == f.yes ? "Y" : "N";
+        },
+        field);
+}
+
+// Port 1 to 15 is a serial port; anything else (COM0, COM16, LOCAL) is a
+// session at the sysop's keyboard.
+void applyPortRule(Session& s) {
+    if (upperCased(s.comPortText) == "LOCAL") s.comPortText = "COM0:";
+    s.comPort = numberToInt16(mid(s.comPortText, 4));
+    if (s.comPort < 1 || s.comPort > 15) {
+        s.comPort = 0;
+        s.localMode = 1;
+        s.baudRate = "LOCAL";
+    } else {
+        s.baudRate = s.baudRateText;
+    }
+}
+
+// MM/DD/YY becomes MM-DD-YY. A missing date stays empty rather than turning
+// into a bare "--" that would go back to the BBS.
+void convertLastDateCalled(Session& s) {
+    const std::string& d = s.lastDateCalled;
+    if (d.empty()) return;
+    s.lastDateCalled = mid(d, 1, 2) + "-" + mid(d, 4, 2) + "-" + right(d, 2);
+}
+
+void applyGraphicsMode(Session& s) {
+    s.graphicsMode = upperCased(s.graphicsMode);
+    s.ansiRequested = s.graphicsMode == "GR" || s.graphicsMode == "RIP" ? -1 : 0;
+}
+
+void settleLogonTime(Door& door) {
+    Session& s = door.session;
+    if (s.logonTime.empty()) s.logonTime = timeOfDay(door).substr(0, 5);
+    s.logonMinute = int16_t(numberToInt16(s.logonTime.substr(0, 2)) * 60 + numberToInt16(right(s.logonTime, 2)));
+}
+
+// Lines 1 to 32 always go back; the directory lines and all after them
+// only while the BBS gave both directories.
+size_t linesToWrite(const Session& s) {
+    if (s.mainDirPath.empty()) return 32;
+    if (s.genDirPath.empty()) return 33;
+    return doorSysLines;
+}
+
+std::string withoutLeadingBlanks(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+}  // namespace
+
+void readDoorSys(Door& door) {
+    Trap trap(door, TrapGroup::dropReader);
+    trap.at(readerLocation);
+    Session& s = door.session;
+    s.dropFileKind = doorSysKind;
+    checkDropFileExists(door, readerLocation);
+
+    const std::vector<std::string> lines = readDropLines(door, doorSysLines);
+    for (size_t i = 0; i < doorSysLines; ++i) store(s, doorSysTable[i].read, lines[i]);
+    applyPortRule(s);
+    convertLastDateCalled(s);
+    applyGraphicsMode(s);
+    settleLogonTime(door);
+}
+
+void writeDoorSys(Door& door) {
+    Trap trap(door, TrapGroup::dropWriter);
+    trap.at(writerLocation);
+    const Session& s = door.session;
+
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < linesToWrite(s); ++i) lines.push_back(lineFor(s, doorSysTable[i].written));
+    lines[23] = withoutLeadingBlanks(lines[23]);
+    // Written beside the old file and renamed over it, so that a failed
+    // write leaves the BBS its old DOOR.SYS whole.
+    platform::rewriteTextFile(platform::resolvePath(s.dropFilePath), lines);
+}
+
+}  // namespace vantry

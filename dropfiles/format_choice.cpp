@@ -1,0 +1,110 @@
+// Which drop-file format a session uses: the reader is chosen by the end of
+// the drop file's name, the writer by the kind the reader left behind.
+//
+// Only DOOR.SYS is read and written so far. The other formats are recognised,
+// and choosing one stops the door with a plain message on the sysop's
+// console instead of running on with a session that was never filled in.
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "dropfiles/common.h"
+#include "dropfiles/getsys.h"
+#include "dropfiles/putsys.h"
+#include "platform/dos.h"
+#include "vantry/session_end.h"
+
+namespace vantry {
+namespace {
+
+using Operation = void (*)(Door&);
+
+struct ReaderChoice {
+    const char* name;    // what the end of the path is compared with
+    size_t tailLength;   // how many of its last characters are compared
+    bool anywhereInTail; // the name may stand anywhere in that tail
+    const char* format;  // the format as the sysop knows it
+    Operation reader;    // nullptr: not supported yet
+};
+
+// In the order the names are tested.
+constexpr ReaderChoice readerChoices[] = {
+    {"PCBOARD.SYS", 11, false, "PCBOARD.SYS", nullptr},
+    {"USERS.SYS", 9, false, "USERS.SYS", nullptr},
+    {"DOOR.SYS", 8, false, "DOOR.SYS", readDoorSys},
+    {"CALLINFO.BBS", 12, false, "CALLINFO.BBS", nullptr},
+    {"DORINFO", 12, true, "DORINFOx.DEF", nullptr},
+    {"SFDOORS.DAT", 11, false, "SFDOORS.DAT", nullptr},
+    {"USERINFO.DAT", 12, false, "USERINFO.DAT", nullptr},
+    {"GTUSER.BBS", 10, false, "GTUSER.BBS", nullptr},
+    {"TRIBBS.SYS", 10, false, "TRIBBS.SYS", nullptr},
+};
+
+struct WriterChoice {
+    int16_t kind;
+    const char* format;
+    Operation writer;  // nullptr: not supported yet
+};
+
+constexpr int16_t kindNotUsed = 5;
+constexpr int16_t kindGtuser = 9;
+
+constexpr WriterChoice writerChoices[] = {
+    {1, "PCBOARD.SYS", nullptr},  {2, "USERS.SYS", nullptr},     {3, "DOOR.SYS", writeDoorSys},
+    {4, "CALLINFO.BBS", nullptr}, {6, "DORINFOx.DEF", nullptr},  {7, "SFDOORS.DAT", nullptr},
+    {8, "USERINFO.DAT", nullptr}, {10, "TRIBBS.SYS", nullptr},
+};
+
+std::string upperTail(const std::string& path, size_t length) {
+    std::string tail = path.substr(path.size() > length ? path.size() - length : 0);
+    std::transform(tail.begin(), tail.end(), tail.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
+    return tail;
+}
+
+bool matches(const ReaderChoice& choice, const std::string& path) {
+    const std::string tail = upperTail(path, choice.tailLength);
+    return choice.anywhereInTail ? tail.find(choice.name) != std::string::npos : tail == choice.name;
+}
+
+// The door cannot serve a caller whose drop file it cannot handle, and must
+// not hand the BBS a drop file it did not understand: it says so on the
+// local console and ends the way a configuration error does.
+[[noreturn]] void stopForUnsupportedFormat(Door& door, const std::string& format) {
+    platform::Console& console = door.os.console;
+    console.clearWindow();
+    console.bell();
+    console.setColour(12, 0);
+    console.moveCursor(19, 20);
+    console.print(format + " drop files are not supported yet.");
+    console.moveCursor(20, 20);
+    console.print("Set the BBS up to write DOOR.SYS for this door.");
+    platform::delaySeconds(door.os, 3);
+    terminate(door);
+}
+
+}  // namespace
+
+bool readDropFile(Door& door) {
+    for (const ReaderChoice& choice : readerChoices) {
+        if (!matches(choice, door.session.dropFilePath)) continue;
+        if (!choice.reader) stopForUnsupportedFormat(door, choice.format);
+        choice.reader(door);
+        return true;
+    }
+    return false;
+}
+
+bool writeDropFile(Door& door) {
+    const int16_t kind = door.session.dropFileKind;
+    if (kind == kindNotUsed || kind == kindGtuser) return true;
+    for (const WriterChoice& choice : writerChoices) {
+        if (choice.kind != kind) continue;
+        if (!choice.writer) stopForUnsupportedFormat(door, choice.format);
+        choice.writer(door);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace vantry

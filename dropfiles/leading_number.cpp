@@ -1,0 +1,96 @@
+// Numbers in drop files are read the way BASIC's VAL reads them and then
+// rounded into the field: "COM1:" after its first three characters gives 1,
+// "2400 BPS" gives 2400, "2.5" gives 2. The value is worked out exactly from
+// the decimal digits, so no text, however long, loses precision or turns
+// into infinity on the way.
+#include <cctype>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "dropfiles/common.h"
+#include "vantry/trap.h"
+
+namespace vantry {
+namespace {
+
+constexpr int16_t overflowError = 6;
+// Beyond ten integer digits no value fits a 32-bit field; larger exponents
+// only need to be known as "too large".
+constexpr int maxIntegerDigits = 10;
+constexpr long exponentCap = 1'000'000;
+
+bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+// The number at the start of `text`, rounded half to even; 0 when there is
+// none. Throws the overflow error when it has more integer digits than any
+// field can hold.
+int64_t leadingNumber(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+
+    // All digits of the mantissa, and how many of them stand before the point.
+    std::string digits;
+    long pointAt = 0;
+    while (i < text.size() && isDigit(text[i])) {
+        digits += text[i++];
+        ++pointAt;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && isDigit(text[i])) digits += text[i++];
+    }
+    if (digits.empty()) return 0;
+
+    // An exponent counts only when digits follow the E and its sign.
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+        size_t j = i + 1;
+        bool negativeExponent = false;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) negativeExponent = text[j++] == '-';
+        if (j < text.size() && isDigit(text[j])) {
+            long exponent = 0;
+            while (j < text.size() && isDigit(text[j])) {
+                if (exponent < exponentCap) exponent = exponent * 10 + (text[j] - '0');
+                ++j;
+            }
+            pointAt += negativeExponent ? -exponent : exponent;
+        }
+    }
+
+    const size_t firstSignificant = digits.find_first_not_of('0');
+    if (firstSignificant == std::string::npos) return 0;
+    digits.erase(0, firstSignificant);
+    pointAt -= long(firstSignificant);
+    if (pointAt > maxIntegerDigits) fail(overflowError);
+    // Below 0.1 the value rounds to 0.
+    if (pointAt < 0) return 0;
+
+    const size_t integerDigits = size_t(pointAt);
+    int64_t value = 0;
+    for (size_t k = 0; k < integerDigits; ++k) value = value * 10 + (k < digits.size() ? digits[k] - '0' : 0);
+
+    if (integerDigits < digits.size()) {
+        const char firstDropped = digits[integerDigits];
+        const bool moreAfterHalf = digits.find_first_not_of('0', integerDigits + 1) != std::string::npos;
+        const bool roundUp = firstDropped > '5' || (firstDropped == '5' && (moreAfterHalf || value % 2 == 1));
+        if (roundUp) ++value;
+    }
+    return negative ? -value : value;
+}
+
+template <typename Field>
+Field fitted(int64_t value) {
+    if (value < std::numeric_limits<Field>::min() || value > std::numeric_limits<Field>::max()) fail(overflowError);
+    return Field(value);
+}
+
+}  // namespace
+
+int16_t numberToInt16(const std::string& text) { return fitted<int16_t>(leadingNumber(text)); }
+
+int32_t numberToInt32(const std::string& text) { return fitted<int32_t>(leadingNumber(text)); }
+
+}  // namespace vantry
