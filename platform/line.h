@@ -41,11 +41,15 @@ public:
     virtual int pollDescriptor() const = 0;
 
     // Hands the line to a child process (the protocol driver) for its
-    // standard input and output, and takes it back afterwards.
+    // standard input and output, and takes it back afterwards. -1 when the
+    // child should keep the door's own standard input and output (a
+    // handed-over line, or none).
     virtual int beginChildUse() = 0;
     virtual void endChildUse() = 0;
 
-    bool carrierEventRaised() const { return carrierEvent_; }
+    // A line may also count events it learns of outside its own calls (a
+    // hang-up signal, say).
+    virtual bool carrierEventRaised() const { return carrierEvent_; }
     void clearCarrierEvent() { carrierEvent_ = false; }
 
 protected:

@@ -1,0 +1,53 @@
+#include "platform/dos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/paths.h"
+
+namespace platform {
+namespace {
+
+// A DOS name ends at its first NUL character.
+std::string linuxPath(const std::string& path) { return resolvePath(path.substr(0, path.find('\0'))); }
+
+}  // namespace
+
+void delaySeconds(Services& os, int16_t count) {
+    if (count <= 0) return;
+    os.clock.sleep(std::chrono::seconds(count));
+}
+
+int16_t fileExists(const std::string& path) {
+    if (path.empty() || path[0] == '\0') return 0;
+    // Non-blocking, so that a FIFO without a writer cannot hold the test up.
+    const int fd = open(linuxPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    struct stat st {};
+    const bool openable = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    close(fd);
+    return openable ? -1 : 0;
+}
+
+int16_t directoryExists(const std::string& path, int16_t& found) {
+    struct stat st {};
+    found = 0;
+    if (!path.empty() && path[0] != '\0' && stat(linuxPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        found = -1;
+    }
+    return found;
+}
+
+void dosVersion(Services& os, int16_t& major, int16_t& minor) {
+    os.dos.version(major, minor);
+    // DOS 1 reports a main number of 0.
+    if (major == 0) {
+        major = 1;
+        minor = 0;
+    }
+}
+
+void setExitCode(Services& os, int exitCode) { os.dos.storeExitCode(uint8_t(exitCode & 0xFF)); }
+
+}  // namespace platform

@@ -1,0 +1,258 @@
+#include "platform/fd_line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+
+namespace platform {
+namespace {
+
+constexpr int16_t fossilAnswered = 6484;
+constexpr short hangUpEvents = POLLHUP | POLLERR | POLLNVAL | POLLRDHUP;
+// While flow control holds the output back, the carrier is looked at again
+// this often (a DCD drop does not wake a wait for writability).
+constexpr int writeWaitMs = 1000;
+// Purging stops after this much, so a caller that never stops sending cannot
+// hold the door in the purge.
+constexpr size_t purgeLimit = 1 << 20;
+
+// A terminal, socket or pipe, open for the direction the line needs it.
+bool usableStream(int fd, int accessNeeded) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return false;
+    const bool stream = isatty(fd) || S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode);
+    const int flags = fcntl(fd, F_GETFL);
+    if (!stream || flags < 0) return false;
+    const int mode = flags & O_ACCMODE;
+    return mode == O_RDWR || mode == accessNeeded;
+}
+
+bool isSocket(int fd) {
+    struct stat st {};
+    return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+bool hasModemLines(int fd) {
+    int bits = 0;
+    return ioctl(fd, TIOCMGET, &bits) == 0;
+}
+
+// A write to a pipe whose reader is gone must fail with EPIPE rather than
+// kill the process, without changing what children inherit for SIGPIPE.
+ssize_t writeWithoutSigpipe(int fd, const char* data, size_t size) {
+    sigset_t pipeOnly, previous, pending;
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    sigpending(&pending);
+    const bool alreadyPending = sigismember(&pending, SIGPIPE);
+    sigprocmask(SIG_BLOCK, &pipeOnly, &previous);
+    const ssize_t n = write(fd, data, size);
+    const int writeError = errno;
+    if (n < 0 && writeError == EPIPE && !alreadyPending) {
+        const timespec noWait{0, 0};
+        while (sigtimedwait(&pipeOnly, nullptr, &noWait) < 0 && errno == EINTR) {
+        }
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    errno = writeError;
+    return n;
+}
+
+}  // namespace
+
+FdLine::~FdLine() { closePort(); }
+
+void FdLine::openPort(int16_t port, int16_t& statusOrIrq, int16_t, int16_t, int32_t speed, int16_t flowControl,
+                      PortDriver driver) {
+    if (port == 0) return;
+    closePort();
+    if (driver == PortDriver::fossil) {
+        openHandedOver(statusOrIrq);
+    } else {
+        openDirect(port, speed, flowControl);
+    }
+    if (!isOpen()) return;
+    modemLines_ = hasModemLines(in_);
+    outIsSocket_ = isSocket(out_);
+    hungUp_ = false;
+    signals_.emplace();
+}
+
+void FdLine::openDirect(int16_t port, int32_t speed, int16_t flowControl) {
+    device_.emplace(serialDevicePath(port), speed, flowControl);
+    in_ = out_ = device_->descriptor();
+}
+
+void FdLine::openHandedOver(int16_t& fossilStatus) {
+    if (!usableStream(STDIN_FILENO, O_RDONLY) || !usableStream(STDOUT_FILENO, O_WRONLY)) {
+        fossilStatus = 0;
+        return;
+    }
+    fossilStatus = fossilAnswered;
+    in_ = STDIN_FILENO;
+    out_ = STDOUT_FILENO;
+    handedFlags_[0] = fcntl(in_, F_GETFL);
+    handedFlags_[1] = fcntl(out_, F_GETFL);
+}
+
+// Standard input and output as the BBS gave them, or blocking for a child
+// that expects them so.
+void FdLine::setHandedFlags(bool forChild) {
+    const int fds[2] = {in_, out_};
+    for (int i = 0; i < 2; ++i) fcntl(fds[i], F_SETFL, forChild ? handedFlags_[i] & ~O_NONBLOCK : handedFlags_[i]);
+}
+
+void FdLine::closePort() {
+    if (!isOpen()) return;
+    discardBuffer();
+    if (device_) {
+        device_.reset();
+    } else {
+        setHandedFlags(false);
+    }
+    in_ = out_ = -1;
+    signals_.reset();
+}
+
+void FdLine::discardBuffer() {
+    buffer_.clear();
+    head_ = 0;
+}
+
+void FdLine::takeArrived() {
+    if (hasBufferedInput()) return;
+    discardBuffer();
+    pollfd p{in_, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | hangUpEvents))) return;
+    char chunk[4096];
+    const ssize_t n = read(in_, chunk, sizeof chunk);
+    if (n > 0) {
+        buffer_.assign(chunk, size_t(n));
+    } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        hungUp_ = true;
+    }
+}
+
+bool FdLine::farSideGone() {
+    if (hungUp_) return true;
+    pollfd fds[2] = {{in_, POLLRDHUP, 0}, {out_, 0, 0}};
+    const nfds_t count = in_ == out_ ? 1 : 2;
+    if (poll(fds, count, 0) > 0) {
+        for (nfds_t i = 0; i < count; ++i) {
+            if (fds[i].revents & hangUpEvents) hungUp_ = true;
+        }
+    }
+    return hungUp_;
+}
+
+bool FdLine::noCarrier() {
+    if (!isOpen()) return false;
+    if (lineSignalArrived() || farSideGone()) return true;
+    if (!modemLines_) return false;
+    int bits = 0;
+    return ioctl(in_, TIOCMGET, &bits) != 0 || !(bits & TIOCM_CAR);
+}
+
+bool FdLine::carrierEventRaised() const { return Line::carrierEventRaised() || lineSignalArrived(); }
+
+void FdLine::purgeInput() {
+    if (!isOpen()) return;
+    discardBuffer();
+    tcflush(in_, TCIFLUSH);
+    for (size_t dropped = 0; dropped < purgeLimit;) {
+        takeArrived();
+        if (!hasBufferedInput()) break;
+        dropped += buffer_.size();
+        discardBuffer();
+    }
+}
+
+bool FdLine::inputWaiting() {
+    if (!isOpen()) return false;
+    takeArrived();
+    if (noCarrier()) {
+        raiseCarrierEvent();
+        return false;
+    }
+    return hasBufferedInput();
+}
+
+uint8_t FdLine::readByte() {
+    if (!isOpen()) return 0;
+    takeArrived();
+    if (!hasBufferedInput()) return 0;
+    return uint8_t(buffer_[head_++]);
+}
+
+void FdLine::setDtr(bool on) {
+    if (!isOpen() || !modemLines_) return;
+    int dtr = TIOCM_DTR;
+    ioctl(in_, on ? TIOCMBIS : TIOCMBIC, &dtr);
+}
+
+void FdLine::sendText(std::string_view text) {
+    if (!isOpen()) return;
+    std::string_view rest = text;
+    do {
+        if (noCarrier() || !writeSome(rest)) {
+            raiseCarrierEvent();
+            return;
+        }
+    } while (!rest.empty());
+}
+
+// Writes what the line takes now, or waits until it may take more. False
+// when the line is broken.
+bool FdLine::writeSome(std::string_view& rest) {
+    if (rest.empty()) return true;
+    const ssize_t n = outIsSocket_ ? send(out_, rest.data(), rest.size(), MSG_NOSIGNAL)
+                                   : writeWithoutSigpipe(out_, rest.data(), rest.size());
+    if (n > 0) {
+        rest.remove_prefix(size_t(n));
+        return true;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        waitUntilWritable();
+        return true;
+    }
+    if (n < 0 && errno == EINTR) return true;
+    hungUp_ = true;
+    return false;
+}
+
+void FdLine::waitUntilWritable() {
+    pollfd p{out_, POLLOUT, 0};
+    poll(&p, 1, writeWaitMs);
+}
+
+int FdLine::beginChildUse() {
+    if (!isOpen()) return -1;
+    discardBuffer();
+    if (!device_) {
+        // The child inherits standard input and output, which are the line.
+        setHandedFlags(true);
+        return -1;
+    }
+    device_->makeBlocking();
+    return in_;
+}
+
+void FdLine::endChildUse() {
+    if (!isOpen()) return;
+    if (device_) {
+        device_->reapplyOwnSettings();
+    } else {
+        setHandedFlags(false);
+    }
+    purgeInput();
+}
+
+}  // namespace platform

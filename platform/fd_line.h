@@ -1,0 +1,66 @@
+#pragma once
+// The caller's line over file descriptors: a serial device opened by the
+// door (the direct driver) or the standard input and output the BBS hands
+// over (the FOSSIL choice, /FD).
+//
+// Carrier is DCD where the device has modem lines. Where it has none (a
+// pseudo-terminal, a socket, a pipe) the carrier is there until the far side
+// hangs up: a hang-up, an end of input or an I/O error on the line. A
+// hang-up or termination signal while the line is open counts as a lost
+// carrier too.
+#include <optional>
+#include <string>
+
+#include "platform/line.h"
+#include "platform/line_signals.h"
+#include "platform/serial_device.h"
+
+namespace platform {
+
+class FdLine : public Line {
+public:
+    FdLine() = default;
+    ~FdLine() override;
+
+    void openPort(int16_t port, int16_t& statusOrIrq, int16_t dataBits, int16_t parity, int32_t speed,
+                  int16_t flowControl, PortDriver driver) override;
+    void closePort() override;
+    void purgeInput() override;
+    bool inputWaiting() override;
+    uint8_t readByte() override;
+    bool noCarrier() override;
+    void setDtr(bool on) override;
+    void sendText(std::string_view text) override;
+    bool isOpen() const override { return in_ >= 0; }
+    int pollDescriptor() const override { return in_; }
+    int beginChildUse() override;
+    void endChildUse() override;
+    bool carrierEventRaised() const override;
+
+    // Bytes already taken from the kernel but not read yet: a wait on the
+    // descriptor would not see them.
+    bool hasBufferedInput() const { return head_ < buffer_.size(); }
+
+private:
+    void openDirect(int16_t port, int32_t speed, int16_t flowControl);
+    void openHandedOver(int16_t& fossilStatus);
+    void takeArrived();
+    bool farSideGone();
+    bool writeSome(std::string_view& rest);
+    void waitUntilWritable();
+    void discardBuffer();
+    void setHandedFlags(bool forChild);
+
+    std::optional<LineSignals> signals_;
+    std::optional<SerialDevice> device_;
+    int in_ = -1;
+    int out_ = -1;
+    bool modemLines_ = false;
+    bool hungUp_ = false;
+    bool outIsSocket_ = true;
+    int handedFlags_[2] = {0, 0};  // the flags the BBS gave standard input and output
+    std::string buffer_;
+    size_t head_ = 0;
+};
+
+}  // namespace platform

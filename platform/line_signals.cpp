@@ -1,0 +1,33 @@
+#include "platform/line_signals.h"
+
+#include <csignal>
+
+namespace platform {
+namespace {
+
+volatile std::sig_atomic_t arrived = 0;
+
+struct sigaction previousHangUp;
+struct sigaction previousTerminate;
+
+extern "C" void noteLineSignal(int) { arrived = 1; }
+
+}  // namespace
+
+LineSignals::LineSignals() {
+    struct sigaction action {};
+    action.sa_handler = noteLineSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(SIGHUP, &action, &previousHangUp);
+    sigaction(SIGTERM, &action, &previousTerminate);
+}
+
+LineSignals::~LineSignals() {
+    sigaction(SIGHUP, &previousHangUp, nullptr);
+    sigaction(SIGTERM, &previousTerminate, nullptr);
+}
+
+bool lineSignalArrived() { return arrived != 0; }
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+#include "platform/real_clock.h"
+
+#include <cerrno>
+#include <ctime>
+
+namespace platform {
+
+LocalTime RealClock::now() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+            local.tm_min,         local.tm_sec,     int(ts.tv_nsec / 1'000'000)};
+}
+
+void RealClock::sleep(std::chrono::milliseconds duration) {
+    if (duration.count() <= 0) return;
+    timespec rest{time_t(duration.count() / 1000), long(duration.count() % 1000) * 1'000'000L};
+    while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace platform

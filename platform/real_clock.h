@@ -1,0 +1,14 @@
+#pragma once
+// The system clock in local time, and sleeping that a signal does not cut
+// short.
+#include "platform/clock.h"
+
+namespace platform {
+
+class RealClock : public Clock {
+public:
+    LocalTime now() override;
+    void sleep(std::chrono::milliseconds duration) override;
+};
+
+}  // namespace platform

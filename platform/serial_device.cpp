@@ -1,0 +1,96 @@
+#include "platform/serial_device.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/failure.h"
+
+namespace platform {
+namespace {
+
+constexpr int16_t deviceUnavailable = 68;
+
+// No echo, no line editing, no signals from bytes and no translation of any
+// byte in either direction; the character size and parity stay as they are.
+void makeRaw(termios& t) {
+    t.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXANY);
+    t.c_oflag &= ~tcflag_t(OPOST);
+    t.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cflag |= CREAD;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+}
+
+void setFlowControl(termios& t, int16_t flowControl) {
+    if (flowControl == 3) {
+        t.c_cflag |= CRTSCTS;
+        t.c_iflag |= IXON | IXOFF;
+    } else {
+        t.c_cflag &= ~tcflag_t(CRTSCTS);
+        t.c_iflag &= ~tcflag_t(IXON | IXOFF);
+    }
+}
+
+speed_t speedCode(int32_t speed) {
+    struct Rate {
+        int32_t bps;
+        speed_t code;
+    };
+    static constexpr Rate rates[] = {{300, B300},       {1200, B1200},     {2400, B2400},
+                                     {4800, B4800},     {9600, B9600},     {19200, B19200},
+                                     {38400, B38400},   {57600, B57600},   {115200, B115200},
+                                     {230400, B230400}, {460800, B460800}, {921600, B921600}};
+    for (const Rate& r : rates) {
+        if (r.bps == speed) return r.code;
+    }
+    return B0;
+}
+
+void setNonBlocking(int fd, bool on) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK);
+}
+
+}  // namespace
+
+std::string serialDevicePath(int16_t port) {
+    const std::string name = "COM" + std::to_string(port);
+    if (const char* path = std::getenv(name.c_str()); path && *path) return path;
+    return "/dev/ttyS" + std::to_string(port - 1);
+}
+
+SerialDevice::SerialDevice(const std::string& path, int32_t speed, int16_t flowControl)
+    : fd_(open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {
+    if (fd_ < 0) throw Failure{deviceUnavailable};
+    if (tcgetattr(fd_, &saved_) != 0) {
+        close(fd_);
+        throw Failure{deviceUnavailable};
+    }
+    own_ = saved_;
+    makeRaw(own_);
+    setFlowControl(own_, flowControl);
+    // Closing must never hang up: the BBS keeps the caller after the door.
+    own_.c_cflag &= ~tcflag_t(HUPCL);
+    if (const speed_t code = speedCode(speed); code != B0) cfsetspeed(&own_, code);
+    tcsetattr(fd_, TCSANOW, &own_);
+}
+
+SerialDevice::~SerialDevice() {
+    // The BBS's settings come back, except hang-up-on-close: if the door
+    // happens to hold the last descriptor, closing it must not drop DTR.
+    termios restored = saved_;
+    restored.c_cflag &= ~tcflag_t(HUPCL);
+    tcsetattr(fd_, TCSANOW, &restored);
+    close(fd_);
+}
+
+void SerialDevice::reapplyOwnSettings() {
+    tcsetattr(fd_, TCSANOW, &own_);
+    setNonBlocking(fd_, true);
+}
+
+void SerialDevice::makeBlocking() { setNonBlocking(fd_, false); }
+
+}  // namespace platform

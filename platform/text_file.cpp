@@ -1,0 +1,179 @@
+#include "platform/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/failure.h"
+#include "platform/paths.h"
+
+namespace platform {
+namespace {
+
+constexpr int16_t fileNotFound = 53;
+constexpr int16_t diskFull = 61;
+constexpr int16_t accessError = 75;
+// As long as a BASIC string may be; the rest of a longer line is dropped so
+// that a garbled file cannot take all memory.
+constexpr size_t maxTextLength = 32767;
+
+void keep(std::string& text, int c) {
+    if (text.size() < maxTextLength) text += char(c);
+}
+
+bool isBlank(int c) { return c == ' ' || c == '\t'; }
+bool endsItem(int c) { return c == EOF || c == ',' || c == '\n' || c == '\r'; }
+
+[[noreturn]] void failWrite(int error) { throw Failure{error == ENOSPC ? diskFull : accessError}; }
+
+void writeAll(int fd, const std::string& text) {
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) failWrite(n < 0 ? errno : ENOSPC);
+        done += size_t(n);
+    }
+}
+
+std::string directoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A new file gets the mode an ordinary creation would give it; a rewritten
+// one keeps its own.
+mode_t modeFor(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+class LockedAppend {
+public:
+    explicit LockedAppend(const std::string& path)
+        : fd_(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666)) {
+        if (fd_ < 0) failWrite(errno);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;  // the whole file, whatever its length becomes
+        while (fcntl(fd_, F_SETLKW, &lock) != 0) {
+            if (errno != EINTR) {
+                const int error = errno;
+                close(fd_);
+                failWrite(error);
+            }
+        }
+    }
+    ~LockedAppend() { close(fd_); }  // closing releases the lock
+    LockedAppend(const LockedAppend&) = delete;
+    LockedAppend& operator=(const LockedAppend&) = delete;
+    int descriptor() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+TextReader::TextReader(const std::string& path) : file_(std::fopen(resolvePath(path).c_str(), "rb")) {
+    struct stat st {};
+    if (file_ && (fstat(fileno(file_), &st) != 0 || S_ISDIR(st.st_mode))) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    if (!file_) throw Failure{fileNotFound};
+}
+
+TextReader::~TextReader() { std::fclose(file_); }
+
+bool TextReader::atEnd() {
+    const int c = std::getc(file_);
+    if (c == EOF) return true;
+    std::ungetc(c, file_);
+    return false;
+}
+
+bool TextReader::readLine(std::string& line) {
+    line.clear();
+    int c = std::getc(file_);
+    if (c == EOF) return false;
+    for (; c != EOF && c != '\n'; c = std::getc(file_)) {
+        if (c == '\r') {
+            const int next = std::getc(file_);
+            if (next != '\n' && next != EOF) std::ungetc(next, file_);
+            break;
+        }
+        keep(line, c);
+    }
+    return true;
+}
+
+bool TextReader::readItem(std::string& item) {
+    item.clear();
+    int c = std::getc(file_);
+    while (isBlank(c)) c = std::getc(file_);
+    if (c == EOF) return false;
+    if (c == '"') {
+        for (c = std::getc(file_); c != '"' && c != EOF && c != '\n' && c != '\r'; c = std::getc(file_)) keep(item, c);
+        // Whatever follows the closing quote up to the item's end is not part
+        // of it.
+        if (c == '"') c = std::getc(file_);
+        while (!endsItem(c)) c = std::getc(file_);
+    } else {
+        for (; !endsItem(c); c = std::getc(file_)) keep(item, c);
+        while (!item.empty() && isBlank(item.back())) item.pop_back();
+    }
+    if (c == '\r') {
+        const int next = std::getc(file_);
+        if (next != '\n' && next != EOF) std::ungetc(next, file_);
+    }
+    return true;
+}
+
+std::vector<std::string> readLines(const std::string& path, size_t maxLines) {
+    TextReader reader(path);
+    std::vector<std::string> lines;
+    for (std::string line; lines.size() < maxLines && reader.readLine(line);) lines.push_back(line);
+    return lines;
+}
+
+void rewriteTextFile(const std::string& path, const std::vector<std::string>& lines) {
+    const std::string target = resolvePath(path);
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+
+    std::string scratch = target + ".XXXXXX";
+    const int fd = mkostemp(scratch.data(), O_CLOEXEC);
+    if (fd < 0) failWrite(errno);
+    try {
+        writeAll(fd, text);
+        if (fchmod(fd, modeFor(target)) != 0 || fsync(fd) != 0) failWrite(errno);
+    } catch (const Failure&) {
+        close(fd);
+        unlink(scratch.c_str());
+        throw;
+    }
+    const int closed = close(fd);
+    if (closed != 0 || rename(scratch.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        unlink(scratch.c_str());
+        failWrite(error);
+    }
+    // The rename itself survives a crash only once the directory is on disk.
+    if (const int dir = open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+}
+
+void appendLocked(const std::string& path, const std::string& text) {
+    LockedAppend file(resolvePath(path));
+    writeAll(file.descriptor(), text);
+}
+
+}  // namespace platform
