@@ -1,0 +1,192 @@
+#include "vantry/error_report.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <new>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/failure.h"
+#include "platform/fake/fake_platform.h"
+#include "vantry/scratch_directory_for_tests.h"
+#include "vantry/trap.h"
+
+namespace vantry {
+namespace {
+
+using testing::ScratchDirectory;
+
+class ErrorReportTest : public ::testing::Test {
+protected:
+    // The line is written after the two-second wait of the screen.
+    ErrorReportTest() { fake.clock.set({2026, 12, 20, 3, 15, 8, 0}); }
+
+    // Runs a body that fails with `code` inside a framework operation that
+    // had reached `location`.
+    int failInFramework(int16_t code, int16_t location) {
+        return runEntry(door, [&] {
+            Trap trap(door, TrapGroup::framework);
+            trap.at(location);
+            fail(code);
+        });
+    }
+
+    static std::string logLineFor(const std::string& codeAndLine, const std::string& time = "03:15:10") {
+        return "Vantry: ERROR # " + codeAndLine + "  ON 12-20-2026 AT " + time + "\r\n";
+    }
+
+    ScratchDirectory directory;
+    platform::FakePlatform fake;
+    Door door{fake.services};
+};
+
+TEST(ErrorTextTest, KnownCodesHaveTheirTextsAndAllOthersAreUndefined) {
+    const struct {
+        int16_t code;
+        const char* text;
+    } cases[] = {
+        {1, "NEXT without FOR"},  {7, "Out of Memory"},     {9, "Subscript out of range"},
+        {53, "File not found"},   {62, "Input Past End"},   {68, "Device unavailable"},
+        {75, "Path/File access error"}, {76, "Path not found"},
+        {0, "Undefined error"},   {8, "Undefined error"},   {12, "Undefined error"},
+        {77, "Undefined error"},  {-53, "Undefined error"},
+    };
+    for (const auto& c : cases) EXPECT_STREQ(errorText(c.code), c.text) << "code " << c.code;
+}
+
+TEST_F(ErrorReportTest, TrappedFailureIsLoggedWithItsCodeAndLocationAndEndsWithExitCodeZero) {
+    fake.dos.storeExitCode(62);  // a logoff had already begun
+    EXPECT_EQ(failInFramework(53, 10), 0);
+    EXPECT_EQ(directory.read("VANTRY.ERR"), logLineFor(" 53  in Line 10"));
+}
+
+TEST_F(ErrorReportTest, ScreenShowsLargeErrorAndTheTextAboveAborting) {
+    failInFramework(62, 60);
+
+    int lit = 0;
+    for (int row = 1; row <= 23; ++row) {
+        for (int col = 1; col <= 80; ++col) {
+            const platform::Cell cell = fake.console.cell(row, col);
+            if (cell.character != '#') continue;
+            ++lit;
+            EXPECT_TRUE(row >= 8 && row <= 15 && col >= 20 && col <= 67) << row << "," << col;
+            EXPECT_EQ(cell.attribute, 207) << row << "," << col;
+        }
+    }
+    // Each of the six letters has cells of its own.
+    for (int letter = 0; letter < 6; ++letter) {
+        int inLetter = 0;
+        for (int row = 8; row <= 15; ++row) {
+            for (int col = 20 + 8 * letter; col < 28 + 8 * letter; ++col) inLetter += fake.console.cell(row, col).character == '#';
+        }
+        EXPECT_GT(inLetter, 0) << "letter " << letter;
+    }
+    EXPECT_GT(lit, 0);
+
+    const std::string message = "Input Past End  Aborting.......";
+    EXPECT_EQ(fake.console.rowText(20).substr(19, message.size()), message);
+    EXPECT_EQ(fake.console.cell(20, 20).attribute, 0x8C);  // blinking light red
+    EXPECT_EQ(fake.console.cell(20, 20 + 14 + 2).attribute, 0x0F);
+    EXPECT_NE(fake.terminal.written.find('\a'), std::string::npos);
+    EXPECT_TRUE(fake.line.sent.empty());
+}
+
+TEST_F(ErrorReportTest, OnlyFailuresReadingTheStartFilesTurnLocalModeOn) {
+    const struct {
+        int16_t location;
+        bool local;
+    } cases[] = {{10, true}, {20, true}, {30, true}, {40, true}, {50, true}, {60, true}, {70, true},
+                 {0, false}, {45, false}, {73, false}, {120, false}, {1100, false}, {-10, false}};
+    for (const auto& c : cases) {
+        platform::FakePlatform platform;
+        Door fresh(platform.services);
+        runEntry(fresh, [&] { reportError(fresh, 53, c.location); });
+        EXPECT_EQ(fresh.session.localMode, c.local ? 1 : 0) << "location " << c.location;
+        EXPECT_EQ(fresh.session.localDisplay, c.local ? -1 : 0) << "location " << c.location;
+    }
+}
+
+TEST_F(ErrorReportTest, NegativeNumbersAreLoggedWithTheirSign) {
+    runEntry(door, [&] { reportError(door, 8, -5); });
+    runEntry(door, [&] { reportError(door, -2, 9912); });
+    EXPECT_EQ(directory.read("VANTRY.ERR"), logLineFor(" 8  in Line-5") + logLineFor("-2  in Line 9912", "03:15:12"));
+}
+
+TEST_F(ErrorReportTest, EntryMapsEachWayOutToItsCode) {
+    EXPECT_EQ(runEntry(door, [] { throw ProcessEnd{62}; }), 62);
+    EXPECT_TRUE(directory.read("VANTRY.ERR").empty());
+
+    EXPECT_EQ(runEntry(door, [] { throw platform::Failure{61}; }), 0);  // no trap: location 0
+    EXPECT_EQ(runEntry(door, [] { throw std::bad_alloc(); }), 0);
+    EXPECT_EQ(runEntry(door, [] { throw std::out_of_range("substr"); }), 0);
+    EXPECT_EQ(directory.read("VANTRY.ERR"),
+              logLineFor(" 61  in Line 0") + logLineFor(" 7  in Line 0", "03:15:12") +
+                  logLineFor(" 5  in Line 0", "03:15:14"));
+}
+
+TEST_F(ErrorReportTest, InnermostTrapClaimsTheFailureWithItsOwnGroupsLocation) {
+    runEntry(door, [&] {
+        Trap outer(door, TrapGroup::framework);
+        outer.at(13);
+        Trap reader(door, TrapGroup::dropReader);
+        reader.at(30);
+        fail(62);
+    });
+    EXPECT_EQ(directory.read("VANTRY.ERR"), logLineFor(" 62  in Line 30"));
+    EXPECT_EQ(door.session.localMode, 1);
+}
+
+TEST_F(ErrorReportTest, WaitsTwoSecondsUnlessTheSysopPressesAKey) {
+    const int64_t start = fake.clock.milliseconds();
+    failInFramework(53, 10);
+    EXPECT_EQ(fake.clock.milliseconds() - start, 2000);
+
+    platform::FakePlatform platform;
+    Door pressed(platform.services);
+    const int64_t before = platform.clock.milliseconds();
+    platform.terminal.type("x", 500);
+    runEntry(pressed, [&] { reportError(pressed, 53, 10); });
+    EXPECT_EQ(platform.clock.milliseconds() - before, 500);
+}
+
+TEST_F(ErrorReportTest, ReleasesAnOpenPortWithoutHangingUp) {
+    int16_t status = 0;
+    fake.line.openPort(1, status, 0, 0, 0, 3, platform::PortDriver::direct);
+    failInFramework(57, 1140);
+    EXPECT_EQ(fake.line.actions, (std::vector<std::string>{"open 1 direct", "close"}));
+    EXPECT_TRUE(fake.line.sent.empty());
+}
+
+TEST_F(ErrorReportTest, TwoProcessesLoggingAtOnceLeaveOnlyWholeLines) {
+    constexpr int entriesEach = 200;
+    std::vector<pid_t> children;
+    for (int16_t code : {11, 13}) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            platform::FakePlatform platform;
+            Door child(platform.services);
+            for (int i = 0; i < entriesEach; ++i) runEntry(child, [&] { reportError(child, code, 2000); });
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    std::istringstream log(directory.read("VANTRY.ERR"));
+    const std::regex whole("Vantry: ERROR #  1[13]  in Line 2000  ON \\d\\d-\\d\\d-\\d{4} AT \\d\\d:\\d\\d:\\d\\d\r");
+    int lines = 0;
+    for (std::string line; std::getline(log, line); ++lines) EXPECT_TRUE(std::regex_match(line, whole)) << line;
+    EXPECT_EQ(lines, 2 * entriesEach);
+}
+
+}  // namespace
+}  // namespace vantry
