@@ -19,8 +19,20 @@ struct DoorSettings {
 };
 
 std::string nodeHex(int16_t nodeNumber);
+
+// The driver's command lines, as the door forms them.
+std::string receiveCommandLine(const DoorSettings& settings);
+std::string outboundPattern(const DoorSettings& settings, int16_t nodeNumber);
+std::string nodeListPath(const DoorSettings& settings);
+std::string sendCommandLine(const DoorSettings& settings, int16_t nodeNumber);
+
 void receiveBatch(vantry::Door& door, const DoorSettings& settings);
-void loadNodeNumber(vantry::Door& door, const DoorSettings& settings);
+// Sets nodeNumber from accountNodeText by the leading-number rule. False,
+// with nodeNumber untouched, when the text holds no number or one that does
+// not fit 16 bits: no node's files may be sent on a guess.
+bool loadNodeNumber(vantry::Door& door, const DoorSettings& settings);
+// Sends the node's outbound files and the node list, then deletes those
+// outbound files that went across.
 void sendBatch(vantry::Door& door, const DoorSettings& settings);
 
 }  // namespace tolvex

@@ -1,0 +1,208 @@
+#include "tolvex/door_flow.h"
+
+#include <cctype>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+#include "display/screen.h"
+#include "platform/failure.h"
+#include "platform/paths.h"
+#include "platform/text_file.h"
+#include "tolvex/door_message.h"
+#include "tolvex/exchange.h"
+#include "vantry/continue_prompt.h"
+#include "vantry/detect_terminal.h"
+#include "vantry/input.h"
+#include "vantry/session_end.h"
+#include "vantry/startup.h"
+
+namespace tolvex {
+
+namespace {
+
+using vantry::checkpoint;
+using vantry::Door;
+
+constexpr const char* receivePrompt = "Ready to recive your file(s) in 3 sec. Press any key to abort. ";
+constexpr const char* sendPrompt = "Ready to Send your file(s) in 3 sec. Press any key to abort. ";
+constexpr const char* menuPrompt = "Do you wish to [C]ontune [Q]uit to BBS [L]og out.";
+constexpr const char* doneText = "Done! loging you out.";
+
+// Everything the door holds for its one session. The account file stays open
+// until the session ends.
+struct DoorState {
+    DoorSettings settings;
+    std::unique_ptr<platform::TextReader> accountFile;
+    bool localCommand = false;  // started with LOCAL
+};
+
+std::string upperCased(std::string text) {
+    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// LOCAL as a word of the command line, as start-up takes it: a local
+// start-up never opens the configuration file, so the door must not look for
+// its items there either.
+bool startedLocal(const Door& door) {
+    std::istringstream words(door.commandLine);
+    for (std::string word; words >> word;) {
+        if (word == "LOCAL") return true;
+    }
+    return false;
+}
+
+// The transfers are replaced by notices when no line can carry them.
+bool transferIsLocal(const Door& door, const DoorState& state) {
+    return door.session.comPort == 0 || state.localCommand;
+}
+
+// An orderly stop for a setup the door cannot work with: the caller is told
+// why and goes back to the BBS, which gets its drop file back.
+[[noreturn]] void stopForSetup(Door& door, const std::string& reason) {
+    showDoorMessage(door, reason);
+    vantry::endSession(door, "n");
+}
+
+void clearScreen(Door& door) {
+    int16_t background = 0;
+    vantry::clearScreen(door, background);
+}
+
+void countdown(Door& door, const char* prompt) {
+    vantry::readInput(door, 1, 3, 0, 0, 1, prompt, 15, 0, 0, 2, 0);
+}
+
+std::string askMenu(Door& door) {
+    vantry::readInput(door, 1, 240, 0, 0, 1, menuPrompt, 15, 0, 0, 0, 0);
+    return upperCased(door.session.inputResult);
+}
+
+bool keyPressed(const Door& door) { return door.session.inputResult != "-1"; }
+
+void ensureInDirectory(Door& door) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(platform::resolvePath("in"), ec)) return;
+    if (!std::filesystem::create_directory("in", ec) && !std::filesystem::is_directory("in", ec)) {
+        stopForSetup(door, "Cannot make the IN directory Please talk to sysop");
+    }
+}
+
+void readDoorItems(Door& door, DoorState& state) {
+    DoorSettings& s = state.settings;
+    if (state.localCommand) {
+        s.networkId = "714";
+        s.outboundDir.clear();
+        return;
+    }
+    if (!door.configFile || !door.configFile->readItem(s.networkId) || !door.configFile->readItem(s.outboundDir)) {
+        stopForSetup(door, "The configuration file lacks the network items Please talk to sysop");
+    }
+}
+
+void findAccount(Door& door, DoorState& state) {
+    DoorSettings& s = state.settings;
+    try {
+        state.accountFile = std::make_unique<platform::TextReader>("tolvex.dat");
+    } catch (const platform::Failure&) {
+        stopForSetup(door, "No account file tolvex.dat Please talk to sysop");
+    }
+    const std::string caller = upperCased(door.session.userName);
+    while (state.accountFile->readItem(s.accountName)) {
+        if (!state.accountFile->readItem(s.accountNodeText)) {
+            stopForSetup(door, "The account file tolvex.dat is incomplete Please talk to sysop");
+        }
+        if (upperCased(s.accountName) == caller) {
+            s.accountFound = 2;
+            return;
+        }
+    }
+}
+
+void start(Door& door, DoorState& state) {
+    vantry::Session& s = door.session;
+    s.doorName = "Tolvex";
+    s.doorVersion = " v1.0";
+    s.inactivityTimeout = 240;
+    vantry::startUp(door);
+    checkpoint(door);
+    state.settings.portText = " " + std::to_string(s.comPort);
+    state.localCommand = startedLocal(door);
+    ensureInDirectory(door);
+    checkpoint(door);
+    readDoorItems(door, state);
+    checkpoint(door);
+    clearScreen(door);
+    vantry::detectTerminal(door);
+    checkpoint(door);
+    showDoorMessage(door, "Welcome To Tolvex The Inter-BBS Stonemere File Trasfer Door.");
+    showDoorMessage(door, "");
+    checkpoint(door);
+    findAccount(door, state);
+    checkpoint(door);
+    if (state.settings.accountFound != 2) {
+        showDoorMessage(door, "No Account on file Please talk to sysop");
+        vantry::endSession(door, "n");
+    }
+}
+
+// Returns when the send phase is next.
+void receivePhase(Door& door, DoorState& state) {
+    countdown(door, receivePrompt);
+    checkpoint(door);
+    clearScreen(door);
+    checkpoint(door);
+    if (keyPressed(door)) {
+        const std::string answer = askMenu(door);
+        checkpoint(door);
+        if (answer == "Q") vantry::endSession(door, "n");
+        if (answer == "L") vantry::endSession(door, "g");
+        return;
+    }
+    if (transferIsLocal(door, state)) {
+        showDoorMessage(door, "If you were not local it whould be sending now.");
+        vantry::pressEnterPrompt(door);
+    } else {
+        receiveBatch(door, state.settings);
+    }
+    checkpoint(door);
+}
+
+[[noreturn]] void sendPhase(Door& door, DoorState& state) {
+    if (!loadNodeNumber(door, state.settings)) {
+        stopForSetup(door, "The node number on file is not valid Please talk to sysop");
+    }
+    checkpoint(door);
+    countdown(door, sendPrompt);
+    checkpoint(door);
+    clearScreen(door);
+    checkpoint(door);
+    if (keyPressed(door)) {
+        const std::string answer = askMenu(door);
+        checkpoint(door);
+        if (answer == "Q") vantry::endSession(door, "n");
+        if (answer == "L") vantry::endSession(door, "g");
+    } else if (transferIsLocal(door, state)) {
+        showDoorMessage(door, "If you were not local it whould be recving now.");
+        vantry::pressEnterPrompt(door);
+    } else {
+        sendBatch(door, state.settings);
+    }
+    checkpoint(door);
+    showDoorMessage(door, doneText);
+    vantry::endSession(door, "g");
+}
+
+}  // namespace
+
+void runDoor(Door& door) {
+    DoorState state;
+    start(door, state);
+    receivePhase(door, state);
+    sendPhase(door, state);
+}
+
+}  // namespace tolvex

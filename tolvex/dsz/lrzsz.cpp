@@ -1,0 +1,64 @@
+#include "tolvex/dsz/lrzsz.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace dsz {
+
+int runLrzsz(const std::vector<std::string>& argv, const std::string& workingFolder) {
+    const pid_t child = fork();
+    if (child < 0) return 127;
+    if (child == 0) {
+        std::signal(SIGPIPE, SIG_DFL);
+        if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(127);
+        std::vector<char*> args;
+        for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return 127;
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return 127;
+}
+
+void makeLineBlocking() {
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0 && (flags & O_NONBLOCK) != 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+}
+
+long lineRate() {
+    termios mode{};
+    if (tcgetattr(STDIN_FILENO, &mode) != 0) return 0;
+    struct Rate {
+        speed_t code;
+        long bps;
+    };
+    static constexpr Rate rates[] = {{B300, 300},       {B1200, 1200},     {B2400, 2400},     {B4800, 4800},
+                                     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},   {B57600, 57600},
+                                     {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600}};
+    const speed_t speed = cfgetospeed(&mode);
+    for (const Rate& r : rates) {
+        if (r.code == speed) return r.bps;
+    }
+    return 0;
+}
+
+bool lineHungUp() {
+    pollfd line{STDIN_FILENO, POLLIN, 0};
+    return poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+}  // namespace dsz

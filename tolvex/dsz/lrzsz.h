@@ -1,0 +1,23 @@
+#pragma once
+// Running one of lrzsz's programs on the line (this program's own standard
+// input and output), and the line's state around it.
+#include <string>
+#include <vector>
+
+namespace dsz {
+
+// Runs argv (found on PATH) in `workingFolder` (empty: here) and waits;
+// the exit status, 128 + signal when killed, 127 when it cannot start.
+int runLrzsz(const std::vector<std::string>& argv, const std::string& workingFolder = "");
+
+// lrzsz fails at once on a non-blocking line, and a parent may have left the
+// shared descriptors so.
+void makeLineBlocking();
+
+// The line's rate when it is a terminal, else 0.
+long lineRate();
+
+// True when the far side has hung up.
+bool lineHungUp();
+
+}  // namespace dsz

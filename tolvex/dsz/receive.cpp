@@ -1,0 +1,110 @@
+// Receiving: lrzsz's rz runs in a private staging folder beside the target,
+// so that the target only ever holds whole files and never loses one it had.
+#include "tolvex/dsz/receive.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+#include <vector>
+
+#include "platform/paths.h"
+#include "tolvex/dsz/lrzsz.h"
+
+namespace dsz {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Staged {
+    fs::path path;
+    timespec changed;
+};
+
+bool later(const timespec& a, const timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+// Regular files only: nothing else that lands in staging is taken.
+std::vector<Staged> stagedFiles(const fs::path& staging) {
+    std::vector<Staged> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(staging, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        struct stat info {};
+        if (lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            files.push_back({it->path(), info.st_ctim});
+        }
+    }
+    return files;
+}
+
+// rz works through a batch one file at a time and finishes each file by
+// setting its time and mode, so after a failed batch the file changed last
+// is the one that may have been cut off. It is dropped: the sender can send
+// it again, while half a file would be taken for a whole one.
+void dropPossiblyCutOff(std::vector<Staged>& files) {
+    if (files.empty()) return;
+    size_t last = 0;
+    for (size_t i = 1; i < files.size(); ++i) {
+        if (later(files[i].changed, files[last].changed)) last = i;
+    }
+    std::cerr << "dsz: " << files[last].path.filename().string() << " did not arrive whole; dropped\n";
+    files.erase(files.begin() + long(last));
+}
+
+// Moves without ever replacing: an existing name is kept and the newcomer
+// gets the first free name of the form NAME.0, NAME.1, ...
+bool moveKeepingExisting(const fs::path& from, const fs::path& folder) {
+    const std::string name = from.filename().string();
+    for (int attempt = -1; attempt < 10000; ++attempt) {
+        const fs::path target = folder / (attempt < 0 ? name : name + "." + std::to_string(attempt));
+        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS) return false;
+        // A file system without the no-replace rename: a hard link fails on
+        // an existing name just as well.
+        if (link(from.c_str(), target.c_str()) == 0) return unlink(from.c_str()) == 0;
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+int receiveInto(const std::string& folderWord) {
+    const fs::path folder = platform::resolvePath(folderWord);
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        std::cerr << "dsz: no folder " << folderWord << " to receive into\n";
+        return 2;
+    }
+    std::string target = fs::absolute(folder, ec).lexically_normal().string();
+    while (target.size() > 1 && target.back() == '/') target.pop_back();
+    const fs::path absolute = target;
+    std::string staging = (absolute.parent_path() / ("." + absolute.filename().string() + "-dsz-XXXXXX")).string();
+    if (mkdtemp(staging.data()) == nullptr) {
+        std::cerr << "dsz: cannot make a staging folder beside " << folderWord << "\n";
+        return 2;
+    }
+    const int status = runLrzsz({"rz", "-q", "-E", "-u"}, staging);
+    std::vector<Staged> files = stagedFiles(staging);
+    if (status != 0) dropPossiblyCutOff(files);
+    bool allMoved = true;
+    for (const Staged& file : files) {
+        if (!moveKeepingExisting(file.path, absolute)) {
+            std::cerr << "dsz: cannot store " << file.path.filename().string() << "\n";
+            allMoved = false;
+        }
+    }
+    fs::remove_all(staging, ec);
+    return status == 0 && allMoved ? 0 : 1;
+}
+
+}  // namespace dsz

@@ -1,0 +1,13 @@
+#pragma once
+// DOS file names on Linux: the regular files that a DOS path names, with the
+// wildcards * and ? in its last part matched without regard to letter case.
+#include <string>
+#include <vector>
+
+namespace tolvex {
+
+// The Linux paths of the matching files, in name order; empty when nothing
+// matches. A path without wildcards names at most the one file.
+std::vector<std::string> filesMatching(const std::string& dosPath);
+
+}  // namespace tolvex

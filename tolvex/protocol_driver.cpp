@@ -1,0 +1,109 @@
+#include "tolvex/protocol_driver.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <system_error>
+
+#include "platform/paths.h"
+
+namespace tolvex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// DSZLOG for one run: a private folder of this process, so that no other node
+// and no earlier run can leave lines in it. The previous DSZLOG comes back
+// afterwards.
+class FreshTransferLog {
+public:
+    explicit FreshTransferLog(int16_t nodeNumber) {
+        if (const char* old = std::getenv("DSZLOG")) previous_ = old;
+        std::error_code ec;
+        std::string folder =
+            (fs::temp_directory_path(ec) / ("tolvex-node" + std::to_string(nodeNumber) + "-XXXXXX")).string();
+        if (mkdtemp(folder.data()) != nullptr) {
+            folder_ = folder;
+            path_ = folder + "/DSZLOG.TXT";
+            setenv("DSZLOG", path_.c_str(), 1);
+        } else {
+            // Without a log of our own, a stale one must not speak for this run.
+            unsetenv("DSZLOG");
+        }
+    }
+    ~FreshTransferLog() {
+        if (previous_) {
+            setenv("DSZLOG", previous_->c_str(), 1);
+        } else {
+            unsetenv("DSZLOG");
+        }
+        std::error_code ec;
+        if (!folder_.empty()) fs::remove_all(folder_, ec);
+    }
+    FreshTransferLog(const FreshTransferLog&) = delete;
+    FreshTransferLog& operator=(const FreshTransferLog&) = delete;
+
+    std::optional<std::vector<TransferLogEntry>> read() const {
+        if (path_.empty()) return std::nullopt;
+        return readTransferLog(path_);
+    }
+
+private:
+    std::optional<std::string> previous_;
+    std::string folder_;
+    std::string path_;
+};
+
+}  // namespace
+
+std::string driverProgram() {
+    if (const char* chosen = std::getenv("DSZ"); chosen != nullptr && *chosen != '\0') return chosen;
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return "dsz";
+    return (self.parent_path() / "dsz").string();
+}
+
+std::vector<std::string> driverArguments(const std::string& commandLine) {
+    std::istringstream words(commandLine);
+    std::vector<std::string> argv;
+    bool filesFollow = false;
+    for (std::string word; words >> word;) {
+        if (argv.empty()) {
+            argv.push_back(driverProgram());
+        } else if (filesFollow) {
+            argv.push_back(platform::resolvePath(word));
+        } else {
+            filesFollow = equalsIgnoringCase(word, "rz") || equalsIgnoringCase(word, "sz");
+            argv.push_back(word);
+        }
+    }
+    return argv;
+}
+
+DriverRun runDriver(vantry::Door& door, const std::string& commandLine) {
+    const std::vector<std::string> argv = driverArguments(commandLine);
+    FreshTransferLog log(door.session.nodeNumber);
+    platform::Line& line = door.os.line;
+    const int lineFd = line.beginChildUse();
+    DriverRun result;
+    result.exitStatus = door.os.runner.run(argv, lineFd);
+    line.endChildUse();
+    result.log = log.read();
+    return result;
+}
+
+}  // namespace tolvex

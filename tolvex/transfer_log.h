@@ -1,0 +1,35 @@
+#pragma once
+// The DSZ transfer log (the file named by DSZLOG): one line per file, as
+// DSZ-compatible drivers write it for BBS software:
+//   Z  12345 38400 bps 3456 cps 0 errors 0 1024 /path/FILE.EXT 0
+// status letter, bytes, line rate, cps, errors, flows, block size, path,
+// serial number.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tolvex {
+
+struct TransferLogEntry {
+    char status = 'E';       // a protocol letter when whole; E error, L lost carrier, s skipped
+    int64_t bytes = 0;
+    int64_t bitsPerSecond = 0;
+    int64_t charactersPerSecond = 0;
+    int64_t errors = 0;
+    int64_t flows = 0;
+    int64_t blockSize = 0;
+    std::string path;
+    int64_t serial = 0;
+};
+
+std::string formatLogLine(const TransferLogEntry& entry);
+// Nothing for a line that is not a log line.
+std::optional<TransferLogEntry> parseLogLine(const std::string& line);
+// Nothing when the file does not exist (the driver wrote no log).
+std::optional<std::vector<TransferLogEntry>> readTransferLog(const std::string& path);
+
+// Only a whole file with bytes in it counts as sent.
+bool countsAsSent(const TransferLogEntry& entry);
+
+}  // namespace tolvex
