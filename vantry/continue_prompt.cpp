@@ -1,0 +1,50 @@
+#include "vantry/continue_prompt.h"
+
+#include <string>
+#include <string_view>
+
+#include "display/colour_output.h"
+#include "display/screen.h"
+#include "vantry/input.h"
+#include "vantry/trap.h"
+
+namespace vantry {
+
+namespace {
+
+constexpr std::string_view ansiPrompt = " Press <%}ENTER}> to Continue ";
+constexpr std::string_view plainPrompt = " Press <ENTER> to Continue ";
+constexpr int16_t lastTextRow = 23;
+
+}  // namespace
+
+void pressEnterPrompt(Door& door) {
+    Trap trap(door, TrapGroup::framework);
+    Session& s = door.session;
+    const bool ansi = s.ansiActive == -1;
+
+    trap.at(1080);
+    if (s.cursorRow == lastTextRow) newLines(door, 1);
+    const int16_t row = s.cursorRow;
+    const int16_t col = s.cursorCol;
+    if (ansi) {
+        clearToEndOfLine(door, lastTextRow, 1, 0);
+        colourOutput(door, ansiPrompt, 12, 0, 0, 0, lastTextRow, 1, 0, 1, 0, 1);
+    } else {
+        if (s.cursorRow < lastTextRow) newLines(door, 1);
+        colourOutput(door, std::string(27, ' ') + std::string(plainPrompt), 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    }
+    s.suppressNextNewline = 1;
+
+    trap.at(1085);
+    readInput(door, 80, 0, 0, 0, 0, "", 11, 0, 0, 0, 0);
+
+    trap.at(1090);
+    if (ansi) {
+        clearToEndOfLine(door, lastTextRow, 1, 0);
+        s.cursorRow = row;
+        s.cursorCol = col;
+    }
+}
+
+}  // namespace vantry

@@ -1,0 +1,97 @@
+#include "vantry/time_watch.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "display/colour_output.h"
+#include "platform/dos.h"
+#include "vantry/caller_port.h"
+#include "vantry/session_end.h"
+#include "vantry/signed_number.h"
+#include "vantry/time_of_day.h"
+#include "vantry/trap.h"
+
+namespace vantry {
+
+namespace {
+
+constexpr int32_t secondsPerDay = 86400;
+constexpr int16_t minutesPerDay = 1440;
+
+// Clock differences are taken modulo the day, so that a spell that spans
+// midnight is measured as it lasted rather than going negative.
+int32_t secondsSince(int32_t earlier, int32_t now) {
+    return ((now - earlier) % secondsPerDay + secondsPerDay) % secondsPerDay;
+}
+
+bool inReopenWindow(int32_t idle) { return (idle >= 50 && idle <= 55) || (idle >= 110 && idle <= 115); }
+
+std::string timeoutText(int16_t timeoutSeconds) {
+    return "Keyboard timeout after" + signedNumber(timeoutSeconds / 60) + "." +
+           std::to_string(timeoutSeconds % 60 * 100 / 60) + " minutes . . .";
+}
+
+[[noreturn]] void endForInactivity(Door& door) {
+    newLines(door, 2);
+    colourOutput(door, timeoutText(door.session.inactivityTimeout), 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    platform::delaySeconds(door.os, 3);
+    endSession(door, "Y");
+}
+
+[[noreturn]] void endForExpiredTime(Door& door) {
+    newLines(door, 1);
+    colourOutput(door, std::string_view("Sorry, but your time has expired!"), 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    endSession(door, "Y");
+}
+
+// Closes and re-opens the port during a long idle spell, with the carrier
+// event off meanwhile so that the close itself does not count as a loss.
+void reopenPort(Door& door) {
+    platform::Line& line = door.os.line;
+    door.carrierEventEnabled = false;
+    line.closePort();
+    platform::delaySeconds(door.os, 2);
+    openCallerPort(door);
+    if (fossilMissing(door.session)) endForMissingFossil(door);
+    if (line.noCarrier()) carrierLost(door);
+    line.clearCarrierEvent();
+    door.carrierEventEnabled = true;
+    door.session.localMode = 0;
+}
+
+}  // namespace
+
+void computeTimeLeft(Door& door) {
+    Session& s = door.session;
+    int16_t minute = minuteOfDay(door);
+    if (minute < s.startMinute) minute = int16_t(minute + minutesPerDay);
+    s.nowMinute = minute;
+    s.minutesInDoor = int16_t(s.nowMinute - s.startMinute);
+    s.minutesUsed = int16_t(((s.nowMinute - s.logonMinute) % minutesPerDay + minutesPerDay) % minutesPerDay);
+    const int32_t remaining = int32_t(s.minutesLeft) - s.timeDeducted - s.minutesInDoor;
+    s.minutesRemaining = int16_t(remaining < 1 ? 0 : std::min<int32_t>(remaining, INT16_MAX));
+}
+
+void checkTimeLimits(Door& door, int32_t& lastActivity) {
+    Trap trap(door, TrapGroup::framework);
+    Session& s = door.session;
+
+    trap.at(1200);
+    const int32_t now = secondsSinceMidnight(door);
+    if (lastActivity < 1) lastActivity = now;
+    const int32_t idle = secondsSince(lastActivity, now);
+    if (s.inactivityTimeout < 60) s.inactivityTimeout = 300;
+
+    trap.at(1205);
+    if (idle > s.inactivityTimeout) endForInactivity(door);
+    if (s.minutesRemaining < 2) endForExpiredTime(door);
+
+    trap.at(1210);
+    door.os.console.moveCursor(s.cursorRow, s.cursorCol);
+    const bool remote = s.baudRate != "LOCAL" || s.localMode == 0;
+    if (remote && inReopenWindow(idle)) reopenPort(door);
+}
+
+}  // namespace vantry
