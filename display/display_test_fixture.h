@@ -1,0 +1,41 @@
+#pragma once
+// A door on the fake platform with a caller on an open port: ANSI with
+// colour and the local display on, unless a test says otherwise.
+#include <gtest/gtest.h>
+
+#include <string>
+
+// fake_line.h raises Failure without including its header.
+#include "platform/failure.h"
+#include "platform/fake/fake_platform.h"
+#include "vantry/door.h"
+
+namespace vantry {
+
+class DisplayTest : public ::testing::Test {
+protected:
+    DisplayTest() {
+        int16_t status = 0;
+        fake.line.openPort(1, status, 8, 0, 0, 0, platform::PortDriver::direct);
+        s.ansiActive = -1;
+        s.ansiRequested = -1;
+        s.localDisplay = -1;
+        s.localMode = 0;
+        s.escapeText = "\x1b";
+        s.lineEnd = "\r\n";
+    }
+
+    // Both sides' records start empty.
+    void forgetOutput() {
+        fake.line.sent.clear();
+        fake.terminal.written.clear();
+    }
+
+    platform::FakePlatform fake;
+    Door door{fake.services};
+    Session& s = door.session;
+};
+
+inline const std::string reset = "\x1b[0m";
+
+}  // namespace vantry
