@@ -109,12 +109,29 @@ bool Console::continueEscape(uint8_t c, Output& out) {
                         : inCsi      ? (c >= 0x40 && c <= 0x7E)
                                      : (c >= 0x30 && c <= 0x7E);
     if (finished) {
-        out.control(escapeSequence_);
-        // A DOS ANSI driver homes the cursor when it clears the screen.
-        if (escapeSequence_ == "\x1b[2J") out.control("\x1b[H");
+        finishEscape(out);
         escapeSequence_.clear();
     }
     return true;
+}
+
+// Sends a whole escape sequence, doing as a DOS ANSI driver did where
+// terminals differ from it.
+void Console::finishEscape(Output& out) {
+    const bool savePosition = escapeSequence_ == "\x1b[s";
+    const bool restorePosition = escapeSequence_ == "\x1b[u";
+    if (savePosition || restorePosition) {
+        // The driver kept the position alone (not the colour, as ESC 7 does);
+        // read it from the model once the model has caught up.
+        model_->feed(out.model);
+        out.model.clear();
+        if (savePosition) savedPosition_ = {model_->cursorRow(), model_->cursorColumn()};
+        if (restorePosition) out.control(cursorTo(savedPosition_.first, savedPosition_.second));
+        return;
+    }
+    out.control(escapeSequence_);
+    // The driver homed the cursor when it cleared the screen.
+    if (escapeSequence_ == "\x1b[2J") out.control("\x1b[H");
 }
 
 void Console::write(std::string_view cp437) { stream(cp437, true); }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/terminal.h"
 
@@ -83,12 +84,14 @@ private:
     void send(const Output& out);
     void stream(std::string_view cp437, bool interpretEscapes);
     bool continueEscape(uint8_t c, Output& out);
+    void finishEscape(Output& out);
     std::string repaint() const;
 
     Terminal* terminal_;
     std::unique_ptr<ScreenModel> model_;
     std::string pendingKeys_;
     std::string escapeSequence_;  // an escape sequence of write() not finished yet
+    std::pair<int, int> savedPosition_{1, 1};  // ESC [ s
     uint8_t colour_ = 0x07;
     int windowTop_ = 1;
     int windowBottom_ = screenRows;

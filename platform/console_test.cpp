@@ -153,6 +153,17 @@ TEST_F(ConsoleFixture, AnsiClearHomesTheCursorAsADosDriverDid) {
     EXPECT_EQ(console.rowText(1), std::string(80, ' '));
 }
 
+// ESC [ s and ESC [ u keep the position only, as the DOS driver did; the
+// terminal gets plain positioning, which it and the model both know.
+TEST_F(ConsoleFixture, SavedPositionComesBackWithoutItsColour) {
+    const std::string sent = sentBy([&] { console.write("ab\x1b[s\x1b[5;5H\x1b[31mxy\x1b[uc"); });
+    EXPECT_EQ(console.cell(1, 3).character, 'c');
+    EXPECT_EQ(console.cell(1, 3).attribute, 0x04);
+    EXPECT_EQ(console.cell(5, 5).character, 'x');
+    EXPECT_EQ(sent.find("\x1b[s"), std::string::npos);
+    EXPECT_NE(sent.find("\x1b[1;3Hc"), std::string::npos);
+}
+
 TEST_F(ConsoleFixture, EscapeSequenceSplitAcrossWritesStillWorks) {
     console.write("\x1b[1;3");
     console.write("1mR");
