@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/failure.h"
 #include "platform/fake/fake_clock.h"
 #include "platform/line.h"
 
