@@ -98,6 +98,7 @@ TEST_F(ScreenTest, ClearToEndOfLineOutsideTheSessionScreenDoesNothing) {
 }
 
 TEST_F(ScreenTest, ClearToEndOfLineErasesOnBothSides) {
+    fake.console.setWindow(1, 23);  // the session window, as the status line leaves it
     fillConsole();
     const std::string row22 = fake.console.rowText(22);
     clearToEndOfLine(door, 23, 5, 1);
