@@ -1,0 +1,350 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dropfiles/getsys.h"
+#include "dropfiles/putsys.h"
+#include "dropfiles/scratch_dir_for_tests.h"
+#include "platform/fake/fake_platform.h"
+#include "vantry/error_report.h"
+
+namespace vantry {
+namespace {
+
+using testing::ScratchDir;
+using testing::splitLines;
+using Lines = std::vector<std::string>;
+
+// A whole DOOR.SYS whose every value is already in the form the writer
+// gives back, so that a round trip changes line 19 only.
+const Lines fullDoorSys = {
+    "COM2:",        "38400",       "8",           "7",          "115200",   "Y",      "N",
+    "Y",            "N",           "Marta Klein", "Duluth, MN", "218-555-0177",     "218-555-0188",
+    "OSPREY",       "40000",       "1022",        "03-12-94",   "5400",     "90",     "GR",
+    "25",           "Y",           "ABCG",        "3",          "06-30-95", "204",    "Z",
+    "301",          "1450",        "12",          "16384",      "09-12-62", "C:\\SBBS\\MAIN\\",
+    "C:\\SBBS\\GEN\\", "Ellen Marsh", "MK",       "03:00",      "Y",        "Y",      "N",
+    "7",            "-5",          "03-11-94",    "14:22",      "20:15",    "50",     "2",
+    "340",          "2210",        "Sends mail nightly",        "4",        "15",
+};
+
+std::string crlf(const Lines& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+struct DoorSysTest : ::testing::Test {
+    ScratchDir dir;
+    platform::FakePlatform fake;
+    Door door{fake.services};
+
+    void place(const Lines& lines) { door.session.dropFilePath = dir.writeLines("DOOR.SYS", lines); }
+    Lines written() { return splitLines(dir.read("DOOR.SYS")); }
+    // The failure code that `operation` raised, 0 when it raised none.
+    int16_t failureOf(const std::function<void()>& operation) {
+        try {
+            operation();
+        } catch (const platform::Failure& failure) {
+            return failure.code;
+        }
+        return 0;
+    }
+};
+
+struct FieldCase {
+    int line;
+    std::function<std::string(const Session&)> value;
+    std::string expected;  // empty: the line as it stands in the file
+};
+
+TEST_F(DoorSysTest, EveryLineFillsItsField) {
+    place(fullDoorSys);
+    readDoorSys(door);
+
+    auto n = [](auto member) { return [member](const Session& s) { return std::to_string(s.*member); }; };
+    auto t = [](auto member) { return [member](const Session& s) { return s.*member; }; };
+    const FieldCase cases[] = {
+        {1, t(&Session::comPortText), ""},         {2, t(&Session::baudRateText), ""},
+        {2, t(&Session::baudRate), ""},            {1, n(&Session::comPort), "2"},
+        {3, n(&Session::dataBits), ""},            {4, n(&Session::nodeNumber), ""},
+        {5, t(&Session::lockedBaudRate), ""},      {6, n(&Session::localDisplay), "-1"},
+        {7, n(&Session::printerOn), "0"},          {8, n(&Session::pageBell), "-1"},
+        {9, n(&Session::callerAlarm), "0"},        {10, t(&Session::userName), ""},
+        {11, t(&Session::userCity), ""},           {12, t(&Session::homePhone), ""},
+        {13, t(&Session::dataPhone), ""},          {14, t(&Session::userPassword), ""},
+        {15, n(&Session::securityLevel), ""},      {16, n(&Session::timesOn), ""},
+        {17, t(&Session::lastDateCalled), ""},     {18, t(&Session::secondsLeftText), ""},
+        {19, n(&Session::minutesLeft), ""},        {20, t(&Session::graphicsMode), ""},
+        {20, n(&Session::ansiRequested), "-1"},    {21, n(&Session::pageLength), ""},
+        {22, t(&Session::expertMode), ""},         {23, t(&Session::conferencesJoined), ""},
+        {24, t(&Session::currentConference), ""},  {25, t(&Session::expirationDate), ""},
+        {26, n(&Session::userRecordNumber), ""},   {27, t(&Session::defaultProtocol), ""},
+        {28, n(&Session::totalUploads), ""},       {29, n(&Session::totalDownloads), ""},
+        {30, n(&Session::dailyDownloadK), ""},     {31, n(&Session::maxDailyDownloadK), ""},
+        {32, t(&Session::birthDate), ""},          {33, t(&Session::mainDirPath), ""},
+        {34, t(&Session::genDirPath), ""},         {35, t(&Session::sysopName), ""},
+        {36, t(&Session::userAlias), ""},          {37, t(&Session::eventTime), ""},
+        {38, n(&Session::errorCorrected), "1"},    {39, t(&Session::ansiSupportedText), ""},
+        {40, t(&Session::recordLockingText), ""},  {41, n(&Session::defaultColor), ""},
+        {42, n(&Session::timeCredits), ""},        {43, t(&Session::lastScanDate), ""},
+        {44, t(&Session::logonTime), ""},          {44, n(&Session::logonMinute), "862"},
+        {45, t(&Session::lastCallTime), ""},       {46, n(&Session::maxDailyFiles), ""},
+        {47, n(&Session::filesToday), ""},         {48, n(&Session::totalUploadK), ""},
+        {49, n(&Session::totalDownloadK), ""},     {50, t(&Session::userComment), ""},
+        {51, n(&Session::doorsOpened), ""},        {52, n(&Session::messagesLeft), ""},
+    };
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE("line " + std::to_string(c.line));
+        EXPECT_EQ(c.value(door.session), c.expected.empty() ? fullDoorSys[c.line - 1] : c.expected);
+    }
+    EXPECT_EQ(door.session.dropFileKind, 3);
+    EXPECT_EQ(door.session.localMode, 0);
+}
+
+TEST_F(DoorSysTest, AFullFileGoesBackAsItCameWithTheMinutesLeftNow) {
+    Lines withExtra = fullDoorSys;
+    withExtra.insert(withExtra.end(), {"53rd line", "54th line"});  // ignored, and gone afterwards
+    place(withExtra);
+    readDoorSys(door);
+    door.session.minutesRemaining = 17;
+
+    writeDoorSys(door);
+
+    Lines expected = fullDoorSys;
+    expected[18] = "17";
+    EXPECT_EQ(dir.read("DOOR.SYS"), crlf(expected));
+}
+
+TEST_F(DoorSysTest, AWildcatDoorSysGoesBackWithItsDateInDashFormAndTheMinutesLeftNow) {
+    dir.copyIn(TOLVEX_FIXTURES_DIR "/real-bbs/userinfo/01-wildcat3-com1-38400/input", "input");
+    const std::string path = "input/WC30/WCWORK/NODE1/DOOR.SYS";
+    const Lines original = splitLines(dir.read(path));
+    ASSERT_EQ(original.size(), 52u);
+    door.session.dropFilePath = dir.path(path);
+
+    readDoorSys(door);
+    EXPECT_EQ(door.session.comPort, 1);
+    EXPECT_EQ(door.session.userName, "Jim Tolliver");
+    EXPECT_EQ(door.session.logonMinute, 14 * 60 + 22);
+    door.session.minutesRemaining = 33;
+    writeDoorSys(door);
+
+    Lines expected = original;
+    expected[16] = "03-14-94";
+    expected[18] = "33";
+    EXPECT_EQ(splitLines(dir.read(path)), expected);
+}
+
+TEST_F(DoorSysTest, AThirtyOneLineFileFromADosPathGoesBackWithThirtyTwoLines) {
+    dir.copyIn(TOLVEX_FIXTURES_DIR "/real-bbs/door-sys/02-sbbs-gap31-com2-115200/input", "input");
+    const std::string path = "input/SBBS/NODE3/DOOR.SYS";
+    const Lines original = splitLines(dir.read(path));
+    ASSERT_EQ(original.size(), 31u);
+    ::setenv("DRIVE_C", dir.path("input").c_str(), 1);
+    door.session.dropFilePath = "C:\\SBBS\\NODE3\\DOOR.SYS";
+    fake.clock.set({2026, 12, 20, 9, 41, 59, 0});
+
+    readDoorSys(door);
+    door.session.minutesRemaining = 75;
+    writeDoorSys(door);
+    ::unsetenv("DRIVE_C");
+
+    const Session& s = door.session;
+    EXPECT_EQ(s.comPort, 2);
+    EXPECT_EQ(s.baudRate, "115200");
+    EXPECT_EQ(s.localMode, 0);
+    EXPECT_EQ(s.nodeNumber, 3);
+    EXPECT_EQ(s.ansiRequested, -1);
+    EXPECT_EQ(s.maxDailyDownloadK, 16384);
+    EXPECT_EQ(s.birthDate, "");
+    EXPECT_EQ(s.logonTime, "09:41");
+    EXPECT_EQ(s.logonMinute, 9 * 60 + 41);
+    Lines expected = original;
+    expected[16] = "03-12-94";
+    expected[18] = "75";
+    expected.push_back("");
+    EXPECT_EQ(splitLines(dir.read(path)), expected);
+}
+
+struct PortCase {
+    const char* portLine;
+    const char* rateLine;
+    int16_t comPort;
+    int16_t localMode;
+    const char* baudRate;
+    const char* portWritten;
+};
+
+TEST_F(DoorSysTest, OnlyPortsOneToFifteenMakeARemoteSession) {
+    const PortCase cases[] = {
+        {"COM1:", "2400", 1, 0, "2400", "COM1:"},
+        {"COM2", "38400 V.42bis", 2, 0, "38400 V.42bis", "COM2"},
+        {"COM15", "9600", 15, 0, "9600", "COM15"},
+        {"local", "0", 0, 1, "LOCAL", "COM0:"},
+        {"Local", "14400", 0, 1, "LOCAL", "COM0:"},
+        {"LOCAL", "LOCAL", 0, 1, "LOCAL", "COM0:"},
+        {"COM0", "0", 0, 1, "LOCAL", "COM0"},
+        {"COM0:", "0", 0, 1, "LOCAL", "COM0:"},
+        {"COM16", "2400", 0, 1, "LOCAL", "COM16"},
+        {"", "", 0, 1, "LOCAL", ""},
+    };
+    for (const PortCase& c : cases) {
+        SCOPED_TRACE(c.portLine);
+        platform::FakePlatform platform;
+        Door door(platform.services);
+        door.session.dropFilePath = dir.writeLines("DOOR.SYS", {c.portLine, c.rateLine});
+
+        readDoorSys(door);
+        writeDoorSys(door);
+
+        EXPECT_EQ(door.session.comPort, c.comPort);
+        EXPECT_EQ(door.session.localMode, c.localMode);
+        EXPECT_EQ(door.session.baudRate, c.baudRate);
+        const Lines lines = written();
+        ASSERT_EQ(lines.size(), 32u);
+        EXPECT_EQ(lines[0], c.portWritten);
+        EXPECT_EQ(lines[1], c.rateLine);
+    }
+}
+
+struct ConversionCase {
+    int line;
+    const char* text;
+    std::function<int(const Session&)> field;
+    int fieldValue;
+    const char* writtenBack;
+};
+
+TEST_F(DoorSysTest, FlagsGraphicsAndDatesAreConvertedOnReadingAndWrittenBackConverted) {
+    auto flag = [](int16_t Session::*member) { return [member](const Session& s) { return int(s.*member); }; };
+    const ConversionCase cases[] = {
+        {6, "y", flag(&Session::localDisplay), 0, "N"},
+        {7, "Y", flag(&Session::printerOn), -1, "Y"},
+        {8, "yes", flag(&Session::pageBell), 0, "N"},
+        {38, "Y", flag(&Session::errorCorrected), 1, "Y"},
+        {38, "y", flag(&Session::errorCorrected), 0, "N"},
+        {38, "-1", flag(&Session::errorCorrected), 0, "N"},
+        {20, "gr", flag(&Session::ansiRequested), -1, "GR"},
+        {20, "rip", flag(&Session::ansiRequested), -1, "RIP"},
+        {20, "ng", flag(&Session::ansiRequested), 0, "NG"},
+        {20, "", flag(&Session::ansiRequested), 0, ""},
+        {17, "12/31/93", [](const Session& s) { return int(s.lastDateCalled == "12-31-93"); }, 1, "12-31-93"},
+        {17, "12/31/1993", [](const Session& s) { return int(s.lastDateCalled == "12-31-93"); }, 1, "12-31-93"},
+        {17, "", [](const Session& s) { return int(s.lastDateCalled.empty()); }, 1, ""},
+        {44, "", [](const Session& s) { return int(s.logonMinute); }, 10 * 60 + 0, "10:00"},
+        {44, "7:05", [](const Session& s) { return int(s.logonMinute); }, 7 * 60 + 5, "7:05"},
+    };
+    for (const ConversionCase& c : cases) {
+        SCOPED_TRACE("line " + std::to_string(c.line) + " \"" + c.text + "\"");
+        platform::FakePlatform platform;  // ten o'clock
+        Door door(platform.services);
+        Lines lines = fullDoorSys;
+        lines[c.line - 1] = c.text;
+        door.session.dropFilePath = dir.writeLines("DOOR.SYS", lines);
+
+        readDoorSys(door);
+        writeDoorSys(door);
+
+        EXPECT_EQ(c.field(door.session), c.fieldValue);
+        EXPECT_EQ(written().at(c.line - 1), c.writtenBack);
+    }
+}
+
+TEST_F(DoorSysTest, TheConferenceGoesBackWithoutLeadingBlanksAndNumbersAsPlainDecimal) {
+    place(fullDoorSys);
+    readDoorSys(door);
+    door.session.currentConference = "  12 ";
+    door.session.defaultColor = -1;
+    door.session.securityLevel = 2147483647;
+
+    writeDoorSys(door);
+
+    const Lines lines = written();
+    EXPECT_EQ(lines.at(23), "12 ");
+    EXPECT_EQ(lines.at(40), "-1");
+    EXPECT_EQ(lines.at(14), "2147483647");
+}
+
+TEST_F(DoorSysTest, TheDirectoryLinesDecideHowManyLinesGoBack) {
+    const struct {
+        const char* mainDir;
+        const char* genDir;
+        size_t lines;
+    } cases[] = {{"", "", 32}, {"", "C:\\GEN\\", 32}, {"C:\\MAIN\\", "", 33}, {"C:\\MAIN\\", "C:\\GEN\\", 52}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mainDir) + " / " + c.genDir);
+        Lines lines = fullDoorSys;
+        lines[32] = c.mainDir;
+        lines[33] = c.genDir;
+        place(lines);
+        readDoorSys(door);
+        door.session.minutesRemaining = door.session.minutesLeft;
+
+        writeDoorSys(door);
+
+        const std::string text = dir.read("DOOR.SYS");
+        EXPECT_EQ(text, crlf(Lines(lines.begin(), lines.begin() + long(c.lines))));
+    }
+}
+
+TEST_F(DoorSysTest, ANumberTooLargeForItsFieldIsAnOverflowInTheReader) {
+    for (int line : {4, 16, 51}) {
+        SCOPED_TRACE(line);
+        platform::FakePlatform platform;
+        Door door(platform.services);
+        Lines lines = fullDoorSys;
+        lines[line - 1] = "32768";
+        door.session.dropFilePath = dir.writeLines("DOOR.SYS", lines);
+
+        EXPECT_EQ(failureOf([&] { readDoorSys(door); }), 6);
+        EXPECT_EQ(door.trap.group, TrapGroup::dropReader);
+        EXPECT_EQ(door.trap.claimedLocation, 30);
+    }
+}
+
+TEST_F(DoorSysTest, AMissingFileIsLoggedAsFileNotFoundAtTheReadersLocation) {
+    door.session.dropFilePath = dir.path("ABSENT/DOOR.SYS");
+
+    const int exitCode = runEntry(door, [&] { readDoorSys(door); });
+
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_NE(fake.terminal.written.find("Error reading System File!!"), std::string::npos);
+    const std::string log = dir.read("VANTRY.ERR");
+    EXPECT_EQ(log.substr(0, 36), "Vantry: ERROR #  53  in Line 30  ON ") << log;
+    EXPECT_EQ(door.session.dropFileKind, 3);
+}
+
+// The rewrite is refused half way (the process may not write more than a
+// few bytes into any file): the BBS must still find its old DOOR.SYS whole,
+// and no scratch file next to it.
+TEST_F(DoorSysTest, AFailedRewriteLeavesTheOldFileWhole) {
+    place(fullDoorSys);
+    const std::string before = dir.read("DOOR.SYS");
+    readDoorSys(door);
+    door.session.minutesRemaining = 1;
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tight = saved;
+    tight.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    const int16_t code = failureOf([&] { writeDoorSys(door); });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_NE(code, 0);
+    EXPECT_EQ(door.trap.group, TrapGroup::dropWriter);
+    EXPECT_EQ(door.trap.claimedLocation, 9919);
+    EXPECT_EQ(dir.read("DOOR.SYS"), before);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"DOOR.SYS"}));
+}
+
+}  // namespace
+}  // namespace vantry
