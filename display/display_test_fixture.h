@@ -5,8 +5,6 @@
 
 #include <string>
 
-// fake_line.h raises Failure without including its header.
-#include "platform/failure.h"
 #include "platform/fake/fake_platform.h"
 #include "vantry/door.h"
 

@@ -17,9 +17,9 @@ void newLines(Door& door, int16_t count) {
         trap.at(2082);
         if (s.localDisplay == -1) door.os.console.write(lineEnd);
         trap.at(2084);
-        // Below the last session row the caller's screen has scrolled; an
-        // extra line end keeps its next line clear, except straight after
-        // the caller pressed ENTER, whose own line end already did that.
+        // The output cursor never leaves the session screen; once the
+        // caller's screen has scrolled, it gets one more line end, except
+        // when the last input result is a bare carriage return.
         if (++s.cursorRow > 23) {
             if (s.inputResult != "\r") door.os.line.sendText(lineEnd);
             s.cursorRow = 23;
