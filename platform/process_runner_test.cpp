@@ -1,0 +1,79 @@
+#include "platform/process_runner.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace platform {
+namespace {
+
+// Both ends of a connection standing in for the caller's line.
+struct LinePair {
+    LinePair() { EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0); }
+    ~LinePair() {
+        for (int fd : fds) {
+            if (fd >= 0) close(fd);
+        }
+    }
+    std::string readAll() {
+        close(fds[1]);
+        fds[1] = -1;
+        std::string all;
+        char buffer[256];
+        for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) all.append(buffer, size_t(n));
+        return all;
+    }
+    int fds[2] = {-1, -1};
+};
+
+TEST(ProcessRunner, ReportsExitStatusSignalAndProgramsThatCannotStart) {
+    ProcessRunner runner;
+    const struct {
+        std::vector<std::string> argv;
+        int status;
+    } cases[] = {
+        {{"true"}, 0},
+        {{"sh", "-c", "exit 3"}, 3},
+        {{"sh", "-c", "kill -9 $$"}, 128 + 9},
+        {{"/no/such/program"}, 127},
+        {{"no-such-program-on-path"}, 127},
+        {{""}, 127},
+        {{}, 127},
+    };
+    for (const auto& c : cases) EXPECT_EQ(runner.run(c.argv, -1), c.status) << (c.argv.empty() ? "" : c.argv[0]);
+}
+
+TEST(ProcessRunner, WordsReachTheProgramUntouchedByAnyShell) {
+    ProcessRunner runner;
+    LinePair line;
+    EXPECT_EQ(runner.run({"printf", "%s|", "a;b", "$(echo x)", "*", "C:\\OUT\\714b010A.*"}, line.fds[1]), 0);
+    EXPECT_EQ(line.readAll(), "a;b|$(echo x)|*|C:\\OUT\\714b010A.*|");
+}
+
+TEST(ProcessRunner, TheLineIsStandardInputAndOutput) {
+    ProcessRunner runner;
+    LinePair line;
+    ASSERT_EQ(write(line.fds[0], "ATZ\n", 4), 4);
+    EXPECT_EQ(runner.run({"sh", "-c", "read word; echo \"got $word\""}, line.fds[1]), 0);
+    EXPECT_EQ(line.readAll(), "got ATZ\n");
+}
+
+TEST(ProcessRunner, AChildGetsTheDefaultSigpipeEvenWhenTheDoorIgnoresIt) {
+    ProcessRunner runner;
+    LinePair line;
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &old);
+    close(line.fds[0]);
+    line.fds[0] = -1;
+    // Writing to a connection whose far end is gone kills the writer as a
+    // program expects, instead of leaving it looping on EPIPE.
+    EXPECT_EQ(runner.run({"sh", "-c", "while :; do echo x; done"}, line.fds[1]), 128 + SIGPIPE);
+    sigaction(SIGPIPE, &old, nullptr);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,199 @@
+#include "tolvex/exchange.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "platform/fake/fake_platform.h"
+#include "tolvex/protocol_driver.h"
+#include "tolvex/scratch_folder_for_tests.h"
+#include "tolvex/transfer_log.h"
+
+namespace tolvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(NodeHex, UnsignedUpperCaseWithALeadingZeroOnlyForOneDigit) {
+    const struct {
+        int16_t node;
+        const char* hex;
+    } cases[] = {{10, "0A"}, {5, "05"},     {255, "FF"},     {256, "100"}, {300, "12C"},
+                 {0, "00"},  {-1, "FFFF"}, {15, "0F"},      {16, "10"},   {-32768, "8000"}};
+    for (const auto& c : cases) EXPECT_EQ(nodeHex(c.node), c.hex) << c.node;
+}
+
+TEST(CommandLines, AreFormedAsTheBbsSideExpectsThem) {
+    const DoorSettings remote{" 1", "714", "C:\\OUT\\", "", "", 0};
+    EXPECT_EQ(receiveCommandLine(DoorSettings{" 2", "714", "", "", "", 0}), "DSZ port  2 rz in");
+    EXPECT_EQ(sendCommandLine(remote, 10), "dsz port  1 sz C:\\OUT\\714b010A.* C:\\OUT\\Tvnodes.714");
+    // An empty outbound folder means the current directory for both names.
+    const DoorSettings here{" 1", "714", "", "", "", 0};
+    EXPECT_EQ(sendCommandLine(here, 5), "dsz port  1 sz 714b0105.* Tvnodes.714");
+    EXPECT_EQ(outboundPattern(here, 300), "714b0112C.*");
+    EXPECT_EQ(nodeListPath(here), "Tvnodes.714");
+}
+
+class ExchangeTest : public ::testing::Test {
+protected:
+    ExchangeTest() {
+        folder.setEnvironment("DSZ", "/opt/bbs/dsz-under-test");
+        folder.setEnvironment("DSZLOG", "/var/bbs/node1/dszlog.txt");
+        folder.setEnvironment("DRIVE_C", folder.path().string());
+        int16_t status = 0;
+        fake.line.openPort(1, status, 8, 0, 38400, 3, platform::PortDriver::direct);
+        door.session.nodeNumber = 10;
+    }
+
+    testing::ScratchFolder folder;
+    platform::FakePlatform fake;
+    vantry::Door door{fake.services};
+};
+
+TEST_F(ExchangeTest, ReceiveMakesInTellsTheCallerAndHandsTheLineToTheDriver) {
+    std::string logDuringRun;
+    fake.runner.behaviour = [&](const std::vector<std::string>&) {
+        logDuringRun = std::getenv("DSZLOG") ? std::getenv("DSZLOG") : "";
+        EXPECT_EQ(fake.line.actions.back(), "child begin");
+        EXPECT_TRUE(fs::is_directory(fs::path(logDuringRun).parent_path()));
+        return 0;
+    };
+    receiveBatch(door, DoorSettings{" 2", "714", "", "", "", 0});
+
+    EXPECT_TRUE(fs::is_directory("IN"));
+    ASSERT_EQ(fake.runner.commands.size(), 1u);
+    EXPECT_EQ(fake.runner.commands[0], (std::vector<std::string>{"/opt/bbs/dsz-under-test", "port", "2", "rz", "IN"}));
+    EXPECT_NE(fake.line.sent.find("Send Now!!!!"), std::string::npos);
+    EXPECT_EQ(fake.line.actions.back(), "child end");
+    // A log of this run only, and the BBS's own setting back afterwards.
+    EXPECT_NE(logDuringRun, "/var/bbs/node1/dszlog.txt");
+    EXPECT_FALSE(fs::exists(fs::path(logDuringRun).parent_path()));
+    EXPECT_STREQ(std::getenv("DSZLOG"), "/var/bbs/node1/dszlog.txt");
+}
+
+TEST_F(ExchangeTest, ReceiveUsesAnInFolderThatExistsInAnotherCase) {
+    fs::create_directory("in");
+    receiveBatch(door, DoorSettings{" 1", "714", "", "", "", 0});
+    ASSERT_EQ(fake.runner.commands.size(), 1u);
+    EXPECT_EQ(fake.runner.commands[0].back(), "in");
+    int folders = 0;
+    for (const auto& entry : fs::directory_iterator(".")) folders += entry.is_directory() ? 1 : 0;
+    EXPECT_EQ(folders, 1);  // no second IN beside it
+}
+
+TEST_F(ExchangeTest, DriverWithoutDszVariableIsTheOneBesideThisProgram) {
+    folder.setEnvironment("DSZ", std::nullopt);
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    EXPECT_EQ(driverProgram(), (self.parent_path() / "dsz").string());
+}
+
+TEST_F(ExchangeTest, NodeNumberFollowsTheLeadingNumberRuleInMemory) {
+    const struct {
+        const char* text;
+        int16_t node;
+    } accepted[] = {{"10", 10},    {" 10", 10},     {"10abc", 10},       {"+7", 7},        {"-1", -1},
+                    {"12.5", 12},  {"13.5", 14},    {"1e2", 100},        {"32767", 32767}, {"-32768", -32768},
+                    {"7 , x", 7}};
+    folder.write("temp", "the sysop's own notes\r\n");
+    for (const auto& c : accepted) {
+        door.session.nodeNumber = 99;
+        EXPECT_TRUE(loadNodeNumber(door, DoorSettings{" 1", "714", "", "x", c.text, 2})) << c.text;
+        EXPECT_EQ(door.session.nodeNumber, c.node) << c.text;
+    }
+    // No scratch file: another node's number or a sysop's file would be at stake.
+    EXPECT_EQ(folder.read("temp"), "the sysop's own notes\r\n");
+}
+
+TEST_F(ExchangeTest, NodeNumberThatIsNoNumberOrBeyond16BitsIsRefused) {
+    for (const char* text : {"", "   ", "abc", "x10", "-", ".", "32768", "-32769", "99999", "1e9", "32767.5"}) {
+        door.session.nodeNumber = 99;
+        EXPECT_FALSE(loadNodeNumber(door, DoorSettings{" 1", "714", "", "x", text, 2})) << '"' << text << '"';
+        EXPECT_EQ(door.session.nodeNumber, 99) << text;
+    }
+}
+
+// The outbound folder of one test: node 10's files in mixed case, another
+// node's file, and the node list.
+class SendTest : public ExchangeTest {
+protected:
+    SendTest() {
+        for (const char* name : node10Files) folder.write(std::string("OUT/") + name, name);
+        folder.write("OUT/714b010B.MO0", "other node");
+        folder.write("OUT/Tvnodes.714", "node list");
+    }
+
+    std::set<std::string> remaining() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder.path() / "OUT")) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    static constexpr const char* node10Files[] = {"714b010A.MO0", "714b010A.TU1", "714B010a.we2"};
+    const DoorSettings settings{" 1", "714", "C:\\OUT\\", "Marta Klein", "10", 2};
+};
+
+TEST_F(SendTest, OffersTheNodesFilesAndTheNodeListByLinuxPaths) {
+    sendBatch(door, settings);
+    ASSERT_EQ(fake.runner.commands.size(), 1u);
+    const std::string out = (folder.path() / "OUT").string();
+    EXPECT_EQ(fake.runner.commands[0], (std::vector<std::string>{"/opt/bbs/dsz-under-test", "port", "1", "sz",
+                                                                  out + "/714b010A.*", out + "/Tvnodes.714"}));
+    EXPECT_EQ(fake.line.actions.back(), "child end");
+}
+
+TEST_F(SendTest, DeletesExactlyTheOutboundFilesThatWentAcross) {
+    struct Logged {
+        char status;
+        int64_t bytes;
+    };
+    const struct Case {
+        const char* what;
+        int exitStatus;
+        bool writesLog;
+        std::map<std::string, Logged> log;
+        std::set<std::string> deleted;
+    } cases[] = {
+        {"no log, clean exit: the whole batch", 0, false, {}, {"714b010A.MO0", "714b010A.TU1", "714B010a.we2"}},
+        {"no log, failed exit: nothing", 1, false, {}, {}},
+        {"no log, killed driver: nothing", 137, false, {}, {}},
+        {"log beats a failed exit", 1, true, {{"714b010A.MO0", {'Z', 12}}, {"714b010A.TU1", {'E', 12}}},
+         {"714b010A.MO0"}},
+        {"errors, lost carrier, skipped and empty entries keep files", 0, true,
+         {{"714b010A.MO0", {'L', 12}}, {"714b010A.TU1", {'s', 12}}, {"714B010a.we2", {'Z', 0}}}, {}},
+        {"an empty log: nothing went across", 0, true, {}, {}},
+        {"the node list is never deleted, nor another node's file", 0, true,
+         {{"714b010A.TU1", {'Z', 12}}, {"Tvnodes.714", {'Z', 9}}, {"714b010B.MO0", {'Z', 10}}},
+         {"714b010A.TU1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : node10Files) folder.write(std::string("OUT/") + name, name);
+        fake.runner.behaviour = [&](const std::vector<std::string>&) {
+            if (c.writesLog) {
+                std::ofstream log(std::getenv("DSZLOG"), std::ios::binary);
+                for (const auto& [name, entry] : c.log) {
+                    TransferLogEntry e;
+                    e.status = entry.status;
+                    e.bytes = entry.bytes;
+                    e.path = (folder.path() / "OUT" / name).string();
+                    log << formatLogLine(e) << "\r\n";
+                }
+            }
+            return c.exitStatus;
+        };
+        sendBatch(door, settings);
+        std::set<std::string> expected = {"714b010A.MO0", "714b010A.TU1", "714B010a.we2", "714b010B.MO0",
+                                          "Tvnodes.714"};
+        for (const std::string& gone : c.deleted) expected.erase(gone);
+        EXPECT_EQ(remaining(), expected);
+    }
+}
+
+}  // namespace
+}  // namespace tolvex

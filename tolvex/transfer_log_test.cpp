@@ -1,0 +1,67 @@
+#include "tolvex/transfer_log.h"
+
+#include <gtest/gtest.h>
+
+#include "tolvex/scratch_folder_for_tests.h"
+
+namespace tolvex {
+namespace {
+
+TEST(TransferLog, LinesOfOtherDriversAndOurOwnReadBack) {
+    TransferLogEntry ours{'Z', 4096, 38400, 3600, 0, 0, 1024, "/srv/bbs/out/714b010A.MO0", 0};
+    const struct {
+        std::string line;
+        char status;
+        int64_t bytes;
+        std::string path;
+    } cases[] = {
+        {formatLogLine(ours), 'Z', 4096, "/srv/bbs/out/714b010A.MO0"},
+        {"Z  46532 19200 bps 1837 cps   0 errors     0  1024 C:\\OUT\\714B010A.MO0 -1", 'Z', 46532,
+         "C:\\OUT\\714B010A.MO0"},
+        {"E      0 38400 bps    0 cps   3 errors     2  1024 /out/with  two blanks.pkt 123", 'E', 0,
+         "/out/with  two blanks.pkt"},
+    };
+    for (const auto& c : cases) {
+        const auto entry = parseLogLine(c.line);
+        ASSERT_TRUE(entry) << c.line;
+        EXPECT_EQ(entry->status, c.status);
+        EXPECT_EQ(entry->bytes, c.bytes);
+        EXPECT_EQ(entry->path, c.path);
+    }
+    for (const char* garbage : {"", "Z", "Z 12 38400 bps", "Z x 38400 bps 1 cps 0 errors 0 1024 /a 0",
+                                "Z 12 38400 baud 1 cps 0 errors 0 1024 /a 0"}) {
+        EXPECT_FALSE(parseLogLine(garbage)) << garbage;
+    }
+}
+
+TEST(TransferLog, OnlyWholeFilesWithBytesCountAsSent) {
+    const struct {
+        char status;
+        int64_t bytes;
+        bool sent;
+    } cases[] = {{'Z', 1, true}, {'X', 10, true}, {'E', 10, false}, {'L', 10, false},
+                 {'s', 10, false}, {'Z', 0, false}, {'S', 10, true}};
+    for (const auto& c : cases) {
+        TransferLogEntry e;
+        e.status = c.status;
+        e.bytes = c.bytes;
+        EXPECT_EQ(countsAsSent(e), c.sent) << c.status << ' ' << c.bytes;
+    }
+}
+
+TEST(TransferLog, AMissingLogIsToldApartFromAnEmptyOne) {
+    testing::ScratchFolder folder;
+    EXPECT_FALSE(readTransferLog("DSZLOG.TXT"));
+    folder.write("DSZLOG.TXT", "");
+    ASSERT_TRUE(readTransferLog("DSZLOG.TXT"));
+    EXPECT_TRUE(readTransferLog("DSZLOG.TXT")->empty());
+    folder.write("DSZLOG.TXT", "Z 5 0 bps 5 cps 0 errors 0 1024 /a/b 0\r\nnoise\r\ns 0 0 bps 0 cps 0 errors 0 1024 /a/c 0\n");
+    const auto entries = readTransferLog("DSZLOG.TXT");
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 2u);
+    EXPECT_EQ((*entries)[0].path, "/a/b");
+    EXPECT_EQ((*entries)[1].status, 's');
+}
+
+}  // namespace
+}  // namespace tolvex
