@@ -1,0 +1,70 @@
+#pragma once
+// A door on the fake platform in a scratch directory, with a remote caller
+// connected the way start-up leaves one, for the framework's tests.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/failure.h"
+#include "platform/fake/fake_platform.h"
+#include "vantry/door.h"
+#include "vantry/error_report.h"
+#include "vantry/scratch_directory_for_tests.h"
+
+namespace vantry::testing {
+
+class FrameworkTest : public ::testing::Test {
+protected:
+    // A remote caller on port 1 with a plain terminal, the local display on.
+    void connect() {
+        Session& s = door.session;
+        s.lineEnd = "\r\n";
+        s.escapeText = "\x1b";
+        s.spaceText = " ";
+        s.backspaceText = "\b";
+        s.baudRate = "19200";
+        s.comPort = 1;
+        s.localMode = 0;
+        s.localDisplay = -1;
+        s.boardName = "Local BBS";
+        s.firstName = "Ann";
+        s.dropFileKind = 5;
+        int16_t irq = 0;
+        fake.line.openPort(1, irq, 0, 0, 0, 3, platform::PortDriver::direct);
+        fake.line.actions.clear();
+        door.carrierEventEnabled = true;
+    }
+
+    int run(const std::function<void()>& body) { return runEntry(door, body); }
+
+    // Every row of the local console, one line each.
+    std::string screenText() const {
+        std::string all;
+        for (int row = 1; row <= platform::screenRows; ++row) all += fake.console.rowText(row) + "\n";
+        return all;
+    }
+    // The first row of the local console that holds `text`; 0 when none.
+    int rowHolding(const std::string& text) const {
+        for (int row = 1; row <= platform::screenRows; ++row) {
+            if (fake.console.rowText(row).find(text) != std::string::npos) return row;
+        }
+        return 0;
+    }
+    int bigLetterCells() const {
+        int lit = 0;
+        for (int row = 8; row <= 15; ++row) {
+            for (int col = 20; col <= 67; ++col) {
+                const platform::Cell cell = fake.console.cell(row, col);
+                lit += cell.character == '#' && cell.attribute == 207;
+            }
+        }
+        return lit;
+    }
+
+    ScratchDirectory directory;
+    platform::FakePlatform fake;
+    Door door{fake.services};
+};
+
+}  // namespace vantry::testing
