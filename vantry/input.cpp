@@ -256,7 +256,11 @@ private:
         clock.inactivityTimeout = s_.inactivityTimeout;
         clock.remote = s_.baudRate != "LOCAL" || s_.localMode == 0;
         const int64_t ms = millisecondsToNextEvent(clock);
-        if (ms > 0) door_.os.waiter.waitForInput(std::chrono::milliseconds(ms));
+        if (ms <= 0) return;
+        door_.os.waiter.waitForInput(std::chrono::milliseconds(ms));
+        // A loop that never slept would have passed through the seconds
+        // slept over, and one that is no multiple of 30 re-arms the refresh.
+        if (now() != clock.second) refreshLatch_ = false;
     }
 
     Door& door_;

@@ -1,0 +1,314 @@
+#include "vantry/input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "vantry/remote_session_fixture.h"
+
+namespace vantry {
+namespace {
+
+using InputTest = RemoteSessionTest;
+
+TEST_F(InputTest, EchoedTypingFromBothSidesShowsOnBothSides) {
+    fake.line.arrive("ab");
+    fake.terminal.type("c", 100);
+    fake.line.arrive("\r", 200);
+    EXPECT_EQ(read(), "abc");
+    EXPECT_EQ(fake.line.sent, "abc\r\n");
+    EXPECT_EQ(fake.console.rowText(1).substr(0, 4), "abc ");
+    EXPECT_EQ(s.cursorRow, 2);
+    EXPECT_EQ(s.cursorCol, 1);
+}
+
+TEST_F(InputTest, UnechoedTypingShowsNothingButEndsTheLine) {
+    fake.line.arrive("ab");
+    fake.terminal.type("c\r", 100);
+    ReadCall c;
+    c.echoTyped = 0;
+    EXPECT_EQ(read(c), "abc");
+    EXPECT_EQ(fake.line.sent, "\r\n");
+    EXPECT_EQ(fake.console.rowText(1), std::string(80, ' '));
+}
+
+// Which received byte or local key counts as a typed character.
+struct CharacterCase {
+    const char* name;
+    int16_t fossilMode;
+    std::string remote;  // received first, one byte per pass
+    std::string local;   // typed at the same moment
+    std::string expected;
+};
+
+class CharacterTest : public RemoteSessionTest, public ::testing::WithParamInterface<CharacterCase> {};
+
+TEST_P(CharacterTest, OnlyPrintableCharactersAreTaken) {
+    const CharacterCase& c = GetParam();
+    s.fossilMode = c.fossilMode;
+    if (!c.remote.empty()) fake.line.arrive(c.remote);
+    if (!c.local.empty()) fake.terminal.type(c.local);
+    fake.line.arrive("\r", 1000);
+    EXPECT_EQ(read(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Input, CharacterTest,
+    ::testing::Values(CharacterCase{"StarUnderFossilIsDropped", 1, "a*b", "", "ab"},
+                      CharacterCase{"StarOnDirectLineIsTyped", 0, "a*b", "", "a*b"},
+                      CharacterCase{"Code127IsPrintable", 0, "a\x7f", "", "a\x7f"},
+                      CharacterCase{"CodesAbove127AreIgnored", 0, "a\x80\xff" "b", "", "ab"},
+                      CharacterCase{"ControlCharactersAndCallerEscapeAreIgnored", 0, std::string("a\x01\x1b\0b", 5),
+                                    "", "ab"},
+                      CharacterCase{"LocalKeyWinsOverReceivedByteInOnePass", 0, "r", "L", "L"},
+                      CharacterCase{"LocalKeyAbove127SpoilsThePassForBoth", 0, "r", "\xc3\xa9", ""}),
+    [](const ::testing::TestParamInfo<CharacterCase>& info) { return std::string(info.param.name); });
+
+TEST_F(InputTest, FullEntryRingsTheCallersBellAndDropsTheCharacter) {
+    fake.line.arrive("abcdef\r");
+    ReadCall c;
+    c.maxLength = 5;
+    c.returnAtLimit = 0;
+    EXPECT_EQ(read(c), "abcde");
+    EXPECT_EQ(fake.line.sent, "abcde\a\r\n");
+}
+
+TEST_F(InputTest, ReturnAtLimitEndsTheLineUnlessSuppressed) {
+    struct Case {
+        int16_t suppress;
+        std::string sent;
+    };
+    for (const Case& k : {Case{0, "x\r\n"}, Case{1, "x"}}) {
+        fake.line.sent.clear();
+        s.suppressNextNewline = k.suppress;
+        fake.line.arrive("xy");
+        ReadCall c;
+        c.maxLength = 1;
+        EXPECT_EQ(read(c), "x");
+        EXPECT_EQ(fake.line.sent, k.sent);
+        EXPECT_EQ(s.suppressNextNewline, 0);
+        // The second byte waits for the next call.
+        EXPECT_EQ(read(c), "y");
+    }
+}
+
+TEST_F(InputTest, BackspaceErasesOnBothSidesAndDoesNothingOnAnEmptyLine) {
+    fake.line.arrive("\b\bab\bc\r");
+    EXPECT_EQ(read(), "ac");
+    EXPECT_EQ(fake.line.sent, "ab\b \bc\r\n");
+    EXPECT_EQ(fake.console.rowText(1).substr(0, 3), "ac ");
+}
+
+TEST_F(InputTest, BackspaceWithTheDisplayOffKeepsTheCursorWithTheCaller) {
+    s.localDisplay = 0;
+    s.ansiActive = -1;  // every echo is positioned at the tracked cursor
+    fake.line.arrive("ab\bc\r");
+    EXPECT_EQ(read(), "ac");
+    // "c" goes where "b" stood.
+    EXPECT_NE(fake.line.sent.find("\x1b[1;2fc"), std::string::npos) << fake.line.sent;
+}
+
+// 68 + 1 + 8 characters after a two-character prompt: the last one lands in
+// column 79 and the word "bbbbbbbb" moves to the next line.
+const std::string firstLine = std::string(68, 'a') + " ";
+const std::string carried(8, 'b');
+
+ReadCall afterPrompt() {
+    ReadCall c;
+    c.prompt = "> ";
+    c.promptRow = 5;
+    c.promptColumn = 1;
+    return c;
+}
+
+TEST_F(InputTest, WordWrapMovesTheLastWordAndJoinsTheLines) {
+    fake.line.arrive(firstLine + carried + "cc\r");
+    EXPECT_EQ(read(afterPrompt()), firstLine + carried + "cc");
+    EXPECT_EQ(fake.console.rowText(5), "> " + firstLine + std::string(9, ' '));
+    EXPECT_EQ(fake.console.rowText(6), carried + "cc" + std::string(70, ' '));
+}
+
+TEST_F(InputTest, BackspaceStepsBackOntoTheWrappedLine) {
+    // Eight backspaces empty the new line, the ninth brings back the first
+    // line with its blank, the tenth removes the blank.
+    fake.line.arrive(firstLine + carried + std::string(10, '\b') + "Z\r");
+    EXPECT_EQ(read(afterPrompt()), std::string(68, 'a') + "Z");
+    EXPECT_EQ(fake.console.rowText(5), "> " + std::string(68, 'a') + "Z" + std::string(9, ' '));
+    EXPECT_EQ(fake.console.rowText(6), std::string(80, ' '));
+}
+
+TEST_F(InputTest, WordWrapRedrawsEvenWithoutEcho) {
+    // With the cursor left in column 80 every character is at the margin.
+    fake.line.arrive("ab cd\r");
+    ReadCall c;
+    c.promptRow = 3;
+    c.promptColumn = 80;
+    c.echoTyped = 0;
+    EXPECT_EQ(read(c), "ab cd");
+    // The wrap's own line end, then the return's.
+    EXPECT_EQ(fake.line.sent, "\r\n\r\n");
+    EXPECT_EQ(s.cursorRow, 5);
+}
+
+TEST_F(InputTest, TheTwentiethWrapEndsTheEntry) {
+    // Lines of 78 letters and a blank wrap at their blank.
+    const std::string line = std::string(78, 'x') + " ";
+    std::string paragraph;
+    for (int n = 0; n < 20; ++n) paragraph += line;
+    fake.line.arrive(paragraph + "more\r");
+    EXPECT_EQ(read(), paragraph);
+    EXPECT_EQ(read(), "more");
+}
+
+TEST_F(InputTest, CountdownReturnsMinusOneAfterMoreThanItsSeconds) {
+    fake.clock.set({2026, 12, 20, 10, 0, 5, 500});
+    readInput(door, 1, 3, 0, 0, 1, "Wait", 15, 0, 0, 2, 0);
+    EXPECT_EQ(s.inputResult, "-1");
+    EXPECT_EQ(secondOfDay(), 10 * 3600 + 9);  // 4 whole seconds after 10:00:05
+    EXPECT_EQ(fake.line.sent, "Wait");        // an immediate return ends no line
+}
+
+TEST_F(InputTest, CountdownReturnsTheKeyPressedInTimeWithoutShowingIt) {
+    fake.clock.set({2026, 12, 20, 10, 0, 5, 500});
+    fake.line.arrive("k", 3400);  // 10:00:08.900, 3 seconds after the start
+    readInput(door, 1, 3, 0, 0, 1, "Wait", 15, 0, 0, 2, 0);
+    EXPECT_EQ(s.inputResult, "k");
+    EXPECT_EQ(fake.line.sent, "Wait\r\n");
+    EXPECT_EQ(fake.console.rowText(1).substr(0, 6), " Wait ");
+}
+
+TEST_F(InputTest, TimeOutZeroWaitsForeverAndANegativeOneCountsAsPositive) {
+    s.inactivityTimeout = 30000;
+    fake.line.arrive("z\r", 3600 * 1000);
+    EXPECT_EQ(read(), "z");
+
+    const int32_t start = secondOfDay();
+    ReadCall c;
+    c.timeoutSeconds = -5;
+    EXPECT_EQ(read(c), "-1");
+    EXPECT_EQ(secondOfDay() - start, 6);
+}
+
+TEST_F(InputTest, TimeOutAcrossMidnight) {
+    fake.clock.set({2026, 12, 20, 23, 59, 58, 0});
+    fake.line.arrive("late\r", 60 * 1000);  // what a wait that never times out would get
+    ReadCall c;
+    c.timeoutSeconds = 5;
+    EXPECT_EQ(read(c), "-1");
+    EXPECT_EQ(fake.clock.now().day, 21);
+    EXPECT_EQ(secondOfDay(), 4);
+}
+
+TEST_F(InputTest, InactivityAcrossMidnightEndsTheSession) {
+    fake.clock.set({2026, 12, 20, 23, 59, 30, 0});
+    s.inactivityTimeout = 60;
+    fake.line.arrive("late\r", 120 * 1000);
+    EXPECT_THROW(read(), ProcessEnd);
+    // 61 seconds of silence, then the pause after the time-out message.
+    EXPECT_EQ(secondOfDay(), 31 + 3);
+    EXPECT_NE(fake.line.sent.find("Keyboard timeout after 1.0 minutes"), std::string::npos);
+}
+
+TEST_F(InputTest, StatusLineIsRefreshedOncePerThirtiethSecond) {
+    fake.clock.set({2026, 12, 20, 10, 0, 29, 500});
+    // Three characters inside 10:00:30, then ENTER in 10:01:00.
+    fake.line.arrive("a", 600);
+    fake.line.arrive("b", 700);
+    fake.line.arrive("c", 800);
+    fake.line.arrive("\r", 31000);
+    EXPECT_EQ(read(), "abc");
+    EXPECT_EQ(statusLineDraws(), 2);
+}
+
+TEST_F(InputTest, EntryOnAThirtiethSecondRefreshesAtOnce) {
+    fake.clock.set({2026, 12, 20, 10, 0, 0, 0});
+    fake.line.arrive("\r");
+    read();
+    EXPECT_EQ(statusLineDraws(), 1);
+}
+
+TEST_F(InputTest, ALongWaitIsAHandfulOfKernelWaits) {
+    s.localMode = 1;
+    s.baudRate = "LOCAL";
+    s.inactivityTimeout = 30000;
+    fake.terminal.type("x\r", 600 * 1000);
+    EXPECT_EQ(read(), "x");
+    // One wake per status refresh, and the key.
+    EXPECT_LE(fake.waiter.waits, 25);
+}
+
+TEST_F(InputTest, ARemoteWaitThroughThePortReopenWindowsStaysShort) {
+    ReadCall c;
+    c.timeoutSeconds = 300;
+    s.inactivityTimeout = 30000;
+    EXPECT_EQ(read(c), "-1");
+    EXPECT_LE(fake.waiter.waits, 30);
+}
+
+// ESC ends a line only from the local keyboard, and only in chat.
+struct EscapeCase {
+    const char* name;
+    int16_t chatActive;
+    bool local;
+    std::string expected;
+};
+
+class EscapeTest : public RemoteSessionTest, public ::testing::WithParamInterface<EscapeCase> {};
+
+TEST_P(EscapeTest, EscapeEndsOnlyALocalChatLine) {
+    const EscapeCase& c = GetParam();
+    s.chatActive = c.chatActive;
+    fake.line.arrive("hi");
+    if (c.local) {
+        fake.terminal.type("\x1b", 100);
+    } else {
+        fake.line.arrive("\x1b", 100);
+    }
+    fake.line.arrive("\r", 1000);
+    EXPECT_EQ(read(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, EscapeTest,
+                         ::testing::Values(EscapeCase{"LocalInChat", 1, true, "\x1b"},
+                                           EscapeCase{"LocalOutsideChat", 0, true, "hi"},
+                                           EscapeCase{"CallerInChat", 1, false, "hi"}),
+                         [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(InputTest, EscapeInChatReturnsAtOnceWithoutJoiningOrEndingTheLine) {
+    s.chatActive = 1;
+    fake.line.arrive(firstLine + carried);
+    fake.terminal.type("\x1b", 1000);
+    EXPECT_EQ(read(afterPrompt()), "\x1b");
+    // The prompt, the typing and the wrap, and no final line end.
+    EXPECT_EQ(fake.line.sent, "> " + firstLine + carried + std::string(8, ' ') + "\r\n" + carried);
+}
+
+TEST_F(InputTest, KeysAreDecodedAsLittleEndianCodes) {
+    struct Case {
+        std::string key;
+        int16_t code;
+    };
+    for (const Case& c : {Case{"", 0}, Case{"A", 65}, Case{std::string("\0H", 2), 18432},
+                          Case{"\xff", 255}, Case{"ab", int16_t('a' + 'b' * 256)}}) {
+        decodeKey(door, c.key);
+        EXPECT_EQ(s.lastKeyCode, c.code) << c.key;
+    }
+}
+
+TEST_F(InputTest, LocalKeysCountAsActivity) {
+    s.inactivityTimeout = 60;
+    // A key every 40 seconds keeps the caller in for two minutes.
+    fake.terminal.type("\x1b[A", 40 * 1000);
+    fake.terminal.type("\x1b[A", 80 * 1000);
+    fake.terminal.type("\r", 120 * 1000);
+    EXPECT_NO_THROW(read());
+}
+
+TEST_F(InputTest, CarrierLossEndsTheSessionFromTheLoop) {
+    fake.line.hangUp(2000);
+    EXPECT_THROW(read(), ProcessEnd);
+    EXPECT_EQ(secondOfDay(), 10 * 3600 + 7);
+}
+
+}  // namespace
+}  // namespace vantry

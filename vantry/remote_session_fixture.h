@@ -1,0 +1,78 @@
+#pragma once
+// Test fixture: a door with a remote caller on a plain (non-ANSI) terminal,
+// so that the caller's bytes are the bare texts, and the local display on.
+// The command line says LOCAL, so that an orderly end leaves the drop file
+// alone and only unwinds.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/fake/fake_platform.h"
+#include "vantry/door.h"
+#include "vantry/input.h"
+
+namespace vantry {
+
+// The arguments of a readInput call that the tests vary; by default a line
+// as a chat reads it: no limit, no time-out, echoed.
+struct ReadCall {
+    int16_t maxLength = 0;
+    int32_t timeoutSeconds = 0;
+    int16_t returnAtLimit = 1;
+    std::string prompt;
+    int16_t promptRow = 0;
+    int16_t promptColumn = 0;
+    int16_t echoTyped = 1;
+};
+
+class RemoteSessionTest : public ::testing::Test {
+protected:
+    RemoteSessionTest() {
+        fake.clock.set({2026, 12, 20, 10, 0, 5, 0});  // off the 30-second refresh
+        s.localMode = 0;
+        s.comPort = 1;
+        s.baudRate = "38400";
+        s.localDisplay = -1;
+        s.ansiActive = 0;
+        s.ansiRequested = 0;
+        s.escapeText = "\x1b";
+        s.spaceText = " ";
+        s.backspaceText = "\b";
+        s.lineEnd = "\r\n";
+        s.startMinute = 600;
+        s.logonMinute = 600;
+        s.minutesLeft = 999;
+        s.minutesRemaining = 999;
+        s.inactivityTimeout = 240;
+        door.commandLine = "LOCAL";
+        int16_t status = 0;
+        fake.line.openPort(1, status, 8, 0, 38400, 3, platform::PortDriver::direct);
+    }
+
+    std::string read(const ReadCall& c) {
+        readInput(door, c.maxLength, c.timeoutSeconds, 7, 0, c.returnAtLimit, c.prompt, 15, 0, c.promptRow,
+                  c.promptColumn, c.echoTyped);
+        return s.inputResult;
+    }
+    std::string read() { return read(ReadCall{}); }
+
+    int32_t secondOfDay() {
+        const platform::LocalTime t = fake.clock.now();
+        return t.hour * 3600 + t.minute * 60 + t.second;
+    }
+    // How often the status line was drawn on the local console so far.
+    int statusLineDraws() const {
+        int draws = 0;
+        for (size_t at = fake.terminal.written.find("HOME=Help"); at != std::string::npos;
+             at = fake.terminal.written.find("HOME=Help", at + 1)) {
+            ++draws;
+        }
+        return draws;
+    }
+
+    platform::FakePlatform fake;
+    Door door{fake.services};
+    Session& s = door.session;
+};
+
+}  // namespace vantry
