@@ -39,6 +39,42 @@ std::string crlf(const Lines& lines) {
     return text;
 }
 
+// DRIVE_<letter> set for the life of one test.
+class DriveLetter {
+public:
+    DriveLetter(const char* name, const std::string& directory) : name_(name) {
+        ::setenv(name, directory.c_str(), 1);
+    }
+    ~DriveLetter() { ::unsetenv(name_); }
+    DriveLetter(const DriveLetter&) = delete;
+    DriveLetter& operator=(const DriveLetter&) = delete;
+
+private:
+    const char* name_;
+};
+
+// No file of this process may grow beyond `bytes` while it lives; works as
+// root too, where permissions would not stop a write.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : previousHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit tight = saved_;
+        tight.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &tight);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    void (*previousHandler_)(int);
+    rlimit saved_{};
+};
+
 struct DoorSysTest : ::testing::Test {
     ScratchDir dir;
     platform::FakePlatform fake;
@@ -146,14 +182,13 @@ TEST_F(DoorSysTest, AThirtyOneLineFileFromADosPathGoesBackWithThirtyTwoLines) {
     const std::string path = "input/SBBS/NODE3/DOOR.SYS";
     const Lines original = splitLines(dir.read(path));
     ASSERT_EQ(original.size(), 31u);
-    ::setenv("DRIVE_C", dir.path("input").c_str(), 1);
+    const DriveLetter driveC("DRIVE_C", dir.path("input"));
     door.session.dropFilePath = "C:\\SBBS\\NODE3\\DOOR.SYS";
     fake.clock.set({2026, 12, 20, 9, 41, 59, 0});
 
     readDoorSys(door);
     door.session.minutesRemaining = 75;
     writeDoorSys(door);
-    ::unsetenv("DRIVE_C");
 
     const Session& s = door.session;
     EXPECT_EQ(s.comPort, 2);
@@ -329,15 +364,11 @@ TEST_F(DoorSysTest, AFailedRewriteLeavesTheOldFileWhole) {
     readDoorSys(door);
     door.session.minutesRemaining = 1;
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit tight = saved;
-    tight.rlim_cur = 64;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
-    const int16_t code = failureOf([&] { writeDoorSys(door); });
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    int16_t code = 0;
+    {
+        const FileSizeLimit limit(64);
+        code = failureOf([&] { writeDoorSys(door); });
+    }
 
     EXPECT_NE(code, 0);
     EXPECT_EQ(door.trap.group, TrapGroup::dropWriter);
