@@ -94,30 +94,36 @@ void Console::stream(std::string_view cp437, bool interpretEscapes) {
     send(out);
 }
 
-// Adds `c` to the escape sequence under way; false when `c` cannot belong
-// to one, which drops the unfinished sequence so `c` is shown on its own.
+// Adds `c` to the escape sequence under way; false when `c` is to be shown
+// on its own. As on the DOS driver, only ESC [ starts a sequence: ESC before
+// anything else shows its glyph, so no string or reset sequence can reach
+// the terminal. A sequence broken off by a byte that cannot belong to it is
+// dropped.
 bool Console::continueEscape(uint8_t c, Output& out) {
-    const bool introducer = escapeSequence_.size() == 1;
-    const bool inCsi = escapeSequence_.size() >= 2 && escapeSequence_[1] == '[';
-    const bool fits = c >= 0x20 && c <= 0x7E;
-    if (!fits || escapeSequence_.size() >= longestEscapeSequence) {
+    if (escapeSequence_.size() == 1 && c != '[') {
+        escapeSequence_.clear();
+        out.glyph(uint8_t(escape));
+        return false;
+    }
+    if (c < 0x20 || c > 0x7E || escapeSequence_.size() >= longestEscapeSequence) {
         escapeSequence_.clear();
         return false;
     }
     escapeSequence_ += char(c);
-    const bool finished = introducer ? (c != '[' && (c < 0x20 || c > 0x2F))
-                        : inCsi      ? (c >= 0x40 && c <= 0x7E)
-                                     : (c >= 0x30 && c <= 0x7E);
-    if (finished) {
+    if (escapeSequence_.size() > 2 && c >= 0x40) {
         finishEscape(out);
         escapeSequence_.clear();
     }
     return true;
 }
 
-// Sends a whole escape sequence, doing as a DOS ANSI driver did where
+// Sends a whole CSI sequence, doing as the DOS ANSI driver did where
 // terminals differ from it.
 void Console::finishEscape(Output& out) {
+    const char command = escapeSequence_.back();
+    // A terminal answers these by typing into the keyboard, where the answer
+    // would arrive as keys.
+    if (command == 'n' || command == 'c') return;
     const bool savePosition = escapeSequence_ == "\x1b[s";
     const bool restorePosition = escapeSequence_ == "\x1b[u";
     if (savePosition || restorePosition) {

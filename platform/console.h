@@ -90,7 +90,7 @@ private:
     Terminal* terminal_;
     std::unique_ptr<ScreenModel> model_;
     std::string pendingKeys_;
-    std::string escapeSequence_;  // an escape sequence of write() not finished yet
+    std::string escapeSequence_;  // a CSI sequence of write() not finished yet
     std::pair<int, int> savedPosition_{1, 1};  // ESC [ s
     uint8_t colour_ = 0x07;
     int windowTop_ = 1;

@@ -164,6 +164,33 @@ TEST_F(ConsoleFixture, SavedPositionComesBackWithoutItsColour) {
     EXPECT_NE(sent.find("\x1b[1;3Hc"), std::string::npos);
 }
 
+// Only CSI sequences reach the terminal, and not the queries whose answers
+// the terminal would type into the keyboard.
+TEST_F(ConsoleFixture, OnlyHarmlessSequencesReachTheTerminal) {
+    const struct {
+        const char* name;
+        std::string written;
+        std::string sent;
+        std::string shown;  // the start of row 1
+    } cases[] = {
+        {"colour", "\x1b[32mA", "\x1b[32mA", "A"},
+        {"ESC before a letter shows its glyph", "\x1b" "cB", "\u2190cB", "\x1b" "cB"},
+        {"string introducer", "\x1b]0;title\a", "\u2190]0;title\a", "\x1b]0;title"},
+        {"cursor position query", "\x1b[6nC", "C", "C"},
+        {"terminal type query", "\x1b[cD", "D", "D"},
+        {"sequence broken off by a control", "\x1b[3\rE", "\rE", "E"},
+    };
+    for (const auto& c : cases) {
+        FakeClock clock;
+        FakeTerminal terminal(clock);
+        Console console(&terminal);
+        terminal.written.clear();
+        console.write(c.written);
+        EXPECT_EQ(terminal.written, c.sent) << c.name;
+        EXPECT_EQ(console.rowText(1).substr(0, c.shown.size()), c.shown) << c.name;
+    }
+}
+
 TEST_F(ConsoleFixture, EscapeSequenceSplitAcrossWritesStillWorks) {
     console.write("\x1b[1;3");
     console.write("1mR");
