@@ -1,0 +1,413 @@
+#include "platform/fd_line.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+
+#include <csignal>
+#include <functional>
+#include <thread>
+
+#include "platform/failure.h"
+#include "platform/pseudo_terminal_for_tests.h"
+
+namespace platform {
+namespace {
+
+using testing::PseudoTerminal;
+using testing::readable;
+
+constexpr int16_t noFlowControl = 0;
+constexpr int16_t bothFlowControls = 3;
+
+std::string allByteValues() {
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) bytes += char(b);
+    return bytes;
+}
+
+// Everything the door's side of the line receives, up to `count` bytes.
+std::string receiveOnLine(FdLine& line, size_t count) {
+    std::string got;
+    while (got.size() < count) {
+        if (line.inputWaiting()) {
+            got += char(line.readByte());
+        } else if (!readable(line.pollDescriptor())) {
+            break;
+        }
+    }
+    return got;
+}
+
+// The door's direct driver on port 1, whose device is a pseudo-terminal.
+class DirectLine : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("COM1", pty.slavePath().c_str(), 1); }
+    void TearDown() override { unsetenv("COM1"); }
+
+    void open(int16_t flowControl = noFlowControl) {
+        int16_t irq = 0;
+        line.openPort(1, irq, 0, 0, 0, flowControl, PortDriver::direct);
+    }
+
+    PseudoTerminal pty;
+    FdLine line;
+};
+
+TEST_F(DirectLine, EveryByteValuePassesBothWaysUnchanged) {
+    // Without XON/XOFF, which would take bytes 17 and 19 as flow control.
+    open(noFlowControl);
+    ASSERT_TRUE(line.isOpen());
+    const std::string bytes = allByteValues();
+
+    line.sendText(bytes);
+    EXPECT_EQ(pty.receive(bytes.size()), bytes);
+
+    pty.send(bytes);
+    EXPECT_EQ(receiveOnLine(line, bytes.size()), bytes);
+    EXPECT_FALSE(line.carrierEventRaised());
+}
+
+TEST_F(DirectLine, SendTextWaitsForAFullBufferToDrainAndDeliversEverything) {
+    open();
+    std::string big;
+    for (int i = 0; i < 300'000; ++i) big += char('a' + i % 26);
+    std::string received;
+    std::thread caller([&] { received = pty.receive(big.size()); });
+    line.sendText(big);
+    caller.join();
+    EXPECT_EQ(received.size(), big.size());
+    EXPECT_TRUE(received == big);
+    EXPECT_FALSE(line.carrierEventRaised());
+}
+
+TEST_F(DirectLine, RawWhileOpenAndTheBbsSettingsBackAfterCloseWithoutHangingUp) {
+    // The BBS's own descriptor keeps the line, as it does while a door runs.
+    const int bbs = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(bbs, 0);
+    termios before{};
+    tcgetattr(bbs, &before);
+    ASSERT_TRUE(before.c_lflag & ICANON);
+
+    open(bothFlowControls);
+    termios during{};
+    tcgetattr(bbs, &during);
+    EXPECT_FALSE(during.c_lflag & (ICANON | ECHO | ISIG));
+    EXPECT_FALSE(during.c_oflag & OPOST);
+    EXPECT_FALSE(during.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP));
+    EXPECT_FALSE(during.c_cflag & HUPCL);
+    EXPECT_TRUE(during.c_cflag & CRTSCTS);
+    EXPECT_TRUE((during.c_iflag & (IXON | IXOFF)) == (IXON | IXOFF));
+    EXPECT_EQ(during.c_cflag & CSIZE, before.c_cflag & CSIZE) << "speed 0 keeps the character format";
+    EXPECT_EQ(cfgetospeed(&during), cfgetospeed(&before));
+
+    line.closePort();
+    EXPECT_FALSE(line.isOpen());
+    termios after{};
+    tcgetattr(bbs, &after);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag & ~tcflag_t(HUPCL));
+
+    // The caller is still there for the BBS, with its own output processing.
+    ASSERT_EQ(::write(bbs, "back\n", 5), 5);
+    EXPECT_EQ(pty.receive(6), "back\r\n");
+    ::close(bbs);
+}
+
+TEST_F(DirectLine, FarSideHangingUpIsSeenByEveryCarrierTest) {
+    struct Case {
+        const char* name;
+        std::function<bool(FdLine&)> lostCarrierSeen;  // true when it saw the loss
+        bool raisesEvent;
+    };
+    const Case cases[] = {
+        {"noCarrier", [](FdLine& l) { return l.noCarrier(); }, false},
+        {"inputWaiting", [](FdLine& l) { return !l.inputWaiting() && l.carrierEventRaised(); }, true},
+        {"sendText", [](FdLine& l) { l.sendText("are you there?"); return l.carrierEventRaised(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PseudoTerminal modem;
+        setenv("COM1", modem.slavePath().c_str(), 1);
+        FdLine door;
+        int16_t irq = 0;
+        door.openPort(1, irq, 0, 0, 0, noFlowControl, PortDriver::direct);
+        ASSERT_TRUE(door.isOpen());
+        EXPECT_FALSE(door.noCarrier());
+        EXPECT_FALSE(c.lostCarrierSeen(door)) << "before the hang-up";
+        EXPECT_FALSE(door.carrierEventRaised());
+
+        modem.hangUp();
+        EXPECT_TRUE(c.lostCarrierSeen(door));
+        EXPECT_EQ(door.carrierEventRaised(), c.raisesEvent);
+        EXPECT_TRUE(door.noCarrier());
+    }
+}
+
+TEST_F(DirectLine, SendTextHeldBackByAFullBufferStopsWhenTheCallerHangsUp) {
+    open();
+    // The caller reads nothing, then hangs up once the door has begun.
+    std::thread caller([&] {
+        readable(pty.master());
+        pty.hangUp();
+    });
+    line.sendText(std::string(1 << 20, 'x'));
+    caller.join();
+    EXPECT_TRUE(line.carrierEventRaised());
+    EXPECT_TRUE(line.noCarrier());
+}
+
+TEST_F(DirectLine, ChildGetsABlockingLineAndTheDoorGetsItsOwnBackWithoutStaleInput) {
+    open();
+    const int fd = line.beginChildUse();
+    ASSERT_EQ(fd, line.pollDescriptor());
+    EXPECT_FALSE(fcntl(fd, F_GETFL) & O_NONBLOCK);
+
+    // A foreign driver leaves cooked mode and unread bytes behind.
+    termios cooked{};
+    tcgetattr(fd, &cooked);
+    cooked.c_lflag |= ICANON | ECHO;
+    tcsetattr(fd, TCSANOW, &cooked);
+    tcflow(fd, TCOON);
+    pty.send("left over\n");
+    ASSERT_TRUE(readable(fd));
+
+    line.endChildUse();
+    EXPECT_TRUE(fcntl(fd, F_GETFL) & O_NONBLOCK);
+    termios own{};
+    tcgetattr(fd, &own);
+    EXPECT_FALSE(own.c_lflag & (ICANON | ECHO));
+    EXPECT_FALSE(line.inputWaiting());
+
+    pty.send("\r");
+    EXPECT_EQ(receiveOnLine(line, 1), "\r");
+}
+
+TEST_F(DirectLine, DtrOnAPseudoTerminalIsAcceptedAndHarmless) {
+    open();
+    line.setDtr(false);
+    line.setDtr(true);
+    EXPECT_FALSE(line.noCarrier());
+    line.sendText("ATH1\r");
+    EXPECT_EQ(pty.receive(5), "ATH1\r");
+}
+
+TEST(SerialLine, PortZeroOpensNothingAndTheKitStaysQuiet) {
+    FdLine line;
+    int16_t irq = 0;
+    line.openPort(0, irq, 0, 0, 0, bothFlowControls, PortDriver::direct);
+    EXPECT_FALSE(line.isOpen());
+    EXPECT_FALSE(line.noCarrier());
+    EXPECT_FALSE(line.inputWaiting());
+    EXPECT_EQ(line.readByte(), 0);
+    line.sendText("nobody");
+    EXPECT_FALSE(line.carrierEventRaised());
+    EXPECT_EQ(line.pollDescriptor(), -1);
+}
+
+TEST(SerialLine, ADeviceThatCannotServeIsDeviceUnavailable) {
+    for (const char* device : {"/nonexistent/ttyS9", "/dev/null"}) {
+        SCOPED_TRACE(device);
+        setenv("COM3", device, 1);
+        FdLine line;
+        int16_t irq = 0;
+        try {
+            line.openPort(3, irq, 0, 0, 0, bothFlowControls, PortDriver::direct);
+            ADD_FAILURE() << "opened";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.code, 68);
+        }
+        EXPECT_FALSE(line.isOpen());
+    }
+    unsetenv("COM3");
+}
+
+TEST(SerialLine, DevicePathComesFromComNElseTheKernelsSerialPort) {
+    unsetenv("COM2");
+    EXPECT_EQ(serialDevicePath(2), "/dev/ttyS1");
+    setenv("COM2", "/dev/ttyUSB0", 1);
+    EXPECT_EQ(serialDevicePath(2), "/dev/ttyUSB0");
+    unsetenv("COM2");
+}
+
+// Hang-up and termination signals, in a child process each, since once seen
+// they stay seen for the process.
+TEST(SerialLineDeathTest, HangUpAndTerminationSignalsCountAsCarrierLoss) {
+    for (int signal : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        EXPECT_EXIT(
+            {
+                PseudoTerminal modem;
+                setenv("COM1", modem.slavePath().c_str(), 1);
+                FdLine line;
+                int16_t irq = 0;
+                line.openPort(1, irq, 0, 0, 0, noFlowControl, PortDriver::direct);
+                const bool quietBefore = !line.noCarrier() && !line.carrierEventRaised();
+                raise(signal);
+                const bool lostAfter = line.noCarrier() && line.carrierEventRaised();
+                line.closePort();
+                if (!quietBefore || !lostAfter) _exit(1);
+                // With the line closed, the signal has its old meaning again.
+                raise(signal);
+                _exit(2);
+            },
+            ::testing::KilledBySignal(signal), "");
+    }
+}
+
+// Standard input and output replaced for the length of a scope: the line a
+// BBS hands over.
+class HandedOverStreams {
+public:
+    HandedOverStreams(int in, int out) : savedIn_(dup(STDIN_FILENO)), savedOut_(dup(STDOUT_FILENO)) {
+        fflush(stdout);
+        place(in, STDIN_FILENO);
+        place(out, STDOUT_FILENO);
+    }
+    ~HandedOverStreams() {
+        dup2(savedIn_, STDIN_FILENO);
+        dup2(savedOut_, STDOUT_FILENO);
+        ::close(savedIn_);
+        ::close(savedOut_);
+    }
+    HandedOverStreams(const HandedOverStreams&) = delete;
+    HandedOverStreams& operator=(const HandedOverStreams&) = delete;
+
+private:
+    static void place(int fd, int target) {
+        if (fd < 0) {
+            ::close(target);
+        } else {
+            dup2(fd, target);
+        }
+    }
+    int savedIn_;
+    int savedOut_;
+};
+
+int16_t openHandedOver(FdLine& line) {
+    int16_t status = -1;
+    line.openPort(1, status, 0, 0, 0, bothFlowControls, PortDriver::fossil);
+    return status;
+}
+
+// Two connected descriptors, closed at the end of the test. For a pipe,
+// end[0] reads and end[1] writes.
+struct Pair {
+    int end[2] = {-1, -1};
+    Pair() = default;
+    Pair(const Pair&) = delete;
+    Pair& operator=(const Pair&) = delete;
+    ~Pair() {
+        for (int fd : end) {
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    void close(int i) {
+        ::close(end[i]);
+        end[i] = -1;
+    }
+};
+
+TEST(HandedOverLine, AnswersOnlyWhenBothDescriptorsAreUsable) {
+    const std::string file = ::testing::TempDir() + "handed-over-file";
+    const int regular = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    const int null = ::open("/dev/null", O_RDWR);
+    Pair socket, in, out;
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, socket.end), 0);
+    ASSERT_EQ(pipe(in.end), 0);
+    ASSERT_EQ(pipe(out.end), 0);
+    const int sock = socket.end[0];
+
+    struct Case {
+        const char* name;
+        int in;
+        int out;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"socket", sock, sock, true},
+        {"pipes", in.end[0], out.end[1], true},
+        {"null device", null, null, false},
+        {"regular file as output", sock, regular, false},
+        {"closed input", -1, sock, false},
+        {"read end as output", sock, in.end[0], false},
+        {"write end as input", out.end[1], sock, false},
+    };
+    for (const Case& c : cases) {
+        int16_t status;
+        bool open;
+        {
+            HandedOverStreams streams(c.in, c.out);
+            FdLine line;
+            status = openHandedOver(line);
+            open = line.isOpen();
+        }
+        EXPECT_EQ(status == 6484, c.usable) << c.name << ": " << status;
+        EXPECT_EQ(open, c.usable) << c.name;
+    }
+    ::close(regular);
+    ::close(null);
+}
+
+TEST(HandedOverLine, CarriesBytesThenSeesTheHangUpWithoutDyingAndLeavesTheStreams) {
+    Pair socket;
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, socket.end), 0);
+    const int door = socket.end[0];
+    const int caller = socket.end[1];
+    const std::string bytes = allByteValues();
+    std::string received, receivedByCaller;
+    bool quietBefore, lostAfter, streamsLeftOpen;
+    int childFd;
+    {
+        HandedOverStreams streams(door, door);
+        FdLine line;
+        openHandedOver(line);
+        line.sendText(bytes);
+        ASSERT_EQ(::write(caller, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        received = receiveOnLine(line, bytes.size());
+        quietBefore = !line.noCarrier() && !line.carrierEventRaised();
+        childFd = line.beginChildUse();
+        line.endChildUse();
+
+        char chunk[512];
+        for (ssize_t n; receivedByCaller.size() < bytes.size() && (n = ::read(caller, chunk, sizeof chunk)) > 0;)
+            receivedByCaller.append(chunk, size_t(n));
+        socket.close(1);
+        line.sendText("still there?");  // would be a SIGPIPE death
+        lostAfter = line.noCarrier() && line.carrierEventRaised();
+        line.closePort();
+        streamsLeftOpen = fcntl(STDIN_FILENO, F_GETFD) >= 0 && fcntl(STDOUT_FILENO, F_GETFD) >= 0;
+    }
+    EXPECT_TRUE(received == bytes);
+    EXPECT_TRUE(receivedByCaller == bytes);
+    EXPECT_TRUE(quietBefore);
+    EXPECT_EQ(childFd, -1) << "the child keeps standard input and output";
+    EXPECT_TRUE(lostAfter);
+    EXPECT_TRUE(streamsLeftOpen);
+}
+
+TEST(HandedOverLine, OutputPipeWhoseReaderIsGoneRaisesTheEventInsteadOfKilling) {
+    Pair in, out;
+    ASSERT_EQ(pipe(in.end), 0);
+    ASSERT_EQ(pipe(out.end), 0);
+    out.close(0);
+    bool raised;
+    {
+        HandedOverStreams streams(in.end[0], out.end[1]);
+        FdLine line;
+        openHandedOver(line);
+        line.sendText("hello");
+        raised = line.carrierEventRaised();
+    }
+    EXPECT_TRUE(raised);
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE)) << "no SIGPIPE left behind";
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,82 @@
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "vantry/scratch_directory_for_tests.h"
+
+namespace platform {
+namespace {
+
+using vantry::testing::ScratchDirectory;
+
+class ResolvePath : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories("Bbs/Node1");
+        scratch.write("Bbs/Door.Sys", "");
+        std::filesystem::create_directory("in");
+        std::filesystem::create_directory("DATA");
+        std::filesystem::create_directory("data");
+        setenv("DRIVE_C", scratch.path().c_str(), 1);
+        unsetenv("DRIVE_D");
+    }
+    void TearDown() override { unsetenv("DRIVE_C"); }
+    ScratchDirectory scratch;
+};
+
+TEST_F(ResolvePath, FindsEachComponentInWhateverCaseItExists) {
+    const std::string root = scratch.path().string();
+    const struct {
+        std::string dos;
+        std::string expected;
+    } cases[] = {
+        {"BBS\\DOOR.SYS", "Bbs/Door.Sys"},
+        {"bbs/door.sys", "Bbs/Door.Sys"},
+        {"Bbs/Door.Sys", "Bbs/Door.Sys"},
+        {"BBS\\NODE1\\", "Bbs/Node1/"},
+        {"IN", "in"},
+        {"IN\\..\\BBS", "in/../Bbs"},
+        {"DATA", "DATA"},  // the exact name wins
+        {"data", "data"},
+        {"Data", "DATA"},  // of two other-case names, the first in byte order
+        {"BBS\\NEW\\FILE.TXT", "Bbs/NEW/FILE.TXT"},  // the missing rest as given
+        {root + "/BBS/door.SYS", root + "/Bbs/Door.Sys"},
+        {"C:\\BBS\\DOOR.SYS", root + "/Bbs/Door.Sys"},
+        {"c:\\bbs\\door.sys", root + "/Bbs/Door.Sys"},
+        {"C:DOOR.SYS", root + "/DOOR.SYS"},
+        {"D:\\BBS", "D:/BBS"},  // no DRIVE_D: kept as given
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(resolvePath(c.dos), c.expected) << c.dos;
+}
+
+TEST(MatchesWildcard, DosPatternsIgnoringLetterCase) {
+    const struct {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    } cases[] = {
+        {"ABCb01*", "abcB010A", true},
+        {"ABCb01*", "abcb02", false},
+        {"*.*", "FOO", true},
+        {"*.*", "a.b", true},
+        {"FOO.*", "foo", true},
+        {"FOO.*", "foobar", false},
+        {"?.txt", "a.TXT", true},
+        {"?.txt", "ab.txt", false},
+        {"?.txt", ".txt", false},
+        {"a*b*c", "aXbYc", true},
+        {"a*b*c", "aXbY", false},
+        {"*", "", true},
+        {"", "a", false},
+        {"Tvnodes.ABC", "TVNODES.abc", true},
+        {"Tvnodes.ABC", "TVNODES.abcd", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(matchesWildcard(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+}
+
+}  // namespace
+}  // namespace platform

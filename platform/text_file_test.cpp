@@ -1,0 +1,216 @@
+#include "platform/text_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
+#include "platform/failure.h"
+#include "vantry/scratch_directory_for_tests.h"
+
+namespace platform {
+namespace {
+
+using vantry::testing::ScratchDirectory;
+
+std::vector<std::string> allLines(const std::string& path) {
+    TextReader reader(path);
+    std::vector<std::string> lines;
+    for (std::string line; reader.readLine(line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> allItems(const std::string& path) {
+    TextReader reader(path);
+    std::vector<std::string> items;
+    for (std::string item; reader.readItem(item);) items.push_back(item);
+    return items;
+}
+
+int16_t failureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Failure& f) {
+        return f.code;
+    }
+    return 0;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(TextReader, LinesEndAtCrLfLfOrCr) {
+    ScratchDirectory scratch;
+    scratch.write("mixed", "one\r\ntwo\n\r\nfour\rfive\r\n\nlast");
+    EXPECT_EQ(allLines("mixed"), (Lines{"one", "two", "", "four", "five", "", "last"}));
+    scratch.write("empty", "");
+    EXPECT_EQ(allLines("empty"), Lines{});
+}
+
+TEST(TextReader, ReadsItemsAsBasicInputDoes) {
+    ScratchDirectory scratch;
+    const struct {
+        const char* content;
+        Lines items;
+    } cases[] = {
+        {"  abc , def  \r\n", {"abc", "def"}},
+        {"\"Smith, John\",12\r\n", {"Smith, John", "12"}},
+        {"\"quoted\" junk,next\r\n", {"quoted", "next"}},
+        {"\r\nsecond\r\n", {"", "second"}},  // an empty line is an empty item
+        {"a,,b\n", {"a", "", "b"}},
+        {"JOHN DOE\r\n10\r\n", {"JOHN DOE", "10"}},
+        {"no line end", {"no line end"}},
+        {"\"unclosed, quote\r\nnext", {"unclosed, quote", "next"}},
+    };
+    for (const auto& c : cases) {
+        scratch.write("items", c.content);
+        EXPECT_EQ(allItems("items"), c.items) << c.content;
+    }
+}
+
+TEST(TextReader, LinesAndItemsMixAndTheEndIsSeen) {
+    ScratchDirectory scratch;
+    scratch.write("cfg", "C:\\BBS\\DOOR.SYS\r\nNet, 12\r\n");
+    TextReader reader("cfg");
+    std::string text;
+    ASSERT_TRUE(reader.readLine(text));
+    EXPECT_EQ(text, "C:\\BBS\\DOOR.SYS");
+    ASSERT_TRUE(reader.readItem(text));
+    EXPECT_EQ(text, "Net");
+    EXPECT_FALSE(reader.atEnd());
+    ASSERT_TRUE(reader.readItem(text));
+    EXPECT_EQ(text, "12");
+    EXPECT_TRUE(reader.atEnd());
+    EXPECT_FALSE(reader.readLine(text));
+    EXPECT_FALSE(reader.readItem(text));
+}
+
+TEST(TextReader, AHugeLineIsCutAndReadingGoesOn) {
+    ScratchDirectory scratch;
+    scratch.write("huge", std::string(100'000, 'x') + "\r\nnext\r\n");
+    const Lines lines = allLines("huge");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], std::string(32767, 'x'));
+    EXPECT_EQ(lines[1], "next");
+}
+
+TEST(TextReader, FindsTheFileInAnyCaseAndAMissingOneIsFileNotFound) {
+    ScratchDirectory scratch;
+    scratch.write("door.sys", "COM1:\r\n");
+    EXPECT_EQ(allLines("DOOR.SYS"), Lines{"COM1:"});
+    std::filesystem::create_directory("IN");
+    for (const char* path : {"missing.sys", "IN", ""}) {
+        EXPECT_EQ(failureOf([&] { TextReader reader(path); }), 53) << path;
+        EXPECT_EQ(failureOf([&] { readLines(path, 5); }), 53) << path;
+    }
+}
+
+TEST(ReadLines, StopsAtTheLimitOrTheEnd) {
+    ScratchDirectory scratch;
+    scratch.write("three", "1\r\n2\r\n3\r\n");
+    EXPECT_EQ(readLines("three", 2), (Lines{"1", "2"}));
+    EXPECT_EQ(readLines("three", 10), (Lines{"1", "2", "3"}));
+    EXPECT_EQ(readLines("three", 0), Lines{});
+}
+
+TEST(RewriteTextFile, ReplacesTheFileWithCrLfLinesKeepingItsModeAndLeavingNothingBeside) {
+    ScratchDirectory scratch;
+    scratch.write("DOOR.SYS", "old content that is longer than the new\r\n");
+    chmod("DOOR.SYS", 0640);
+    rewriteTextFile("door.sys", {"COM1:", "", "JOHN DOE"});
+    EXPECT_EQ(scratch.read("DOOR.SYS"), "COM1:\r\n\r\nJOHN DOE\r\n");
+    struct stat st {};
+    ASSERT_EQ(stat("DOOR.SYS", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    rewriteTextFile("NEW.SYS", {"x"});
+    EXPECT_EQ(scratch.read("NEW.SYS"), "x\r\n");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (Lines{"DOOR.SYS", "NEW.SYS"}));
+}
+
+TEST(RewriteTextFile, ANewFileInAMissingDirectoryIsAnAccessError) {
+    ScratchDirectory scratch;
+    EXPECT_EQ(failureOf([] { rewriteTextFile("nodir/DOOR.SYS", {"x"}); }), 75);
+}
+
+// A write that fails part way (the file-size limit stands in for a full
+// disk) leaves the old file whole and no scratch file beside it.
+TEST(RewriteTextFileDeathTest, AFailedWriteLeavesTheOldFileWhole) {
+    ScratchDirectory scratch;
+    const std::string old = "the old drop file\r\n";
+    scratch.write("DOOR.SYS", old);
+    const auto rewriteBeyondTheLimit = [&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const int16_t code = failureOf([] { rewriteTextFile("DOOR.SYS", Lines(100, std::string(80, 'n'))); });
+        const bool untouched = scratch.read("DOOR.SYS") == old &&
+                               std::distance(std::filesystem::directory_iterator(scratch.path()),
+                                             std::filesystem::directory_iterator()) == 1;
+        _exit(untouched ? code : 1);
+    };
+    EXPECT_EXIT(rewriteBeyondTheLimit(), ::testing::ExitedWithCode(75), "");
+}
+
+TEST(AppendLocked, CreatesTheFileAndAppendsAsGiven) {
+    ScratchDirectory scratch;
+    appendLocked("VANTRY.ERR", "first\r\n");
+    appendLocked("vantry.err", "second\r\n");
+    EXPECT_EQ(scratch.read("VANTRY.ERR"), "first\r\nsecond\r\n");
+}
+
+TEST(AppendLocked, TwoProcessesAppendingAtOnceLeaveOnlyWholeLines) {
+    ScratchDirectory scratch;
+    constexpr int linesEach = 400;
+    const std::string lineOf[2] = {std::string(3000, 'a') + "\r\n", std::string(3000, 'b') + "\r\n"};
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    pid_t children[2];
+    for (int i = 0; i < 2; ++i) {
+        children[i] = fork();
+        if (children[i] == 0) {
+            char go;
+            if (read(start[0], &go, 1) != 1) _exit(1);
+            for (int n = 0; n < linesEach; ++n) appendLocked("SHARED.LOG", lineOf[i]);
+            _exit(0);
+        }
+    }
+    ASSERT_EQ(write(start[1], "gg", 2), 2);  // both start together
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    close(start[0]);
+    close(start[1]);
+
+    std::istringstream log(scratch.read("SHARED.LOG"));
+    int counts[2] = {0, 0};
+    int broken = 0;
+    for (std::string line; std::getline(log, line);) {
+        line += '\n';
+        if (line == lineOf[0]) {
+            ++counts[0];
+        } else if (line == lineOf[1]) {
+            ++counts[1];
+        } else {
+            ++broken;
+        }
+    }
+    EXPECT_EQ(broken, 0);
+    EXPECT_EQ(counts[0], linesEach);
+    EXPECT_EQ(counts[1], linesEach);
+}
+
+}  // namespace
+}  // namespace platform
