@@ -1,9 +1,10 @@
 // Which drop-file format a session uses: the reader is chosen by the end of
 // the drop file's name, the writer by the kind the reader left behind.
 //
-// Only DOOR.SYS is read and written so far. The other formats are recognised,
-// and choosing one stops the door with a plain message on the sysop's
-// console instead of running on with a session that was never filled in.
+// Only DOOR.SYS is read and written so far. The other formats are recognised
+// and named in a plain message on the sysop's console: their reader stops the
+// door instead of running on with a session that was never filled in, their
+// writer leaves the BBS's file untouched.
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -67,10 +68,9 @@ bool matches(const ReaderChoice& choice, const std::string& path) {
     return choice.anywhereInTail ? tail.find(choice.name) != std::string::npos : tail == choice.name;
 }
 
-// The door cannot serve a caller whose drop file it cannot handle, and must
-// not hand the BBS a drop file it did not understand: it says so on the
-// local console and ends the way a configuration error does.
-[[noreturn]] void stopForUnsupportedFormat(Door& door, const std::string& format) {
+// Shown on the local console only: it is the sysop who can change what the
+// BBS writes.
+void showUnsupportedFormat(Door& door, const std::string& format) {
     platform::Console& console = door.os.console;
     console.clearWindow();
     console.bell();
@@ -80,7 +80,6 @@ bool matches(const ReaderChoice& choice, const std::string& path) {
     console.moveCursor(20, 20);
     console.print("Set the BBS up to write DOOR.SYS for this door.");
     platform::delaySeconds(door.os, 3);
-    terminate(door);
 }
 
 }  // namespace
@@ -88,7 +87,12 @@ bool matches(const ReaderChoice& choice, const std::string& path) {
 bool readDropFile(Door& door) {
     for (const ReaderChoice& choice : readerChoices) {
         if (!matches(choice, door.session.dropFilePath)) continue;
-        if (!choice.reader) stopForUnsupportedFormat(door, choice.format);
+        // A door that cannot read its caller's drop file cannot serve the
+        // caller: it ends the way a configuration error does.
+        if (!choice.reader) {
+            showUnsupportedFormat(door, choice.format);
+            terminate(door);
+        }
         choice.reader(door);
         return true;
     }
@@ -100,8 +104,13 @@ bool writeDropFile(Door& door) {
     if (kind == kindNotUsed || kind == kindGtuser) return true;
     for (const WriterChoice& choice : writerChoices) {
         if (choice.kind != kind) continue;
-        if (!choice.writer) stopForUnsupportedFormat(door, choice.format);
-        choice.writer(door);
+        // The BBS's file is left as it was and the session end goes on, so
+        // that the caller is still logged off or handed back properly.
+        if (choice.writer) {
+            choice.writer(door);
+        } else {
+            showUnsupportedFormat(door, choice.format);
+        }
         return true;
     }
     return false;

@@ -123,7 +123,7 @@ TEST(WriterChoice, DoorSysIsRewrittenAndTheKindsWithoutAWriteBackWriteNothing) {
     }
 }
 
-TEST(WriterChoice, AKnownFormatWithoutAWriterYetStopsWithAMessageAndTouchesNoFile) {
+TEST(WriterChoice, AKnownFormatWithoutAWriterYetIsNamedAndNoFileIsTouched) {
     ScratchDir dir;
     const struct {
         int16_t kind;
@@ -139,7 +139,9 @@ TEST(WriterChoice, AKnownFormatWithoutAWriterYetStopsWithAMessageAndTouchesNoFil
 
         const Outcome outcome = attempt(door, writeDropFile);
 
-        EXPECT_FALSE(outcome.returned);
+        // The session end goes on to log the caller off or hand it back.
+        EXPECT_TRUE(outcome.returned);
+        EXPECT_TRUE(outcome.result);
         EXPECT_EQ(shownAt(fake, 19).find(std::string(c.format) + " drop files are not supported yet."), 0u);
         EXPECT_TRUE(dir.names().empty());
     }
