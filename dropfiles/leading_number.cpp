@@ -1,5 +1,5 @@
-// Numbers in drop files are read the way BASIC's VAL reads them and then
-// rounded into the field: "COM1:" after its first three characters gives 1,
+// A number in a drop file is whatever number the text starts with, rounded
+// into the field: "COM1:" after its first three characters gives 1,
 // "2400 BPS" gives 2400, "2.5" gives 2. The value is worked out exactly from
 // the decimal digits, so no text, however long, loses precision or turns
 // into infinity on the way.
