@@ -1,0 +1,80 @@
+#include "vantry/detect_terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "vantry/framework_fixture_for_tests.h"
+
+namespace vantry {
+namespace {
+
+const std::string request = "\x1b[6n";
+
+size_t requestsIn(const std::string& sent) {
+    size_t count = 0;
+    for (size_t at = sent.find(request); at != std::string::npos; at = sent.find(request, at + 1)) ++count;
+    return count;
+}
+
+class DetectTerminalTest : public testing::FrameworkTest {
+protected:
+    DetectTerminalTest() { connect(); }
+};
+
+TEST_F(DetectTerminalTest, LocalSessionIsAnsiWithoutAsking) {
+    door.session.localMode = 1;
+    detectTerminal(door);
+    EXPECT_EQ(door.session.ansiActive, -1);
+    EXPECT_EQ(fake.line.sent, "");
+}
+
+TEST_F(DetectTerminalTest, AnyBracketWithinAWindowIsAnAnsiAnswer) {
+    const struct {
+        const char* name;
+        const char* bytes;  // nullptr: nothing arrives
+        int64_t afterMs;
+        int16_t ansiBefore;
+        size_t requests;
+        int16_t ansiAfter;
+    } cases[] = {
+        {"answers the first request", "\x1b[12;1R", 400, 0, 1, -1},
+        {"answers only the second", "\x1b[12;1R", 2500, 0, 2, -1},
+        {"never answers", nullptr, 0, 0, 2, 0},
+        {"never answers, drop file said ANSI", nullptr, 0, -1, 2, -1},
+        {"sends bytes without a bracket", "abc\x1b", 300, 0, 2, 0},
+        {"caller types a bracket", "x[", 3000, 0, 2, -1},
+    };
+    for (const auto& c : cases) {
+        platform::FakePlatform platform;
+        Door probing(platform.services);
+        probing.session = door.session;
+        probing.session.ansiActive = c.ansiBefore;
+        int16_t irq = 0;
+        platform.line.openPort(1, irq, 0, 0, 0, 3, platform::PortDriver::direct);
+        if (c.bytes) platform.line.arrive(c.bytes, c.afterMs);
+        const int64_t start = platform.clock.milliseconds();
+
+        detectTerminal(probing);
+
+        EXPECT_EQ(requestsIn(platform.line.sent), c.requests) << c.name;
+        EXPECT_EQ(platform.line.sent.size(), c.requests * request.size()) << c.name;
+        EXPECT_EQ(probing.session.ansiActive, c.ansiAfter) << c.name;
+        EXPECT_EQ(platform.clock.milliseconds() - start, int64_t(c.requests) * 2000) << c.name;
+        EXPECT_FALSE(platform.line.inputWaiting()) << c.name << ": the rest of the answer is flushed";
+    }
+}
+
+TEST_F(DetectTerminalTest, CarrierLostWhileWaitingEndsTheSession) {
+    fake.line.hangUp(1000);
+    EXPECT_EQ(run([&] {
+                  detectTerminal(door);
+                  throw ProcessEnd{42};
+              }),
+              0);
+    EXPECT_GT(rowHolding("Carrier lost ..."), 0) << screenText();
+    EXPECT_EQ(requestsIn(fake.line.sent), 1u);
+}
+
+}  // namespace
+}  // namespace vantry
