@@ -1,0 +1,40 @@
+#include "platform/real_waiter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/pseudo_terminal_for_tests.h"
+
+namespace platform {
+namespace {
+
+// A wait that should end at once is given an hour: a waiter that overlooks
+// what is there hangs the suite until its time-out, which fails it.
+constexpr std::chrono::hours forever{1};
+
+TEST(RealWaiter, ReturnsForBytesTheLineAlreadyHoldsArrivingBytesAndAHangUp) {
+    testing::PseudoTerminal modem;
+    setenv("COM1", modem.slavePath().c_str(), 1);
+    FdLine line;
+    int16_t irq = 0;
+    line.openPort(1, irq, 0, 0, 0, 0, PortDriver::direct);
+    unsetenv("COM1");
+    RealWaiter waiter(line, nullptr);
+
+    modem.send("ab");
+    waiter.waitForInput(forever);
+    ASSERT_TRUE(testing::readable(line.pollDescriptor()));
+    EXPECT_EQ(line.readByte(), 'a');
+    // "b" is in the line's hands now, not the kernel's.
+    waiter.waitForInput(forever);
+    EXPECT_TRUE(line.inputWaiting());
+    EXPECT_EQ(line.readByte(), 'b');
+
+    modem.hangUp();
+    waiter.waitForInput(forever);
+    EXPECT_TRUE(line.noCarrier());
+}
+
+}  // namespace
+}  // namespace platform
