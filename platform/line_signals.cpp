@@ -7,6 +7,7 @@ namespace {
 
 volatile std::sig_atomic_t arrived = 0;
 
+int holders = 0;  // open lines; the first takes the signals over, the last gives them back
 struct sigaction previousHangUp;
 struct sigaction previousTerminate;
 
@@ -15,6 +16,7 @@ extern "C" void noteLineSignal(int) { arrived = 1; }
 }  // namespace
 
 LineSignals::LineSignals() {
+    if (holders++ > 0) return;
     struct sigaction action {};
     action.sa_handler = noteLineSignal;
     sigemptyset(&action.sa_mask);
@@ -24,6 +26,7 @@ LineSignals::LineSignals() {
 }
 
 LineSignals::~LineSignals() {
+    if (--holders > 0) return;
     sigaction(SIGHUP, &previousHangUp, nullptr);
     sigaction(SIGTERM, &previousTerminate, nullptr);
 }
