@@ -1,10 +1,10 @@
 #include "vantry/sysop_keys.h"
 
-#include <limits>
 #include <string>
 
 #include "display/status_line.h"
 #include "vantry/session_end.h"
+#include "vantry/sysop_actions.h"
 #include "vantry/trap.h"
 
 namespace vantry {
@@ -65,11 +65,8 @@ constexpr FlagKey flagKeys[] = {
 };
 
 void adjust(Door& door, const Adjustment& a) {
-    Session& s = door.session;
-    const int taken = s.timeDeducted + a.minutesTaken;
-    if (taken < std::numeric_limits<int16_t>::min() || taken > std::numeric_limits<int16_t>::max()) fail(6);
-    s.timeDeducted = int16_t(taken);
-    s.securityLevel += a.levelChange;
+    deductMinutes(door, a.minutesTaken);
+    door.session.securityLevel += a.levelChange;
     drawStatusLine(door);
 }
 
@@ -132,10 +129,17 @@ void dispatchSysopKey(Door& door) {
         case home:
             toggleHelpBar(door);
             break;
+        case f5:
+            runDosShell(door);
+            break;
         case f8:
             endSession(door, "Y");
         case f9:
             switchLocalDisplay(door);
+            break;
+        case f10:
+            // Chat cannot nest in chat.
+            if (door.session.chatActive == 0) runChat(door);
             break;
         default:
             // ESC is the input engine's own (it ends a chat line); every

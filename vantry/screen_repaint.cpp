@@ -1,0 +1,67 @@
+#include "vantry/screen_repaint.h"
+
+#include <string>
+
+#include "display/colour_output.h"
+#include "display/screen.h"
+#include "vantry/trap.h"
+
+namespace vantry {
+
+namespace {
+
+constexpr int sessionRows = 23;
+
+// A cell's colours as splitAttribute gives them: blinking foregrounds 16 up.
+struct Colours {
+    int foreground = 7;
+    int background = 0;
+    bool operator==(const Colours&) const = default;
+};
+
+Colours coloursOf(uint16_t cell) {
+    Colours c;
+    splitAttribute(c.foreground, c.background, cell >> 8);
+    return c;
+}
+
+void show(Door& door, const std::string& text, const Colours& c, int16_t lineEnd) {
+    colourOutput(door, text, int16_t(c.foreground & 0x0F), int16_t(c.background), int16_t(c.foreground >= 16 ? 1 : 0),
+                 0, 0, 0, lineEnd, 0, 0, 0);
+}
+
+}  // namespace
+
+void repaintSavedScreen(Door& door, const platform::ScreenCells& screenBuffer) {
+    Trap trap(door, TrapGroup::framework);
+    trap.at(9955);
+    int16_t background = 0;
+    clearScreen(door, background);
+
+    // Cells of one colour go out together; a change of colour sends what
+    // was gathered and then the changed cell on its own.
+    trap.at(9960);
+    Colours previous = coloursOf(screenBuffer[0]);
+    previous.foreground &= 0x0F;  // the first run starts without blink
+    std::string run;
+    for (int row = 1; row <= sessionRows; ++row) {
+        for (int column = 1; column <= platform::screenColumns; ++column) {
+            const uint16_t cell = screenBuffer[size_t((row - 1) * platform::screenColumns + column - 1)];
+            const char character = char(cell & 0xFF);
+            const Colours current = coloursOf(cell);
+            if (current == previous) {
+                run += character;
+            } else {
+                show(door, run, previous, 0);
+                show(door, std::string(1, character), current, 0);
+                run.clear();
+            }
+            previous = current;
+        }
+        trap.at(9965);
+        show(door, run, previous, row < sessionRows ? 1 : 0);
+        run.clear();
+    }
+}
+
+}  // namespace vantry

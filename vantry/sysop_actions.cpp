@@ -1,0 +1,128 @@
+#include "vantry/sysop_actions.h"
+
+#include <limits>
+#include <string>
+
+#include "display/colour_output.h"
+#include "display/screen.h"
+#include "display/status_line.h"
+#include "vantry/continue_prompt.h"
+#include "vantry/input.h"
+#include "vantry/screen_repaint.h"
+#include "vantry/time_of_day.h"
+#include "vantry/trap.h"
+
+namespace vantry {
+
+namespace {
+
+constexpr int16_t minutesPerDay = 1440;
+
+// The screen and the typing an action interrupts.
+struct Interrupted {
+    platform::ScreenCells screen{};
+    int16_t cursorRow = 1;
+    int16_t cursorCol = 1;
+    std::string inputResult;
+};
+
+Interrupted saveInterrupted(Door& door) {
+    Interrupted saved;
+    saveScreen(door, saved.screen, 0, 1);
+    saved.cursorRow = door.session.cursorRow;
+    saved.cursorCol = door.session.cursorCol;
+    saved.inputResult = door.session.inputResult;
+    return saved;
+}
+
+// Waits for ENTER, repaints the screen and puts the typing back.
+void resumeInterrupted(Door& door, const Interrupted& saved) {
+    Session& s = door.session;
+    pressEnterPrompt(door);
+    repaintSavedScreen(door, saved.screen);
+    s.cursorRow = saved.cursorRow;
+    s.cursorCol = saved.cursorCol;
+    colourOutput(door, "", 15, 0, 0, 0, s.cursorRow, s.cursorCol, 0, 0, 0, 0);
+    s.inputResult = saved.inputResult;
+}
+
+void clearBothScreens(Door& door) {
+    int16_t background = 0;
+    clearScreen(door, background);
+}
+
+std::string hoursAndMinutes(Door& door) { return timeOfDay(door).substr(0, 5); }
+
+}  // namespace
+
+void deductMinutes(Door& door, int minutes) {
+    Session& s = door.session;
+    const int total = s.timeDeducted + minutes;
+    if (total < std::numeric_limits<int16_t>::min() || total > std::numeric_limits<int16_t>::max()) fail(6);
+    s.timeDeducted = int16_t(total);
+}
+
+void runDosShell(Door& door) {
+    Session& s = door.session;
+    platform::Console& console = door.os.console;
+    const Interrupted saved = saveInterrupted(door);
+
+    newLines(door, 1);
+    colourOutput(door, "Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+    newLines(door, 1);
+
+    console.setWindow(1, 25);
+    console.clearWindow();
+    console.suspend();
+    door.os.runner.runShell();
+    console.resume();
+    console.clearWindow();
+    s.lastActivity = secondsSinceMidnight(door);
+
+    clearBothScreens(door);
+    newLines(door, 2);
+    colourOutput(door, "I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
+    resumeInterrupted(door, saved);
+}
+
+void runChat(Door& door) {
+    Session& s = door.session;
+    platform::Console& console = door.os.console;
+    const int16_t savedDisplay = s.localDisplay;
+    s.localDisplay = -1;
+    const Interrupted saved = saveInterrupted(door);
+
+    clearBothScreens(door);
+    colourOutput(door, "Sysop CHAT active at " + hoursAndMinutes(door), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+    const int16_t startMinute = minuteOfDay(door);
+    s.chatActive = 1;
+    s.cursorRow = 3;
+    s.cursorCol = 1;
+    console.moveCursor(s.cursorRow, s.cursorCol);
+
+    // Both sides type into the same line; the sysop's ESC ends the chat.
+    while (s.inputResult != s.escapeText) {
+        readInput(door, 0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
+        console.moveCursor(s.cursorRow, s.cursorCol);
+    }
+
+    s.inputResult.clear();
+    newLines(door, 2);
+    colourOutput(door, "Sysop CHAT ended at " + hoursAndMinutes(door), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+    // The chat is on the sysop, not on the caller's time; one that ran past
+    // midnight is as long as it lasted.
+    const int length = (minuteOfDay(door) - startMinute + minutesPerDay) % minutesPerDay;
+    deductMinutes(door, -length);
+    drawStatusLine(door);
+
+    s.chatActive = 0;
+    s.localDisplay = savedDisplay;
+    if (s.localDisplay == 0) {
+        console.setColour(7, 0);
+        console.setWindow(1, 25);
+        console.clearWindow();
+    }
+    resumeInterrupted(door, saved);
+}
+
+}  // namespace vantry
