@@ -163,7 +163,13 @@ TEST_F(SysopKeysTest, F9TurnsTheLocalDisplayOffAndBackOn) {
     EXPECT_EQ(fake.console.cursorColumn(), s.cursorCol);
 }
 
-TEST_F(SysopKeysTest, F8SendsTheCallerBackToTheBbs) { EXPECT_THROW(press(f8Key), ProcessEnd); }
+TEST_F(SysopKeysTest, F8SendsTheCallerBackToTheBbsWithTheThankYouLines) {
+    door.commandLine = "";
+    s.doorName = "Tolvex";
+    EXPECT_THROW(press(f8Key), ProcessEnd);
+    EXPECT_NE(fake.line.sent.find("Thank you for using Tolvex"), std::string::npos) << fake.line.sent;
+    EXPECT_EQ(s.logoffRequested, 0);
+}
 
 }  // namespace
 }  // namespace vantry
