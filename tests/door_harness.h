@@ -1,0 +1,456 @@
+#pragma once
+// The world around a real tolvex process: a pseudo-terminal as the caller's
+// line (COM1), another as the sysop's console, terminal models of both
+// screens, and a caller that can hand its side of the line to lrzsz when the
+// door's driver starts a transfer. lrzsz runs through a socket pair relayed
+// to the line's master, because running it on the master itself would change
+// the line settings the door's side sees.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+inline std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+inline void writeFile(const fs::path& path, const std::string& content) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+inline std::string randomBytes(size_t count, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::string bytes(count, '\0');
+    for (char& b : bytes) b = char(generator() & 0xFF);
+    return bytes;
+}
+
+// The names in a folder, with their contents.
+inline std::map<std::string, std::string> folderContents(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        files[entry.path().filename().string()] = entry.is_regular_file() ? readFile(entry.path()) : "<folder>";
+    }
+    return files;
+}
+
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = (fs::temp_directory_path() / "tolvex-e2e-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+inline void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// A pseudo-terminal. The test keeps the slave open as well, so that the
+// master never reads EIO while the door has not opened it yet.
+class Pty {
+public:
+    Pty() {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        EXPECT_GE(master_, 0);
+        grantpt(master_);
+        unlockpt(master_);
+        slavePath_ = ptsname(master_);
+        slave_ = open(slavePath_.c_str(), O_RDWR | O_NOCTTY);
+        EXPECT_GE(slave_, 0);
+        setNonBlocking(master_);
+    }
+    ~Pty() {
+        close(master_);
+        close(slave_);
+    }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    int master() const { return master_; }
+    int slave() const { return slave_; }
+    const std::string& slavePath() const { return slavePath_; }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string slavePath_;
+};
+
+inline bool sameMode(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+struct Launch {
+    std::vector<std::string> argv;
+    fs::path folder;                              // working folder
+    int input = -1, output = -1;                  // standard input and output
+    std::string controllingTerminal;              // empty: none
+    fs::path errorLog;                            // standard error
+    std::map<std::string, std::optional<std::string>> environment;  // nothing: unset
+};
+
+class Process {
+public:
+    explicit Process(const Launch& how) {
+        pid_ = fork();
+        if (pid_ != 0) return;
+        if (!how.controllingTerminal.empty()) {
+            setsid();
+            const int tty = open(how.controllingTerminal.c_str(), O_RDWR);
+            if (tty < 0) _exit(126);
+            close(tty);
+        }
+        const int err = open(how.errorLog.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (how.input >= 0) dup2(how.input, 0);
+        if (how.output >= 0) dup2(how.output, 1);
+        if (err >= 0) dup2(err, 2);
+        for (int fd = 3; fd < 256; ++fd) close(fd);
+        for (const auto& [name, value] : how.environment) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+        if (chdir(how.folder.c_str()) != 0) _exit(126);
+        std::vector<char*> args;
+        for (const std::string& word : how.argv) args.push_back(const_cast<char*>(word.c_str()));
+        args.push_back(nullptr);
+        signal(SIGPIPE, SIG_DFL);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    ~Process() {
+        if (running()) {
+            kill(pid_, SIGKILL);
+            wait();
+        }
+    }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    bool running() {
+        if (status_) return false;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = decode(status);
+        return !status_;
+    }
+    int wait() {
+        if (!status_) {
+            int status = 0;
+            while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            }
+            status_ = decode(status);
+        }
+        return *status_;
+    }
+    void stop() { kill(pid_, SIGKILL); }
+    std::optional<int> status() const { return status_; }
+
+private:
+    static int decode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// A terminal model (libvterm) of a screen of 80 x 25. What the terminal
+// would answer (the cursor position report) is collected for sending.
+class Screen {
+public:
+    Screen() {
+        vt_ = vterm_new(25, 80);
+        vterm_set_utf8(vt_, 1);
+        screen_ = vterm_obtain_screen(vt_);
+        vterm_screen_reset(screen_, 1);
+        vterm_output_set_callback(vt_, &Screen::onOutput, this);
+    }
+    ~Screen() { vterm_free(vt_); }
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+    std::string takeAnswers() { return std::exchange(answers_, ""); }
+
+    std::string row(int row) const {  // 1-based
+        char text[4 * 80 + 1] = {};
+        const VTermRect rect{row - 1, row, 0, 80};
+        const size_t n = vterm_screen_get_text(screen_, text, sizeof text - 1, rect);
+        std::string line(text, n);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        return line;
+    }
+    std::string text() const {
+        std::string all;
+        for (int r = 1; r <= 25; ++r) all += row(r) + "\n";
+        return all;
+    }
+    bool shows(const std::string& what) const { return text().find(what) != std::string::npos; }
+
+private:
+    static void onOutput(const char* bytes, size_t length, void* self) {
+        static_cast<Screen*>(self)->answers_.append(bytes, length);
+    }
+    VTerm* vt_;
+    VTermScreen* screen_;
+    std::string answers_;
+};
+
+// Bytes waiting to be written to a non-blocking descriptor.
+struct Outgoing {
+    int fd = -1;
+    std::string pending;
+    void flush() {
+        while (!pending.empty()) {
+            const ssize_t n = write(fd, pending.data(), pending.size());
+            if (n <= 0) return;
+            pending.erase(0, size_t(n));
+        }
+    }
+};
+
+inline std::string readAvailable(int fd, bool* closed = nullptr) {
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            bytes.append(buffer, size_t(n));
+            continue;
+        }
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+            if (closed) *closed = true;
+        }
+        return bytes;
+    }
+}
+
+// Which way a transfer the door's driver starts goes, from its first header.
+enum class Transfer { doorSends, doorReceives };
+
+// The caller's side of one transfer: a program (the caller's sz or rz) on
+// one end of a socket pair whose other end the caller relays to the line.
+struct TransferPeer {
+    std::unique_ptr<Process> program;
+    int socket = -1;
+    // Stops the peer after this many bytes came from the door (0: never).
+    size_t abortAfter = 0;
+};
+
+class CallerSession {
+public:
+    // Decides how the caller meets a transfer; an empty peer leaves the
+    // bytes to the terminal.
+    std::function<TransferPeer(Transfer)> onTransfer;
+
+    CallerSession() {
+        setNonBlocking(console_.master());
+        lineOut_.fd = line_.master();
+        tcgetattr(console_.slave(), &consoleModeBefore_);
+    }
+
+    const Pty& line() const { return line_; }
+    const Pty& console() const { return console_; }
+    const termios& consoleModeBefore() const { return consoleModeBefore_; }
+    termios consoleModeNow() const {
+        termios now{};
+        tcgetattr(console_.slave(), &now);
+        return now;
+    }
+
+    // Starts tolvex in `folder` with the line as COM1 and the console pty as
+    // its standard input, output and controlling terminal.
+    void startDoor(const fs::path& folder, const std::vector<std::string>& arguments,
+                   std::map<std::string, std::optional<std::string>> environment = {}) {
+        Launch how;
+        how.argv = {TOLVEX_BINARY};
+        how.argv.insert(how.argv.end(), arguments.begin(), arguments.end());
+        how.folder = folder;
+        how.input = console_.slave();
+        how.output = console_.slave();
+        how.controllingTerminal = console_.slavePath();
+        how.errorLog = folder / "door-stderr.txt";
+        environment["COM1"] = line_.slavePath();
+        environment["TERM"] = "xterm";
+        environment["LANG"] = "C.UTF-8";
+        environment["LC_ALL"] = "C.UTF-8";
+        environment.try_emplace("DSZ", std::nullopt);
+        environment.try_emplace("DSZLOG", std::nullopt);
+        how.environment = environment;
+        door_ = std::make_unique<Process>(how);
+    }
+
+    // Serves both screens and any transfer until `done` holds; false when the
+    // guard expires first (the door hangs), which fails the calling test.
+    bool serveUntil(const std::function<bool()>& done, int guardSeconds = 300) {
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(guardSeconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > guard) return false;
+            serveOnce(100);
+        }
+        return true;
+    }
+    // Until the door has ended; its exit status.
+    std::optional<int> serveUntilDoorEnds(int guardSeconds = 300) {
+        if (!serveUntil([&] { return !door_->running(); }, guardSeconds)) return std::nullopt;
+        for (int i = 0; i < 5; ++i) serveOnce(20);  // what the door wrote last
+        return door_->status();
+    }
+
+    void type(const std::string& keys) { lineOut_.pending += keys; }
+
+    const Screen& callerScreen() const { return caller_; }
+    const Screen& consoleScreen() const { return consoleScreen_; }
+    // Everything the caller's terminal got, transfers excepted.
+    const std::string& callerTranscript() const { return transcript_; }
+    int transfersSeen() const { return transfers_; }
+
+private:
+    void serveOnce(int waitMs) {
+        std::vector<pollfd> fds = {{line_.master(), short(POLLIN | (lineOut_.pending.empty() ? 0 : POLLOUT)), 0},
+                                   {console_.master(), POLLIN, 0}};
+        if (peer_.socket >= 0) {
+            fds.push_back({peer_.socket, short(POLLIN | (peerOut_.pending.empty() ? 0 : POLLOUT)), 0});
+        }
+        poll(fds.data(), fds.size(), waitMs);
+        consoleScreen_.feed(readAvailable(console_.master()));
+        fromDoor(readAvailable(line_.master()));
+        if (peer_.socket >= 0) {
+            bool closed = false;
+            lineOut_.pending += readAvailable(peer_.socket, &closed);
+            peerOut_.flush();
+            if (!peer_.program->running() || closed) endTransfer();
+        }
+        lineOut_.flush();
+    }
+
+    void fromDoor(const std::string& bytes) {
+        if (bytes.empty()) return;
+        if (peer_.socket >= 0) {
+            peerOut_.pending += bytes;
+            relayed_ += bytes.size();
+            if (peer_.abortAfter > 0 && relayed_ >= peer_.abortAfter) abortTransfer();
+            return;
+        }
+        toTerminal_ += bytes;
+        // A ZMODEM hex header from the door's driver: ZRQINIT when it sends,
+        // ZRINIT when it receives.
+        const size_t header = toTerminal_.find("**\x18" "B0");
+        if (header != std::string::npos && header + 5 < toTerminal_.size() && onTransfer) {
+            const char type = toTerminal_[header + 5];
+            if (type == '0' || type == '1') {
+                TransferPeer peer = onTransfer(type == '0' ? Transfer::doorSends : Transfer::doorReceives);
+                if (peer.program) {
+                    showOnTerminal(toTerminal_.substr(0, header));
+                    peer_ = std::move(peer);
+                    setNonBlocking(peer_.socket);
+                    peerOut_.fd = peer_.socket;
+                    peerOut_.pending = toTerminal_.substr(header);
+                    toTerminal_.clear();
+                    relayed_ = 0;
+                    ++transfers_;
+                    return;
+                }
+            }
+        }
+        // Hold back only what may be the start of a header.
+        const std::string start = "**\x18" "B0";
+        size_t keep = std::min(toTerminal_.size(), start.size());
+        while (keep > 0 && toTerminal_.compare(toTerminal_.size() - keep, keep, start, 0, keep) != 0) --keep;
+        showOnTerminal(toTerminal_.substr(0, toTerminal_.size() - keep));
+        toTerminal_.erase(0, toTerminal_.size() - keep);
+    }
+
+    void showOnTerminal(const std::string& bytes) {
+        transcript_ += bytes;
+        caller_.feed(bytes);
+        lineOut_.pending += caller_.takeAnswers();
+    }
+
+    void endTransfer() {
+        lineOut_.pending += readAvailable(peer_.socket);
+        close(peer_.socket);
+        peer_.program->wait();
+        peer_ = TransferPeer{};
+        peerOut_ = Outgoing{};
+    }
+
+    // The caller gives up half-way, as a terminal program does: its receiver
+    // stops and the line gets ten CAN and ten BS.
+    void abortTransfer() {
+        peer_.program->stop();
+        endTransfer();
+        lineOut_.pending += std::string(10, '\x18') + std::string(10, '\b');
+    }
+
+    Pty line_;
+    Pty console_;
+    termios consoleModeBefore_{};
+    std::unique_ptr<Process> door_;
+    Screen caller_;
+    Screen consoleScreen_;
+    Outgoing lineOut_;
+    Outgoing peerOut_;
+    TransferPeer peer_;
+    size_t relayed_ = 0;
+    std::string toTerminal_;
+    std::string transcript_;
+    int transfers_ = 0;
+};
+
+// The caller's lrzsz program for one transfer, in the caller's folder.
+inline TransferPeer lrzszPeer(const std::vector<std::string>& argv, const fs::path& folder, size_t abortAfter = 0) {
+    int pair[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    Launch how;
+    how.argv = argv;
+    how.folder = folder;
+    how.input = pair[1];
+    how.output = pair[1];
+    how.errorLog = folder.parent_path() / (folder.filename().string() + "-lrzsz-stderr.txt");
+    how.environment = {{"LD_PRELOAD", std::nullopt}, {"FAKETIME", std::nullopt}};
+    TransferPeer peer;
+    peer.program = std::make_unique<Process>(how);
+    close(pair[1]);
+    peer.socket = pair[0];
+    peer.abortAfter = abortAfter;
+    return peer;
+}
+
+}  // namespace e2e

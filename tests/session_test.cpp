@@ -1,0 +1,62 @@
+// A whole session of the real program: the caller's terminal answers the
+// ANSI request, aborts the receive countdown and then leaves the menu
+// unanswered until the inactivity watch ends the session. The program's clock
+// is faked so that the four idle minutes pass in one jump, which the watch
+// sees in the same pass of the input loop as the menu's own time-out.
+#include <gtest/gtest.h>
+
+#include "tests/node_setup.h"
+
+namespace e2e {
+namespace {
+
+TEST(Session, AnUnansweredMenuEndsByInactivityAndRestoresEverything) {
+    ScratchFolder node;
+    prepareNode(node.path(), "\"Marta Klein\",10\r\n");
+    const fs::path clock = node.path() / "faked-time.txt";
+    writeFile(clock, "@2026-12-20 10:00:00\n");
+    CallerSession session;
+    session.startDoor(node.path(), {"door.cfg"},
+                      {{"DRIVE_C", node.path().string()},
+                       {"LD_PRELOAD", "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"},
+                       {"FAKETIME_TIMESTAMP_FILE", clock.string()},
+                       {"FAKETIME_NO_CACHE", "1"},
+                       {"FAKETIME_DONT_RESET", "1"},
+                       {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+    const Screen& caller = session.callerScreen();
+
+    ASSERT_TRUE(session.serveUntil([&] { return caller.shows("Ready to recive your file(s) in 3 sec."); }))
+        << caller.text();
+    // The sysop sees the caller on the status line while the door runs.
+    EXPECT_NE(session.consoleScreen().row(24).find("(38400) Marta Klein"), std::string::npos)
+        << session.consoleScreen().text();
+    EXPECT_NE(session.consoleScreen().row(24).find("Tolvex v1.0"), std::string::npos);
+    EXPECT_FALSE(sameMode(session.consoleModeNow(), session.consoleModeBefore()));  // raw while it runs
+    session.type("x");
+
+    ASSERT_TRUE(session.serveUntil([&] { return caller.shows("Do you wish to [C]ontune [Q]uit to BBS [L]og out."); }))
+        << caller.text();
+    writeFile(clock, "@2026-12-20 10:05:00\n");
+    const std::optional<int> exitCode = session.serveUntilDoorEnds(60);
+    ASSERT_TRUE(exitCode) << caller.text();
+    EXPECT_EQ(*exitCode, 0);
+
+    const std::string screen = caller.text();
+    EXPECT_NE(screen.find("Keyboard timeout after 4.0 minutes . . ."), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Thank you for using Tolvex"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Please wait while Stonemere BBS reloads."), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Send Now!!!!"), std::string::npos);
+    EXPECT_EQ(session.transfersSeen(), 0);
+    EXPECT_EQ(session.callerTranscript().find("ATH1"), std::string::npos);  // not logged off
+
+    // DOOR.SYS comes back in the writer's form, for the same caller.
+    const std::string dropFile = readFile(node.path() / "NODE1" / "DOOR.SYS");
+    EXPECT_EQ(dropFile.substr(0, 7), "COM1:\r\n");
+    EXPECT_NE(dropFile.find("\r\nMarta Klein\r\n"), std::string::npos);
+    EXPECT_NE(dropFile.find("\r\n03-12-94\r\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(node.path() / "VANTRY.ERR")) << readFile(node.path() / "VANTRY.ERR");
+    EXPECT_TRUE(sameMode(session.consoleModeNow(), session.consoleModeBefore()));
+}
+
+}  // namespace
+}  // namespace e2e
