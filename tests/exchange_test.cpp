@@ -1,0 +1,98 @@
+// The whole exchange with the real program, the real dsz and the real lrzsz
+// on the calling BBS's side: the caller sends its files when told to, then
+// receives the files waiting for its node together with the node list.
+#include <gtest/gtest.h>
+
+#include "tests/node_setup.h"
+
+namespace e2e {
+namespace {
+
+class Exchange : public ::testing::Test {
+protected:
+    Exchange() {
+        prepareNode(node.path(), "Someone Else,3\r\nmarta klein,10\r\n");
+        writeFile(node.path() / "OUT" / "714b010A.MO0", outboundMail);
+        writeFile(node.path() / "OUT" / "714b010A.TU1", outboundTick);
+        writeFile(node.path() / "OUT" / "714b010B.MO0", "for node 11");
+        writeFile(callerOut / "caller1.pkt", callerPacket);
+        writeFile(callerOut / "CALLER2.ZIP", callerArchive);
+        fs::create_directories(callerIn);
+    }
+
+    // The caller answers each transfer with lrzsz: sz for its own files,
+    // rz for what the door sends.
+    void callerUsesLrzsz(size_t abortReceiveAfter = 0) {
+        session.onTransfer = [this, abortReceiveAfter](Transfer transfer) {
+            if (transfer == Transfer::doorReceives) {
+                return lrzszPeer({"sz", "-q", "-b", "caller1.pkt", "CALLER2.ZIP"}, callerOut);
+            }
+            return lrzszPeer({"rz", "-q", "-b", "-u"}, callerIn, abortReceiveAfter);
+        };
+    }
+
+    std::optional<int> runDoor() {
+        session.startDoor(node.path(), {"door.cfg"}, {{"DRIVE_C", node.path().string()}});
+        return session.serveUntilDoorEnds();
+    }
+
+    std::string stderrOfTheDoor() const { return readFile(node.path() / "door-stderr.txt"); }
+
+    ScratchFolder node;
+    fs::path callerOut = node.path() / "caller-out";
+    fs::path callerIn = node.path() / "caller-in";
+    const std::string outboundMail = randomBytes(2'000'000, 1);
+    const std::string outboundTick = randomBytes(30'000, 2);
+    const std::string callerPacket = randomBytes(70'000, 3);
+    const std::string callerArchive = randomBytes(1'000, 4);
+    CallerSession session;
+};
+
+TEST_F(Exchange, FilesGoBothWaysAndOnlyTheSentOutboundFilesAreDeleted) {
+    callerUsesLrzsz();
+    const std::optional<int> exitCode = runDoor();
+    ASSERT_TRUE(exitCode) << session.callerScreen().text();
+    EXPECT_EQ(*exitCode, 62) << stderrOfTheDoor();
+    EXPECT_EQ(session.transfersSeen(), 2);
+
+    using Files = std::map<std::string, std::string>;
+    EXPECT_EQ(folderContents(node.path() / "in"), (Files{{"caller1.pkt", callerPacket}, {"CALLER2.ZIP", callerArchive}}));
+    const std::string nodeList = readFile(node.path() / "OUT" / "Tvnodes.714");
+    EXPECT_EQ(folderContents(callerIn),
+              (Files{{"714b010A.MO0", outboundMail}, {"714b010A.TU1", outboundTick}, {"Tvnodes.714", nodeList}}));
+    EXPECT_EQ(folderContents(node.path() / "OUT"), (Files{{"714b010B.MO0", "for node 11"}, {"Tvnodes.714", nodeList}}));
+
+    const std::string screen = session.callerScreen().text();
+    EXPECT_NE(screen.find("Done! loging you out."), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Minutes Used:"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Thanks for calling, Marta!"), std::string::npos) << screen;
+    EXPECT_NE(session.callerTranscript().find("Send Now!!!!"), std::string::npos);
+    EXPECT_NE(session.callerTranscript().find("ATH1\r\n"), std::string::npos);
+    const std::string dropFile = readFile(node.path() / "NODE1" / "DOOR.SYS");
+    EXPECT_NE(dropFile.find("\r\n03-12-94\r\n"), std::string::npos);
+    // No scratch file of the door's and no staging folder is left behind.
+    EXPECT_FALSE(fs::exists(node.path() / "temp"));
+    for (const auto& entry : fs::directory_iterator(node.path())) {
+        EXPECT_EQ(entry.path().filename().string().rfind(".in-dsz-", 0), std::string::npos) << entry.path();
+    }
+    EXPECT_TRUE(sameMode(session.consoleModeNow(), session.consoleModeBefore()));
+}
+
+TEST_F(Exchange, ACallerThatAbortsItsReceiveHalfWayKeepsEveryOutboundFileWaiting) {
+    callerUsesLrzsz(300'000);
+    const std::optional<int> exitCode = runDoor();
+    ASSERT_TRUE(exitCode) << session.callerScreen().text();
+    EXPECT_EQ(*exitCode, 62);
+    EXPECT_EQ(session.transfersSeen(), 2);
+    for (const char* name : {"714b010A.MO0", "714b010A.TU1", "714b010B.MO0", "Tvnodes.714"}) {
+        EXPECT_TRUE(fs::exists(node.path() / "OUT" / name)) << name;
+    }
+    EXPECT_EQ(readFile(node.path() / "OUT" / "714b010A.MO0"), outboundMail);
+    // It did stop half-way: the caller holds at most part of the first file.
+    EXPECT_LT(readFile(callerIn / "714b010A.MO0").size(), outboundMail.size());
+    EXPECT_FALSE(fs::exists(callerIn / "714b010A.TU1"));
+    EXPECT_NE(session.callerScreen().text().find("Done! loging you out."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace e2e
