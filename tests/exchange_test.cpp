@@ -73,7 +73,7 @@ TEST_F(Exchange, FilesGoBothWaysAndOnlyTheSentOutboundFilesAreDeleted) {
     // No scratch file of the door's and no staging folder is left behind.
     EXPECT_FALSE(fs::exists(node.path() / "temp"));
     for (const auto& entry : fs::directory_iterator(node.path())) {
-        EXPECT_EQ(entry.path().filename().string().rfind(".in-dsz-", 0), std::string::npos) << entry.path();
+        EXPECT_EQ(entry.path().filename().string().find("-dsz-"), std::string::npos) << entry.path();
     }
     EXPECT_TRUE(sameMode(session.consoleModeNow(), session.consoleModeBefore()));
 }

@@ -37,6 +37,9 @@ TEST(Session, AnUnansweredMenuEndsByInactivityAndRestoresEverything) {
     ASSERT_TRUE(session.serveUntil([&] { return caller.shows("Do you wish to [C]ontune [Q]uit to BBS [L]og out."); }))
         << caller.text();
     writeFile(clock, "@2026-12-20 10:05:00\n");
+    // Line noise wakes the waiting door at once; a control byte is no key and
+    // no activity.
+    session.type(std::string(1, '\0'));
     const std::optional<int> exitCode = session.serveUntilDoorEnds(60);
     ASSERT_TRUE(exitCode) << caller.text();
     EXPECT_EQ(*exitCode, 0);

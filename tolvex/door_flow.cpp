@@ -1,15 +1,12 @@
 #include "tolvex/door_flow.h"
 
 #include <cctype>
-#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <system_error>
 
 #include "display/screen.h"
 #include "platform/failure.h"
-#include "platform/paths.h"
 #include "platform/text_file.h"
 #include "tolvex/door_message.h"
 #include "tolvex/exchange.h"
@@ -83,12 +80,8 @@ std::string askMenu(Door& door) {
 
 bool keyPressed(const Door& door) { return door.session.inputResult != "-1"; }
 
-void ensureInDirectory(Door& door) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(platform::resolvePath("in"), ec)) return;
-    if (!std::filesystem::create_directory("in", ec) && !std::filesystem::is_directory("in", ec)) {
-        stopForSetup(door, "Cannot make the IN directory Please talk to sysop");
-    }
+void makeInDirectory(Door& door) {
+    if (!ensureInDirectory()) stopForSetup(door, "Cannot make the IN directory Please talk to sysop");
 }
 
 void readDoorItems(Door& door, DoorState& state) {
@@ -113,6 +106,8 @@ void findAccount(Door& door, DoorState& state) {
     const std::string caller = upperCased(door.session.userName);
     while (state.accountFile->readItem(s.accountName)) {
         if (!state.accountFile->readItem(s.accountNodeText)) {
+            // Blank lines at the end are no record; a name without its number is.
+            if (s.accountName.empty()) break;
             stopForSetup(door, "The account file tolvex.dat is incomplete Please talk to sysop");
         }
         if (upperCased(s.accountName) == caller) {
@@ -131,7 +126,7 @@ void start(Door& door, DoorState& state) {
     checkpoint(door);
     state.settings.portText = " " + std::to_string(s.comPort);
     state.localCommand = startedLocal(door);
-    ensureInDirectory(door);
+    makeInDirectory(door);
     checkpoint(door);
     readDoorItems(door, state);
     checkpoint(door);

@@ -184,11 +184,17 @@ TEST_F(DoorFlowTest, AnUnansweredMenuEndsThroughTheInactivityWatch) {
 }
 
 TEST_F(DoorFlowTest, ACallerWithoutAnAccountGoesBackToTheBbs) {
-    folder.write("tolvex.dat", "Someone Else,3\r\n");
-    EXPECT_EQ(run(), 0);
-    EXPECT_TRUE(shown("No Account on file Please talk to sysop"));
-    EXPECT_TRUE(fake.runner.commands.empty());
-    EXPECT_FALSE(shown("Ready to recive"));
+    for (const char* accounts : {"Someone Else,3\r\n", "", "Someone Else,3\r\n\r\n\r\n", "Marta,10\r\n"}) {
+        SCOPED_TRACE(accounts);
+        folder.write("tolvex.dat", accounts);
+        ScriptedPlatform platform;
+        vantry::Door caseDoor{platform.services};
+        caseDoor.commandLine = "DOOR.CFG";
+        EXPECT_EQ(vantry::runEntry(caseDoor, [&] { runDoor(caseDoor); }), 0);
+        EXPECT_NE(platform.terminal.written.find("No Account on file Please talk to sysop"), std::string::npos);
+        EXPECT_TRUE(platform.runner.commands.empty());
+        EXPECT_EQ(platform.terminal.written.find("Ready to recive"), std::string::npos);
+    }
 }
 
 TEST_F(DoorFlowTest, DamagedSetupsStopInOrderAndSayWhy) {

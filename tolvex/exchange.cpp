@@ -41,13 +41,6 @@ std::string sendCommandLine(const DoorSettings& settings, int16_t nodeNumber) {
 
 namespace {
 
-// IN and in are one directory, found whatever its letter case.
-bool ensureInDirectory() {
-    std::error_code ec;
-    if (fs::is_directory(platform::resolvePath("IN"), ec)) return true;
-    return fs::create_directory("IN", ec) || fs::is_directory("IN", ec);
-}
-
 // The characters of the leading number of a text (blanks skipped, sign,
 // digits, decimal point, exponent); empty when the text holds none.
 std::string leadingNumber(const std::string& text) {
@@ -109,6 +102,12 @@ void deleteSentOutboundFiles(const std::string& pattern, const std::string& node
 }
 
 }  // namespace
+
+bool ensureInDirectory() {
+    std::error_code ec;
+    if (fs::is_directory(platform::resolvePath("IN"), ec)) return true;
+    return fs::create_directory("in", ec) || fs::is_directory("in", ec);
+}
 
 void receiveBatch(vantry::Door& door, const DoorSettings& settings) {
     if (!ensureInDirectory()) {

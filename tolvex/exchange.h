@@ -26,6 +26,10 @@ std::string outboundPattern(const DoorSettings& settings, int16_t nodeNumber);
 std::string nodeListPath(const DoorSettings& settings);
 std::string sendCommandLine(const DoorSettings& settings, int16_t nodeNumber);
 
+// IN (and in: on this system one folder, found whatever its letter case)
+// exists afterwards; false when it could not be made.
+bool ensureInDirectory();
+
 void receiveBatch(vantry::Door& door, const DoorSettings& settings);
 // Sets nodeNumber from accountNodeText by the leading-number rule. False,
 // with nodeNumber untouched, when the text holds no number or one that does

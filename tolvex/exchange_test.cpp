@@ -64,9 +64,9 @@ TEST_F(ExchangeTest, ReceiveMakesInTellsTheCallerAndHandsTheLineToTheDriver) {
     };
     receiveBatch(door, DoorSettings{" 2", "714", "", "", "", 0});
 
-    EXPECT_TRUE(fs::is_directory("IN"));
+    EXPECT_TRUE(fs::is_directory("in"));
     ASSERT_EQ(fake.runner.commands.size(), 1u);
-    EXPECT_EQ(fake.runner.commands[0], (std::vector<std::string>{"/opt/bbs/dsz-under-test", "port", "2", "rz", "IN"}));
+    EXPECT_EQ(fake.runner.commands[0], (std::vector<std::string>{"/opt/bbs/dsz-under-test", "port", "2", "rz", "in"}));
     EXPECT_NE(fake.line.sent.find("Send Now!!!!"), std::string::npos);
     EXPECT_EQ(fake.line.actions.back(), "child end");
     // A log of this run only, and the BBS's own setting back afterwards.
@@ -76,10 +76,10 @@ TEST_F(ExchangeTest, ReceiveMakesInTellsTheCallerAndHandsTheLineToTheDriver) {
 }
 
 TEST_F(ExchangeTest, ReceiveUsesAnInFolderThatExistsInAnotherCase) {
-    fs::create_directory("in");
+    fs::create_directory("IN");
     receiveBatch(door, DoorSettings{" 1", "714", "", "", "", 0});
     ASSERT_EQ(fake.runner.commands.size(), 1u);
-    EXPECT_EQ(fake.runner.commands[0].back(), "in");
+    EXPECT_EQ(fake.runner.commands[0].back(), "IN");
     int folders = 0;
     for (const auto& entry : fs::directory_iterator(".")) folders += entry.is_directory() ? 1 : 0;
     EXPECT_EQ(folders, 1);  // no second IN beside it
