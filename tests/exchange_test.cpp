@@ -23,10 +23,13 @@ protected:
     // The caller answers each transfer with lrzsz: sz for its own files,
     // rz for what the door sends.
     void callerUsesLrzsz(size_t abortReceiveAfter = 0) {
-        session.onTransfer = [this, abortReceiveAfter](Transfer transfer) {
+        session.onTransfer = [this, abortReceiveAfter, gaveUp = false](Transfer transfer) mutable {
             if (transfer == Transfer::doorReceives) {
                 return lrzszPeer({"sz", "-q", "-b", "caller1.pkt", "CALLER2.ZIP"}, callerOut);
             }
+            // A caller that gave up takes nothing more the driver may retry.
+            if (gaveUp) return TransferPeer{};
+            gaveUp = abortReceiveAfter > 0;
             return lrzszPeer({"rz", "-q", "-b", "-u"}, callerIn, abortReceiveAfter);
         };
     }
