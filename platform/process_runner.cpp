@@ -86,6 +86,7 @@ int ProcessRunner::run(const std::vector<std::string>& argv, int lineFd) {
 }
 
 void ProcessRunner::runShell() {
+    if (consoleFd_ < 0) return;
     const char* shell = std::getenv("SHELL");
     const std::string program = (shell != nullptr && *shell != '\0') ? shell : "/bin/sh";
     KeyboardSignalsIgnored whileTheShellRuns;
@@ -93,6 +94,9 @@ void ProcessRunner::runShell() {
     if (child < 0) return;
     if (child == 0) {
         resetSignalsForChild();
+        if (consoleFd_ != STDIN_FILENO) {
+            for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(consoleFd_, fd);
+        }
         execOrDie({program});
     }
     waitForChild(child);

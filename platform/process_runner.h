@@ -11,13 +11,21 @@ namespace platform {
 
 class ProcessRunner : public Runner {
 public:
+    // The sysop's shell runs on the door's own standard input and output.
     ProcessRunner() = default;
+    // The shell runs on `consoleFd` instead; -1 when there is no console, so
+    // no shell: when a BBS hands the caller's line over as standard input
+    // and output, a shell there would be the caller's.
+    explicit ProcessRunner(int consoleFd) : consoleFd_(consoleFd) {}
 
     // Standard input and output are lineFd (left as they are when it is
     // negative); standard error stays the door's own, the console.
     int run(const std::vector<std::string>& argv, int lineFd) override;
-    // $SHELL, or /bin/sh, on the door's own terminal.
+    // $SHELL, or /bin/sh, on the console.
     void runShell() override;
+
+private:
+    int consoleFd_ = 0;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/process_runner.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -73,6 +74,39 @@ TEST(ProcessRunner, AChildGetsTheDefaultSigpipeEvenWhenTheDoorIgnoresIt) {
     // program expects, instead of leaving it looping on EPIPE.
     EXPECT_EQ(runner.run({"sh", "-c", "while :; do echo x; done"}, line.fds[1]), 128 + SIGPIPE);
     sigaction(SIGPIPE, &old, nullptr);
+}
+
+TEST(ProcessRunner, TheShellRunsOnTheConsoleAndNowhereWithoutOne) {
+    char folder[] = "/tmp/runner-test-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string shell = std::string(folder) + "/shell";
+    const std::string marker = std::string(folder) + "/ran";
+    FILE* script = fopen(shell.c_str(), "w");
+    ASSERT_NE(script, nullptr);
+    fprintf(script, "#!/bin/sh\nread word\necho \"shell got $word\"\ntouch %s\n", marker.c_str());
+    fclose(script);
+    chmod(shell.c_str(), 0755);
+    const char* oldShell = getenv("SHELL");
+    const std::string savedShell = oldShell ? oldShell : "";
+    setenv("SHELL", shell.c_str(), 1);
+
+    ProcessRunner(-1).runShell();
+    EXPECT_NE(access(marker.c_str(), F_OK), 0);
+
+    LinePair console;
+    ASSERT_EQ(write(console.fds[0], "dir\n", 4), 4);
+    ProcessRunner(console.fds[1]).runShell();
+    EXPECT_EQ(access(marker.c_str(), F_OK), 0);
+    EXPECT_EQ(console.readAll(), "shell got dir\n");
+
+    if (oldShell) {
+        setenv("SHELL", savedShell.c_str(), 1);
+    } else {
+        unsetenv("SHELL");
+    }
+    unlink(shell.c_str());
+    unlink(marker.c_str());
+    rmdir(folder);
 }
 
 }  // namespace
