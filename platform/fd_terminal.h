@@ -33,6 +33,8 @@ public:
     bool waitForBytes(int milliseconds) override;
     bool utf8() const override { return utf8_; }
     int pollDescriptor() const override { return inputGone_ ? -1 : inputFd_; }
+    // The terminal device itself, for a program run on it (the sysop's shell).
+    int descriptor() const { return inputFd_; }
     void enterRawMode() override;
     void restoreMode() override;
 

@@ -34,6 +34,7 @@ public:
     explicit Real(bool handedOver)
         : terminal_(consoleTerminal(handedOver)),
           console_(terminal_.get()),
+          runner_(terminal_ ? terminal_->descriptor() : -1),
           waiter_(line_, terminal_.get()),
           services_{clock_, line_, console_, dos_, runner_, waiter_} {}
 
