@@ -5,24 +5,24 @@
 #include <vector>
 
 #include "dropfiles/common.h"
-#include "dropfiles/scratch_dir_for_tests.h"
+#include "platform/fake/scratch_directory.h"
 #include "platform/fake/fake_platform.h"
 
 namespace vantry {
 namespace {
 
-using testing::ScratchDir;
+using platform::testing::ScratchDirectory;
 using Lines = std::vector<std::string>;
 
 struct DropFileTest : ::testing::Test {
-    ScratchDir dir;
+    ScratchDirectory dir;
     platform::FakePlatform fake;
     Door door{fake.services};
 };
 
 TEST_F(DropFileTest, ReadsAtMostTheGivenLinesStrippedWithMissingOnesEmpty) {
     // Mixed line ends, blanks around values, an empty line inside.
-    dir.writeBytes("door.sys", "  COM1:  \r\n2400 \n\r\n Marta Klein\r\nlast");
+    dir.write("door.sys", "  COM1:  \r\n2400 \n\r\n Marta Klein\r\nlast");
     door.session.dropFilePath = dir.path("DOOR.SYS");  // found whatever the letter case
 
     EXPECT_EQ(readDropLines(door, 7), (Lines{"COM1:", "2400", "", "Marta Klein", "last", "", ""}));

@@ -9,15 +9,15 @@
 
 #include "dropfiles/getsys.h"
 #include "dropfiles/putsys.h"
-#include "dropfiles/scratch_dir_for_tests.h"
+#include "platform/fake/scratch_directory.h"
 #include "platform/fake/fake_platform.h"
 #include "vantry/error_report.h"
 
 namespace vantry {
 namespace {
 
-using testing::ScratchDir;
-using testing::splitLines;
+using platform::testing::ScratchDirectory;
+using platform::testing::splitLines;
 using Lines = std::vector<std::string>;
 
 // A whole DOOR.SYS whose every value is already in the form the writer
@@ -76,7 +76,7 @@ private:
 };
 
 struct DoorSysTest : ::testing::Test {
-    ScratchDir dir;
+    ScratchDirectory dir;
     platform::FakePlatform fake;
     Door door{fake.services};
 

@@ -3,13 +3,13 @@
 #include <string>
 
 #include "dropfiles/common.h"
-#include "dropfiles/scratch_dir_for_tests.h"
+#include "platform/fake/scratch_directory.h"
 #include "platform/fake/fake_platform.h"
 
 namespace vantry {
 namespace {
 
-using testing::ScratchDir;
+using platform::testing::ScratchDirectory;
 
 struct Outcome {
     bool returned = false;  // the call came back (rather than ending the process)
@@ -80,7 +80,7 @@ TEST(ReaderChoice, ANameOfNoKnownFormatIsLeftToTheCaller) {
 }
 
 TEST(ReaderChoice, ADoorSysPathInAnyLetterCaseIsRead) {
-    ScratchDir dir;
+    ScratchDirectory dir;
     for (const char* name : {"DOOR.SYS", "door.sys"}) {
         SCOPED_TRACE(name);
         platform::FakePlatform fake;
@@ -98,13 +98,13 @@ TEST(ReaderChoice, ADoorSysPathInAnyLetterCaseIsRead) {
 }
 
 TEST(WriterChoice, DoorSysIsRewrittenAndTheKindsWithoutAWriteBackWriteNothing) {
-    ScratchDir dir;
+    ScratchDirectory dir;
     const std::string original = "COM1:\r\n2400\r\n";
     for (int16_t kind : {3, 5, 9}) {
         SCOPED_TRACE(kind);
         platform::FakePlatform fake;
         Door door(fake.services);
-        dir.writeBytes("DOOR.SYS", original);
+        dir.write("DOOR.SYS", original);
         door.session.dropFilePath = dir.path("DOOR.SYS");
         door.session.dropFileKind = kind;
         door.session.comPortText = "COM2:";
@@ -115,7 +115,7 @@ TEST(WriterChoice, DoorSysIsRewrittenAndTheKindsWithoutAWriteBackWriteNothing) {
         EXPECT_TRUE(outcome.result);
         const std::string after = dir.read("DOOR.SYS");
         if (kind == 3) {
-            EXPECT_EQ(testing::splitLines(after).size(), 32u);
+            EXPECT_EQ(platform::testing::splitLines(after).size(), 32u);
             EXPECT_EQ(after.substr(0, 7), "COM2:\r\n");
         } else {
             EXPECT_EQ(after, original);
@@ -124,7 +124,7 @@ TEST(WriterChoice, DoorSysIsRewrittenAndTheKindsWithoutAWriteBackWriteNothing) {
 }
 
 TEST(WriterChoice, AKnownFormatWithoutAWriterYetIsNamedAndNoFileIsTouched) {
-    ScratchDir dir;
+    ScratchDirectory dir;
     const struct {
         int16_t kind;
         const char* format;

@@ -8,12 +8,12 @@
 
 #include "platform/fake/fake_platform.h"
 #include "platform/real_dos.h"
-#include "vantry/scratch_directory_for_tests.h"
+#include "platform/fake/scratch_directory.h"
 
 namespace platform {
 namespace {
 
-using vantry::testing::ScratchDirectory;
+using platform::testing::ScratchDirectory;
 
 TEST(DelaySeconds, SleepsThatManySecondsAndNothingForZeroOrLess) {
     const struct {

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "vantry/scratch_directory_for_tests.h"
+#include "platform/fake/scratch_directory.h"
 
 namespace platform {
 namespace {
 
-using vantry::testing::ScratchDirectory;
+using platform::testing::ScratchDirectory;
 
 class ResolvePath : public ::testing::Test {
 protected:

@@ -13,12 +13,12 @@
 #include <sstream>
 
 #include "platform/failure.h"
-#include "vantry/scratch_directory_for_tests.h"
+#include "platform/fake/scratch_directory.h"
 
 namespace platform {
 namespace {
 
-using vantry::testing::ScratchDirectory;
+using platform::testing::ScratchDirectory;
 
 std::vector<std::string> allLines(const std::string& path) {
     TextReader reader(path);

@@ -29,9 +29,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/fake/scratch_directory.h"
+
 namespace e2e {
 
 namespace fs = std::filesystem;
+using platform::testing::ScratchDirectory;
 
 inline std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -60,24 +63,6 @@ inline std::map<std::string, std::string> folderContents(const fs::path& folder)
     }
     return files;
 }
-
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "tolvex-e2e-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 inline void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 

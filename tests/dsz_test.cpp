@@ -66,7 +66,7 @@ protected:
         return stray;
     }
 
-    ScratchFolder root;
+    ScratchDirectory root;
     fs::path in = root.path() / "IN";
     fs::path peer = root.path() / "peer";
     fs::path log = root.path() / "DSZLOG.TXT";

@@ -41,7 +41,7 @@ protected:
 
     std::string stderrOfTheDoor() const { return readFile(node.path() / "door-stderr.txt"); }
 
-    ScratchFolder node;
+    ScratchDirectory node;
     fs::path callerOut = node.path() / "caller-out";
     fs::path callerIn = node.path() / "caller-in";
     const std::string outboundMail = randomBytes(2'000'000, 1);

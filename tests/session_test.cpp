@@ -11,7 +11,7 @@ namespace e2e {
 namespace {
 
 TEST(Session, AnUnansweredMenuEndsByInactivityAndRestoresEverything) {
-    ScratchFolder node;
+    ScratchDirectory node;
     prepareNode(node.path(), "\"Marta Klein\",10\r\n");
     const fs::path clock = node.path() / "faked-time.txt";
     writeFile(clock, "@2026-12-20 10:00:00\n");

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/fake/fake_platform.h"
-#include "tolvex/scratch_folder_for_tests.h"
+#include "platform/fake/scratch_directory.h"
 #include "vantry/door.h"
 #include "vantry/error_report.h"
 
@@ -120,7 +120,7 @@ protected:
         return words;
     }
 
-    testing::ScratchFolder folder;
+    platform::testing::ScratchDirectory folder;
     ScriptedPlatform fake;
     vantry::Door door{fake.services};
 };

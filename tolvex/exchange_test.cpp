@@ -10,7 +10,7 @@
 
 #include "platform/fake/fake_platform.h"
 #include "tolvex/protocol_driver.h"
-#include "tolvex/scratch_folder_for_tests.h"
+#include "platform/fake/scratch_directory.h"
 #include "tolvex/transfer_log.h"
 
 namespace tolvex {
@@ -49,7 +49,7 @@ protected:
         door.session.nodeNumber = 10;
     }
 
-    testing::ScratchFolder folder;
+    platform::testing::ScratchDirectory folder;
     platform::FakePlatform fake;
     vantry::Door door{fake.services};
 };

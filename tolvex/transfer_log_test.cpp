@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tolvex/scratch_folder_for_tests.h"
+#include "platform/fake/scratch_directory.h"
 
 namespace tolvex {
 namespace {
@@ -50,7 +50,7 @@ TEST(TransferLog, OnlyWholeFilesWithBytesCountAsSent) {
 }
 
 TEST(TransferLog, AMissingLogIsToldApartFromAnEmptyOne) {
-    testing::ScratchFolder folder;
+    platform::testing::ScratchDirectory folder;
     EXPECT_FALSE(readTransferLog("DSZLOG.TXT"));
     folder.write("DSZLOG.TXT", "");
     ASSERT_TRUE(readTransferLog("DSZLOG.TXT"));

@@ -12,13 +12,13 @@
 
 #include "platform/failure.h"
 #include "platform/fake/fake_platform.h"
-#include "vantry/scratch_directory_for_tests.h"
+#include "platform/fake/scratch_directory.h"
 #include "vantry/trap.h"
 
 namespace vantry {
 namespace {
 
-using testing::ScratchDirectory;
+using platform::testing::ScratchDirectory;
 
 class ErrorReportTest : public ::testing::Test {
 protected:

@@ -8,9 +8,9 @@
 
 #include "platform/failure.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/fake/scratch_directory.h"
 #include "vantry/door.h"
 #include "vantry/error_report.h"
-#include "vantry/scratch_directory_for_tests.h"
 
 namespace vantry::testing {
 
@@ -62,7 +62,7 @@ protected:
         return lit;
     }
 
-    ScratchDirectory directory;
+    platform::testing::ScratchDirectory directory;
     platform::FakePlatform fake;
     Door door{fake.services};
 };

@@ -154,7 +154,7 @@ TEST_F(StartUpTest, ConfigurationFileMissingOrShortGoesToTheErrorTrap) {
         {"DOOR.SYS\r\nBoard\r\nSam\r\n", "Vantry: ERROR #  62  in Line 10  ON"},
     };
     for (const auto& c : cases) {
-        testing::ScratchDirectory scratch;
+        platform::testing::ScratchDirectory scratch;
         platform::FakePlatform platform;
         Door starting(platform.services);
         if (c.content) scratch.write("TV.CFG", c.content);

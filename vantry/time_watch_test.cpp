@@ -104,7 +104,7 @@ protected:
         return t.hour * 3600 + t.minute * 60 + t.second;
     }
 
-    testing::ScratchDirectory directory;
+    platform::testing::ScratchDirectory directory;
     platform::FakePlatform fake;
     WatchedLine line{fake.clock};
     platform::Services services{fake.clock, line, fake.console, fake.dos, fake.runner, fake.waiter};
