@@ -22,10 +22,14 @@ constexpr long exponentCap = 1'000'000;
 
 bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
-// The number at the start of `text`, rounded half to even; 0 when there is
-// none. Throws the overflow error when it has more integer digits than any
-// field can hold.
-int64_t leadingNumber(const std::string& text) {
+struct LeadingNumber {
+    bool found = false;  // the text starts with a number at all
+    int64_t value = 0;   // rounded half to even
+};
+
+// The number at the start of `text`. Throws the overflow error when it has
+// more integer digits than any field can hold.
+LeadingNumber leadingNumber(const std::string& text) {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
 
@@ -43,7 +47,7 @@ int64_t leadingNumber(const std::string& text) {
         ++i;
         while (i < text.size() && isDigit(text[i])) digits += text[i++];
     }
-    if (digits.empty()) return 0;
+    if (digits.empty()) return {};
 
     // An exponent counts only when digits follow the E and its sign.
     if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
@@ -61,12 +65,12 @@ int64_t leadingNumber(const std::string& text) {
     }
 
     const size_t firstSignificant = digits.find_first_not_of('0');
-    if (firstSignificant == std::string::npos) return 0;
+    if (firstSignificant == std::string::npos) return {true, 0};
     digits.erase(0, firstSignificant);
     pointAt -= long(firstSignificant);
     if (pointAt > maxIntegerDigits) fail(overflowError);
     // Below 0.1 the value rounds to 0.
-    if (pointAt < 0) return 0;
+    if (pointAt < 0) return {true, 0};
 
     const size_t integerDigits = size_t(pointAt);
     int64_t value = 0;
@@ -78,7 +82,7 @@ int64_t leadingNumber(const std::string& text) {
         const bool roundUp = firstDropped > '5' || (firstDropped == '5' && (moreAfterHalf || value % 2 == 1));
         if (roundUp) ++value;
     }
-    return negative ? -value : value;
+    return {true, negative ? -value : value};
 }
 
 template <typename Field>
@@ -89,8 +93,10 @@ Field fitted(int64_t value) {
 
 }  // namespace
 
-int16_t numberToInt16(const std::string& text) { return fitted<int16_t>(leadingNumber(text)); }
+int16_t numberToInt16(const std::string& text) { return fitted<int16_t>(leadingNumber(text).value); }
 
-int32_t numberToInt32(const std::string& text) { return fitted<int32_t>(leadingNumber(text)); }
+int32_t numberToInt32(const std::string& text) { return fitted<int32_t>(leadingNumber(text).value); }
+
+bool startsWithNumber(const std::string& text) { return leadingNumber(text).found; }
 
 }  // namespace vantry

@@ -1,13 +1,12 @@
 #include "tolvex/exchange.h"
 
-#include <cctype>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 #include "dropfiles/common.h"
+#include "platform/failure.h"
 #include "platform/paths.h"
 #include "tolvex/door_message.h"
 #include "tolvex/matching_files.h"
@@ -40,41 +39,6 @@ std::string sendCommandLine(const DoorSettings& settings, int16_t nodeNumber) {
 }
 
 namespace {
-
-// The characters of the leading number of a text (blanks skipped, sign,
-// digits, decimal point, exponent); empty when the text holds none.
-std::string leadingNumber(const std::string& text) {
-    size_t i = text.find_first_not_of(' ');
-    if (i == std::string::npos) return "";
-    const size_t start = i;
-    auto digitsFrom = [&](size_t& at) {
-        const size_t first = at;
-        while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
-        return at > first;
-    };
-    if (text[i] == '+' || text[i] == '-') ++i;
-    bool digits = digitsFrom(i);
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        digits = digitsFrom(i) || digits;
-    }
-    if (!digits) return "";
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E' || text[i] == 'd' || text[i] == 'D')) {
-        size_t exponent = i + 1;
-        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
-        if (digitsFrom(exponent)) i = exponent;
-    }
-    return text.substr(start, i - start);
-}
-
-bool fitsSigned16(const std::string& number) {
-    std::string forC = number;
-    for (char& c : forC) {
-        if (c == 'd' || c == 'D') c = 'E';
-    }
-    const double value = std::nearbyint(std::strtod(forC.c_str(), nullptr));
-    return value >= -32768.0 && value <= 32767.0;
-}
 
 bool sameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
@@ -120,9 +84,14 @@ void receiveBatch(vantry::Door& door, const DoorSettings& settings) {
 }
 
 bool loadNodeNumber(vantry::Door& door, const DoorSettings& settings) {
-    const std::string number = leadingNumber(settings.accountNodeText);
-    if (number.empty() || !fitsSigned16(number)) return false;
-    door.session.nodeNumber = vantry::numberToInt16(number);
+    // A number beyond 16 bits is nobody's node: refused, not reported as a
+    // failure of the session.
+    try {
+        if (!vantry::startsWithNumber(settings.accountNodeText)) return false;
+        door.session.nodeNumber = vantry::numberToInt16(settings.accountNodeText);
+    } catch (const platform::Failure&) {
+        return false;
+    }
     return true;
 }
 
