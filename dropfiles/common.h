@@ -31,6 +31,9 @@ void checkDropFileExists(Door& door, int16_t location);
 int16_t yesFlag(const std::string& text);
 const char* yesText(int16_t flag);
 
+// The error location of start-up's step that reads the drop file at `path`,
+// by its format (21 when no format has that name).
+int16_t dropFileStartUpLocation(const std::string& path);
 // Runs the reader that the end of dropFilePath names; false when no name
 // matches.
 bool readDropFile(Door& door);

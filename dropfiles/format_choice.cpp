@@ -21,24 +21,27 @@ namespace {
 using Operation = void (*)(Door&);
 
 struct ReaderChoice {
-    const char* name;    // what the end of the path is compared with
-    size_t tailLength;   // how many of its last characters are compared
-    bool anywhereInTail; // the name may stand anywhere in that tail
-    const char* format;  // the format as the sysop knows it
-    Operation reader;    // nullptr: not supported yet
+    const char* name;         // what the end of the path is compared with
+    size_t tailLength;        // how many of its last characters are compared
+    bool anywhereInTail;      // the name may stand anywhere in that tail
+    const char* format;       // the format as the sysop knows it
+    Operation reader;         // nullptr: not supported yet
+    int16_t startUpLocation;  // start-up's error location while it reads
 };
+
+constexpr int16_t unknownFormatLocation = 21;
 
 // In the order the names are tested.
 constexpr ReaderChoice readerChoices[] = {
-    {"PCBOARD.SYS", 11, false, "PCBOARD.SYS", nullptr},
-    {"USERS.SYS", 9, false, "USERS.SYS", nullptr},
-    {"DOOR.SYS", 8, false, "DOOR.SYS", readDoorSys},
-    {"CALLINFO.BBS", 12, false, "CALLINFO.BBS", nullptr},
-    {"DORINFO", 12, true, "DORINFOx.DEF", nullptr},
-    {"SFDOORS.DAT", 11, false, "SFDOORS.DAT", nullptr},
-    {"USERINFO.DAT", 12, false, "USERINFO.DAT", nullptr},
-    {"GTUSER.BBS", 10, false, "GTUSER.BBS", nullptr},
-    {"TRIBBS.SYS", 10, false, "TRIBBS.SYS", nullptr},
+    {"PCBOARD.SYS", 11, false, "PCBOARD.SYS", nullptr, 11},
+    {"USERS.SYS", 9, false, "USERS.SYS", nullptr, 12},
+    {"DOOR.SYS", 8, false, "DOOR.SYS", readDoorSys, 13},
+    {"CALLINFO.BBS", 12, false, "CALLINFO.BBS", nullptr, 14},
+    {"DORINFO", 12, true, "DORINFOx.DEF", nullptr, 16},
+    {"SFDOORS.DAT", 11, false, "SFDOORS.DAT", nullptr, 17},
+    {"USERINFO.DAT", 12, false, "USERINFO.DAT", nullptr, 18},
+    {"GTUSER.BBS", 10, false, "GTUSER.BBS", nullptr, 19},
+    {"TRIBBS.SYS", 10, false, "TRIBBS.SYS", nullptr, 21},
 };
 
 struct WriterChoice {
@@ -83,6 +86,13 @@ void showUnsupportedFormat(Door& door, const std::string& format) {
 }
 
 }  // namespace
+
+int16_t dropFileStartUpLocation(const std::string& path) {
+    for (const ReaderChoice& choice : readerChoices) {
+        if (matches(choice, path)) return choice.startUpLocation;
+    }
+    return unknownFormatLocation;
+}
 
 bool readDropFile(Door& door) {
     for (const ReaderChoice& choice : readerChoices) {

@@ -144,25 +144,6 @@ void readConfiguration(Door& door) {
     s.sysopFullName = s.sysopFirstName + " " + s.sysopLastName;
 }
 
-bool endsWith(const std::string& text, std::string_view tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// The location of the reader step for the name the path ends in, tested in
-// the order the readers are chosen.
-int16_t readerLocation(const std::string& path) {
-    const std::string lastTwelve = path.substr(path.size() > 12 ? path.size() - 12 : 0);
-    if (endsWith(path, "PCBOARD.SYS")) return 11;
-    if (endsWith(path, "USERS.SYS")) return 12;
-    if (endsWith(path, "DOOR.SYS")) return 13;
-    if (endsWith(path, "CALLINFO.BBS")) return 14;
-    if (lastTwelve.find("DORINFO") != std::string::npos) return 16;
-    if (endsWith(path, "SFDOORS.DAT")) return 17;
-    if (endsWith(path, "USERINFO.DAT")) return 18;
-    if (endsWith(path, "GTUSER.BBS")) return 19;
-    return 21;
-}
-
 constexpr int16_t gtuserLocation = 19;
 
 // GTUSER.BBS carries neither port nor node: configuration lines 5 and 6
@@ -191,7 +172,7 @@ void readGtuserLines(Door& door) {
 }
 
 void readDropFileNamed(Door& door, Trap& trap) {
-    const int16_t location = readerLocation(door.session.dropFilePath);
+    const int16_t location = dropFileStartUpLocation(door.session.dropFilePath);
     trap.at(location);
     if (location == gtuserLocation) readGtuserLines(door);
     if (!readDropFile(door)) {
