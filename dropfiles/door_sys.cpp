@@ -13,6 +13,7 @@
 #include "dropfiles/putsys.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
+#include "vantry/text.h"
 #include "vantry/time_of_day.h"
 #include "vantry/trap.h"
 
@@ -111,11 +112,6 @@ std::string mid(const std::string& text, size_t start, size_t count = std::strin
 
 std::string right(const std::string& text, size_t count) {
     return text.substr(text.size() > count ? text.size() - count : 0);
-}
-
-std::string upperCased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return text;
 }
 
 void store(Session& s, const Field& field, const std::string& line) {

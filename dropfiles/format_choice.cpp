@@ -14,6 +14,7 @@
 #include "dropfiles/putsys.h"
 #include "platform/dos.h"
 #include "vantry/session_end.h"
+#include "vantry/text.h"
 
 namespace vantry {
 namespace {
@@ -60,10 +61,7 @@ constexpr WriterChoice writerChoices[] = {
 };
 
 std::string upperTail(const std::string& path, size_t length) {
-    std::string tail = path.substr(path.size() > length ? path.size() - length : 0);
-    std::transform(tail.begin(), tail.end(), tail.begin(),
-                   [](unsigned char c) { return char(std::toupper(c)); });
-    return tail;
+    return upperCased(path.substr(path.size() > length ? path.size() - length : 0));
 }
 
 bool matches(const ReaderChoice& choice, const std::string& path) {

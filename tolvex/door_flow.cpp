@@ -15,6 +15,7 @@
 #include "vantry/input.h"
 #include "vantry/session_end.h"
 #include "vantry/startup.h"
+#include "vantry/text.h"
 
 namespace tolvex {
 
@@ -22,6 +23,7 @@ namespace {
 
 using vantry::checkpoint;
 using vantry::Door;
+using vantry::upperCased;
 
 constexpr const char* receivePrompt = "Ready to recive your file(s) in 3 sec. Press any key to abort. ";
 constexpr const char* sendPrompt = "Ready to Send your file(s) in 3 sec. Press any key to abort. ";
@@ -35,11 +37,6 @@ struct DoorState {
     std::unique_ptr<platform::TextReader> accountFile;
     bool localCommand = false;  // started with LOCAL
 };
-
-std::string upperCased(std::string text) {
-    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // LOCAL as a word of the command line, as start-up takes it: a local
 // start-up never opens the configuration file, so the door must not look for

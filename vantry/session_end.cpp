@@ -12,22 +12,12 @@
 #include "vantry/command_line.h"
 #include "vantry/error_banner.h"
 #include "vantry/signed_number.h"
+#include "vantry/text.h"
 #include "vantry/trap.h"
 
 namespace vantry {
 
 namespace {
-
-std::string upperCased(std::string text) {
-    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return "";
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
 
 // The indentation that centres `measure` on a plain terminal, which cannot
 // be positioned: half the spare columns, a half going to the even neighbour.

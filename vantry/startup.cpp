@@ -16,23 +16,13 @@
 #include "vantry/command_line.h"
 #include "vantry/error_banner.h"
 #include "vantry/session_end.h"
+#include "vantry/text.h"
 #include "vantry/time_of_day.h"
 #include "vantry/trap.h"
 
 namespace vantry {
 
 namespace {
-
-std::string trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return "";
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
-std::string upperCased(std::string text) {
-    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
