@@ -141,19 +141,25 @@ void start(Door& door, DoorState& state) {
     }
 }
 
-// Returns when the send phase is next.
-void receivePhase(Door& door, DoorState& state) {
-    countdown(door, receivePrompt);
+// The countdown before a transfer. A key stops it and brings up the menu,
+// whose "Q" and "L" end the session; true when the caller stopped the
+// transfer and chose to go on.
+bool callerStopped(Door& door, const char* prompt) {
+    countdown(door, prompt);
     checkpoint(door);
     clearScreen(door);
     checkpoint(door);
-    if (keyPressed(door)) {
-        const std::string answer = askMenu(door);
-        checkpoint(door);
-        if (answer == "Q") vantry::endSession(door, "n");
-        if (answer == "L") vantry::endSession(door, "g");
-        return;
-    }
+    if (!keyPressed(door)) return false;
+    const std::string answer = askMenu(door);
+    checkpoint(door);
+    if (answer == "Q") vantry::endSession(door, "n");
+    if (answer == "L") vantry::endSession(door, "g");
+    return true;
+}
+
+// Returns when the send phase is next.
+void receivePhase(Door& door, DoorState& state) {
+    if (callerStopped(door, receivePrompt)) return;
     if (transferIsLocal(door, state)) {
         showDoorMessage(door, "If you were not local it whould be sending now.");
         vantry::pressEnterPrompt(door);
@@ -168,22 +174,15 @@ void receivePhase(Door& door, DoorState& state) {
         stopForSetup(door, "The node number on file is not valid Please talk to sysop");
     }
     checkpoint(door);
-    countdown(door, sendPrompt);
-    checkpoint(door);
-    clearScreen(door);
-    checkpoint(door);
-    if (keyPressed(door)) {
-        const std::string answer = askMenu(door);
+    if (!callerStopped(door, sendPrompt)) {
+        if (transferIsLocal(door, state)) {
+            showDoorMessage(door, "If you were not local it whould be recving now.");
+            vantry::pressEnterPrompt(door);
+        } else {
+            sendBatch(door, state.settings);
+        }
         checkpoint(door);
-        if (answer == "Q") vantry::endSession(door, "n");
-        if (answer == "L") vantry::endSession(door, "g");
-    } else if (transferIsLocal(door, state)) {
-        showDoorMessage(door, "If you were not local it whould be recving now.");
-        vantry::pressEnterPrompt(door);
-    } else {
-        sendBatch(door, state.settings);
     }
-    checkpoint(door);
     showDoorMessage(door, doneText);
     vantry::endSession(door, "g");
 }
