@@ -88,7 +88,7 @@ struct Session {
     int32_t messagesLeft = 0;                       // messages left by the caller
     std::string userName;                           // caller's full name; the door's account file is matched against it
     std::string recordLockingText;                  // DOOR.SYS line 40 / DORINFO line 6, kept for write-back
-    int16_t nodeNumber = 0;                         // node number; after the account lookup the door puts the caller's own node number here (Part 1.2)
+    int16_t nodeNumber = 0;                         // node number; after the account lookup the door puts the caller's own node number here
     std::string sfdoorsLine19;                      // SFDOORS.DAT line 19
     int16_t pageBell = 0;                           // page-bell switch, yes/no
     int16_t pageLength = 0;                         // screen lines per page
@@ -102,7 +102,7 @@ struct Session {
     int16_t printerOn = 0;                          // printer switch, yes/no
     std::string doorName = "Tolvex";                // name of the door program
     std::string defaultProtocol;                    // caller's default transfer protocol
-    std::string inputResult;                        // result of the last readInput: the typed text, "-1" on time-out, or a special word (Part 2.4)
+    std::string inputResult;                        // result of the last readInput: the typed text, "-1" on time-out, or a special word
     std::string tribbsLine15;                       // TRIBBS.SYS line 15
     std::string userinfoLine12;                     // USERINFO.DAT line 12
     int32_t sfdoorsLine8 = 0;                       // SFDOORS.DAT line 8
@@ -112,7 +112,7 @@ struct Session {
     std::string sysopLastName;                      // sysop's last name (configuration line 4)
     std::string sysopFullName;                      // first and last name of the sysop with one blank between
     std::string sfdoorsLine17;                      // SFDOORS.DAT line 17
-    int16_t dropFileKind = 0;                       // code 1 to 10 of the drop-file format (Part 4.1)
+    int16_t dropFileKind = 0;                       // code 1 to 10 of the drop-file format
     int16_t timeAllowed = 0;                        // PCBOARD.SYS time-allowed word / SFDOORS.DAT line 14
     std::string lastCallTime;                       // DOOR.SYS line 45
     int16_t minutesRemaining = 0;                   // minutes the caller has left now, never below 0
@@ -140,7 +140,7 @@ struct Session {
     std::string comPortText;                        // port line of the drop file or configuration as read
     std::string baudRateText;                       // DOOR.SYS line 2 as read
     std::string lineEnd;                            // carriage return and line feed
-    int16_t lastKeyCode = 0;                        // code of the last key decoded (Part 2.4)
+    int16_t lastKeyCode = 0;                        // code of the last key decoded
     int16_t minutesInDoor = 0;                      // minutes since the door started
     int16_t suppressNextNewline = 0;                // 1 = the next normal return of readInput ends no line
     std::string escapeText;                         // the escape character (27)
