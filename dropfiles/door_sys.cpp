@@ -4,12 +4,11 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
-#include <type_traits>
-#include <variant>
 #include <vector>
 
 #include "dropfiles/common.h"
 #include "dropfiles/getsys.h"
+#include "dropfiles/line_fields.h"
 #include "dropfiles/putsys.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
@@ -24,23 +23,6 @@ constexpr int16_t doorSysKind = 3;
 constexpr int16_t readerLocation = 30;
 constexpr int16_t writerLocation = 9919;
 constexpr size_t doorSysLines = 52;
-
-struct Text {
-    std::string Session::*field;
-};
-struct Number16 {
-    int16_t Session::*field;
-};
-struct Number32 {
-    int32_t Session::*field;
-};
-// "Y" reads as `yes`; the field is written back as "Y" only while it holds
-// that value.
-struct YesNo {
-    int16_t Session::*field;
-    int16_t yes = -1;
-};
-using Field = std::variant<Text, Number16, Number32, YesNo>;
 
 struct DoorSysLine {
     Field read;
@@ -105,51 +87,11 @@ const DoorSysLine doorSysTable[doorSysLines] = {
     same(Number32{&S::messagesLeft}),         // 52
 };
 
-// BASIC's MID$: characters from the 1-based `start` on, none past the end.
-std::string mid(const std::string& text, size_t start, size_t count = std::string::npos) {
-    return start > text.size() ? std::string() : text.substr(start - 1, count);
-}
-
-std::string right(const std::string& text, size_t count) {
-    return text.substr(text.size() > count ? text.size() - count : 0);
-}
-
-void store(Session& s, const Field& field, const std::string& line) {
-    std::visit(
-        [&](const auto& f) {
-            using F = std::decay_t<decltype(f)>;
-            if constexpr (std::is_same_v<F, Text>) s.*f.field = line;
-            if constexpr (std::is_same_v<F, Number16>) s.*f.field = numberToInt16(line);
-            if constexpr (std::is_same_v<F, Number32>) s.*f.field = numberToInt32(line);
-            if constexpr (std::is_same_v<F, YesNo>) s.*f.field = line == "Y" ? f.yes : 0;
-        },
-        field);
-}
-
-std::string lineFor(const Session& s, const Field& field) {
-    return std::visit(
-        [&](const auto& f) -> std::string {
-            using F = std::decay_t<decltype(f)>;
-            if constexpr (std::is_same_v<F, Text>) return s.*f.field;
-            if constexpr (std::is_same_v<F, Number16> || std::is_same_v<F, Number32>)
-                return std::to_string(s.*f.field);
-            if constexpr (std::is_same_v<F, YesNo>) return s.*f.field == f.yes ? "Y" : "N";
-        },
-        field);
-}
-
 // Port 1 to 15 is a serial port; anything else (COM0, COM16, LOCAL) is a
 // session at the sysop's keyboard.
 void applyPortRule(Session& s) {
     if (upperCased(s.comPortText) == "LOCAL") s.comPortText = "COM0:";
-    s.comPort = numberToInt16(mid(s.comPortText, 4));
-    if (s.comPort < 1 || s.comPort > 15) {
-        s.comPort = 0;
-        s.localMode = 1;
-        s.baudRate = "LOCAL";
-    } else {
-        s.baudRate = s.baudRateText;
-    }
+    if (applyPortLine(s, s.comPortText)) s.baudRate = s.baudRateText;
 }
 
 // MM/DD/YY becomes MM-DD-YY. A missing date stays empty rather than turning
@@ -168,7 +110,7 @@ void applyGraphicsMode(Session& s) {
 void settleLogonTime(Door& door) {
     Session& s = door.session;
     if (s.logonTime.empty()) s.logonTime = timeOfDay(door).substr(0, 5);
-    s.logonMinute = int16_t(numberToInt16(s.logonTime.substr(0, 2)) * 60 + numberToInt16(right(s.logonTime, 2)));
+    setLogonMinute(s);
 }
 
 // Lines 1 to 32 always go back; the directory lines and all after them
@@ -177,11 +119,6 @@ size_t linesToWrite(const Session& s) {
     if (s.mainDirPath.empty()) return 32;
     if (s.genDirPath.empty()) return 33;
     return doorSysLines;
-}
-
-std::string withoutLeadingBlanks(const std::string& text) {
-    const size_t first = text.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first);
 }
 
 }  // namespace
@@ -194,7 +131,7 @@ void readDoorSys(Door& door) {
     checkDropFileExists(door, readerLocation);
 
     const std::vector<std::string> lines = readDropLines(door, doorSysLines);
-    for (size_t i = 0; i < doorSysLines; ++i) store(s, doorSysTable[i].read, lines[i]);
+    for (size_t i = 0; i < doorSysLines; ++i) storeField(s, doorSysTable[i].read, lines[i]);
     applyPortRule(s);
     convertLastDateCalled(s);
     applyGraphicsMode(s);
@@ -207,7 +144,7 @@ void writeDoorSys(Door& door) {
     const Session& s = door.session;
 
     std::vector<std::string> lines;
-    for (size_t i = 0; i < linesToWrite(s); ++i) lines.push_back(lineFor(s, doorSysTable[i].written));
+    for (size_t i = 0; i < linesToWrite(s); ++i) lines.push_back(fieldText(s, doorSysTable[i].written));
     lines[23] = withoutLeadingBlanks(lines[23]);
     // Written beside the old file and renamed over it, so that a failed
     // write leaves the BBS its old DOOR.SYS whole.
