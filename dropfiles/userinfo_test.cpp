@@ -1,0 +1,302 @@
+#include "dropfiles/userinfo.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/fake/fake_platform.h"
+#include "platform/fake/scratch_directory.h"
+
+namespace vantry {
+namespace {
+
+using platform::testing::ScratchDirectory;
+using platform::testing::splitLines;
+using Lines = std::vector<std::string>;
+
+// A whole USERINFO.DAT whose every value is already in the form the writer
+// gives back, so that a round trip changes line 8 only.
+const Lines fullUserinfo = {
+    "Ruth Calloway", "14400",     "8",        "Y",   "Y",      "09:05 03/15/94", "09:12 03/15/94",
+    "45",            "N",         "-3",       "12",  "REGULAR", "60",            "1",
+    "RUTHIE",        "N",         "40000",    "-7",  "03/14/94",
+};
+
+// A DOOR.SYS that disagrees with the USERINFO.DAT beside it on every value
+// they share.
+const Lines doorSysBeside = {
+    "COM2:", "2400",  "8", "4", "19200",  "Y", "N", "N", "N", "Door Sys Name", "Lexington, KY", "606-555-0123",
+    "",      "PASS",  "20", "311", "03/14/94", "3120", "90", "GR", "23", "N", "0", "0", "", "88", "Z", "12",
+    "97",    "0",     "1024", "",
+};
+
+std::set<std::string> namesIn(const std::string& directory) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+int16_t failureOf(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const platform::Failure& failure) {
+        return failure.code;
+    }
+    return 0;
+}
+
+struct UserinfoTest : ::testing::Test {
+    ScratchDirectory dir;
+    platform::FakePlatform fake;
+    Door door{fake.services};
+
+    void place(const Lines& lines) { door.session.dropFilePath = dir.writeLines("USERINFO.DAT", lines); }
+    Lines written() { return splitLines(dir.read("USERINFO.DAT")); }
+};
+
+// As start-up finds it: a DOS path on drive C:, upper-cased, to the files a
+// Wildcat! BBS wrote for node 1.
+TEST_F(UserinfoTest, AWildcatNodeIsReadFromBothFilesAndOnlyUserinfoGoesBack) {
+    dir.copyIn(TOLVEX_FIXTURES_DIR "/real-bbs/userinfo/01-wildcat3-com1-38400/input", "input");
+    dir.setEnvironment("DRIVE_C", dir.path("input"));
+    const std::string node = "input/WC30/WCWORK/NODE1/";
+    const std::string doorSysBefore = dir.read(node + "DOOR.SYS");
+    const Lines userinfoBefore = splitLines(dir.read(node + "USERINFO.DAT"));
+    ASSERT_EQ(userinfoBefore.size(), 18u);
+    door.session.dropFilePath = "C:\\WC30\\WCWORK\\NODE1\\USERINFO.DAT";
+
+    readUserinfoWithDoorSys(door);
+
+    const Session& s = door.session;
+    EXPECT_EQ(s.dropFileKind, 8);
+    EXPECT_EQ(s.dropFilePath, "C:\\WC30\\WCWORK\\NODE1\\USERINFO.DAT");
+    EXPECT_EQ(s.comPort, 1);
+    EXPECT_EQ(s.nodeNumber, 1);
+    EXPECT_EQ(s.securityLevel, 20);
+    EXPECT_EQ(s.userCity, "Lexington, KY");
+    EXPECT_EQ(s.userName, "Jim Tolliver");
+    EXPECT_EQ(s.baudRate, "38400");
+    EXPECT_EQ(s.errorCorrected, 1);
+    EXPECT_EQ(s.logonStamp, "14:22 03/15/94");
+    EXPECT_EQ(s.logonTime, "14:22");
+    EXPECT_EQ(s.logonMinute, 14 * 60 + 22);
+    EXPECT_EQ(s.minutesLeft, 52);
+    EXPECT_EQ(s.userinfoValue13, 60);
+    EXPECT_EQ(s.userAlias, "TOLLY");
+    EXPECT_EQ(s.logoffFlagText, "N");
+    EXPECT_EQ(s.lastScanDate, "");  // the file stops before line 19
+
+    door.session.minutesRemaining = 31;
+    writeUserinfo(door);
+
+    Lines expected = userinfoBefore;
+    expected[7] = "31";
+    expected.push_back("");
+    EXPECT_EQ(splitLines(dir.read(node + "USERINFO.DAT")), expected);
+    EXPECT_EQ(dir.read(node + "DOOR.SYS"), doorSysBefore);
+}
+
+// The BBS wrote lower-case names; the door is given them upper-cased. The
+// values both files carry come from USERINFO.DAT, the rest from DOOR.SYS,
+// and the write-back replaces the file that was read rather than adding one.
+TEST_F(UserinfoTest, UserinfoValuesReplaceDoorSysOnesAndTheFileFoundIsTheFileRewritten) {
+    dir.writeLines("node/door.sys", doorSysBeside);
+    dir.writeLines("node/userinfo.dat", fullUserinfo);
+    door.session.dropFilePath = dir.path("NODE/USERINFO.DAT");
+
+    readUserinfoWithDoorSys(door);
+    door.session.minutesRemaining = 44;
+    writeUserinfo(door);
+
+    const Session& s = door.session;
+    EXPECT_EQ(s.userName, "Ruth Calloway");
+    EXPECT_EQ(s.baudRate, "14400");
+    EXPECT_EQ(s.minutesLeft, 45);
+    EXPECT_EQ(s.logonTime, "09:05");
+    EXPECT_EQ(s.lastScanDate, "03/14/94");
+    EXPECT_EQ(s.comPort, 2);
+    EXPECT_EQ(s.nodeNumber, 4);
+    EXPECT_EQ(s.lockedBaudRate, "19200");
+    EXPECT_EQ(s.ansiRequested, -1);
+    EXPECT_EQ(s.dropFileKind, 8);
+    Lines expected = fullUserinfo;
+    expected[7] = "44";
+    EXPECT_EQ(splitLines(dir.read("node/userinfo.dat")), expected);
+    EXPECT_EQ(namesIn(dir.path("node")), (std::set<std::string>{"door.sys", "userinfo.dat"}));
+    EXPECT_EQ(splitLines(dir.read("node/door.sys")), doorSysBeside);
+}
+
+struct FieldCase {
+    int line;
+    std::function<std::string(const Session&)> value;
+};
+
+TEST_F(UserinfoTest, EveryLineFillsItsFieldAndGoesBackInItsPlace) {
+    Lines withExtra = fullUserinfo;
+    withExtra.insert(withExtra.end(), {"20th line", "21st line"});  // ignored, and gone afterwards
+    place(withExtra);
+    readUserinfo(door);
+
+    auto n = [](auto member) { return [member](const Session& s) { return std::to_string(s.*member); }; };
+    auto t = [](auto member) { return [member](const Session& s) { return s.*member; }; };
+    const FieldCase cases[] = {
+        {1, t(&Session::userName)},          {2, t(&Session::baudRate)},
+        {3, t(&Session::callinfoLine27)},    {4, t(&Session::ansiSupportedText)},
+        {6, t(&Session::logonStamp)},        {7, t(&Session::callinfoLine10)},
+        {8, n(&Session::minutesLeft)},       {9, t(&Session::userinfoLine9)},
+        {10, n(&Session::userinfoValue10)},  {11, n(&Session::userinfoValue11)},
+        {12, t(&Session::userinfoLine12)},   {13, n(&Session::userinfoValue13)},
+        {14, t(&Session::callinfoLine36)},   {15, t(&Session::userAlias)},
+        {16, t(&Session::logoffFlagText)},   {17, n(&Session::userinfoValue17)},
+        {18, n(&Session::userinfoValue18)},  {19, t(&Session::lastScanDate)},
+    };
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE("line " + std::to_string(c.line));
+        EXPECT_EQ(c.value(door.session), fullUserinfo[c.line - 1]);
+    }
+    EXPECT_EQ(door.session.errorCorrected, 1);
+    EXPECT_EQ(door.session.logonMinute, 9 * 60 + 5);
+    EXPECT_EQ(door.session.dropFileKind, 8);
+
+    door.session.minutesRemaining = 12;
+    writeUserinfo(door);
+
+    Lines expected = fullUserinfo;
+    expected[7] = "12";
+    EXPECT_EQ(written(), expected);
+}
+
+struct ConversionCase {
+    int line;
+    const char* text;
+    std::function<std::string(const Session&)> field;
+    const char* fieldValue;
+    const char* writtenBack;
+};
+
+// Every case starts from a session in which DOOR.SYS gave the logon time
+// 14:22.
+TEST_F(UserinfoTest, FlagsAndTheLogonTimeAreConvertedOnReadingAndWrittenBackConverted) {
+    auto n = [](auto member) { return [member](const Session& s) { return std::to_string(s.*member); }; };
+    auto logon = [](const Session& s) { return s.logonTime + " " + std::to_string(s.logonMinute); };
+    const ConversionCase cases[] = {
+        {5, "Y", n(&Session::errorCorrected), "1", "Y"},
+        {5, "y", n(&Session::errorCorrected), "0", "N"},
+        {5, "N", n(&Session::errorCorrected), "0", "N"},
+        {5, "1", n(&Session::errorCorrected), "0", "N"},
+        {6, "09:05 03/15/94", logon, "09:05 545", "09:05 03/15/94"},
+        {6, "7:05 03/15/94", logon, "7:05 425", "7:05 03/15/94"},
+        {6, "23:59", logon, "23:59 1439", "23:59"},
+        {6, "", logon, "14:22 862", ""},  // no time: DOOR.SYS's stands
+        {16, "Y", [](const Session& s) { return s.logoffFlagText; }, "Y", "Y"},
+        {16, "", [](const Session& s) { return s.logoffFlagText; }, "", ""},
+        {17, "2147483647", n(&Session::userinfoValue17), "2147483647", "2147483647"},
+        {10, "12.5", n(&Session::userinfoValue10), "12", "12"},
+        {13, "", n(&Session::userinfoValue13), "0", "0"},
+    };
+    for (const ConversionCase& c : cases) {
+        SCOPED_TRACE("line " + std::to_string(c.line) + " \"" + c.text + "\"");
+        platform::FakePlatform platform;
+        Door door(platform.services);
+        door.session.logonTime = "14:22";
+        door.session.logonMinute = 14 * 60 + 22;
+        Lines lines = fullUserinfo;
+        lines[c.line - 1] = c.text;
+        door.session.dropFilePath = dir.writeLines("USERINFO.DAT", lines);
+
+        readUserinfo(door);
+        writeUserinfo(door);
+
+        EXPECT_EQ(c.field(door.session), c.fieldValue);
+        const Lines back = written();
+        ASSERT_EQ(back.size(), 19u);
+        EXPECT_EQ(back[c.line - 1], c.writtenBack);
+    }
+}
+
+TEST_F(UserinfoTest, LoggingTheCallerOffTurnsLineSixteenIntoYOtherwiseItGoesBackAsRead) {
+    for (const bool loggedOff : {false, true}) {
+        SCOPED_TRACE(loggedOff ? "logged off" : "back to the BBS");
+        place(fullUserinfo);
+        readUserinfo(door);
+        if (loggedOff) door.session.logoffFlagText = "Y";  // as the session end sets it
+
+        writeUserinfo(door);
+
+        EXPECT_EQ(written().at(15), loggedOff ? "Y" : "N");
+    }
+}
+
+TEST_F(UserinfoTest, TheLastScanDateGoesBackWithoutBlanksAndNumbersAsPlainDecimal) {
+    place(fullUserinfo);
+    readUserinfo(door);
+    door.session.lastScanDate = "  03/20/94 ";
+    door.session.minutesRemaining = -1;
+    door.session.userinfoValue18 = -2147483647 - 1;
+
+    writeUserinfo(door);
+
+    const Lines lines = written();
+    EXPECT_EQ(lines.at(18), "03/20/94");
+    EXPECT_EQ(lines.at(7), "-1");
+    EXPECT_EQ(lines.at(17), "-2147483648");
+}
+
+TEST_F(UserinfoTest, AMissingFileIsFileNotFoundAtTheLocationOfTheStepThatWantedIt) {
+    const struct {
+        bool doorSys;
+        bool userinfo;
+        int16_t location;
+    } cases[] = {{false, true, 30}, {true, false, 75}, {false, false, 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.doorSys) + std::to_string(c.userinfo));
+        ScratchDirectory node;
+        if (c.doorSys) node.writeLines("DOOR.SYS", doorSysBeside);
+        if (c.userinfo) node.writeLines("USERINFO.DAT", fullUserinfo);
+        platform::FakePlatform platform;
+        Door door(platform.services);
+        door.session.dropFilePath = node.path("USERINFO.DAT");
+
+        EXPECT_EQ(failureOf([&] { readUserinfoWithDoorSys(door); }), 53);
+        EXPECT_EQ(door.trap.group, TrapGroup::dropReader);
+        EXPECT_EQ(door.trap.claimedLocation, c.location);
+        EXPECT_NE(platform.terminal.written.find("Error reading System File!!"), std::string::npos);
+    }
+}
+
+TEST_F(UserinfoTest, ANumberTooLargeForItsFieldIsAnOverflowInTheReader) {
+    const struct {
+        int line;
+        const char* text;
+    } cases[] = {{8, "32768"}, {10, "-32769"}, {13, "99999"}, {17, "2147483648"}, {18, "-2147483649"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("line " + std::to_string(c.line));
+        platform::FakePlatform platform;
+        Door door(platform.services);
+        Lines lines = fullUserinfo;
+        lines[c.line - 1] = c.text;
+        door.session.dropFilePath = dir.writeLines("USERINFO.DAT", lines);
+
+        EXPECT_EQ(failureOf([&] { readUserinfo(door); }), 6);
+        EXPECT_EQ(door.trap.group, TrapGroup::dropReader);
+        EXPECT_EQ(door.trap.claimedLocation, 75);
+    }
+}
+
+TEST_F(UserinfoTest, AWriteThatCannotBeMadeIsTheWritersFailure) {
+    place(fullUserinfo);
+    readUserinfo(door);
+    door.session.dropFilePath = dir.path("GONE/USERINFO.DAT");
+
+    EXPECT_NE(failureOf([&] { writeUserinfo(door); }), 0);
+    EXPECT_EQ(door.trap.group, TrapGroup::dropWriter);
+    EXPECT_EQ(door.trap.claimedLocation, 9923);
+}
+
+}  // namespace
+}  // namespace vantry
