@@ -21,17 +21,17 @@ using Lines = std::vector<std::string>;
 // A whole USERINFO.DAT whose every value is already in the form the writer
 // gives back, so that a round trip changes line 8 only.
 const Lines fullUserinfo = {
-    "Ruth Calloway", "14400",     "8",        "Y",   "Y",      "09:05 03/15/94", "09:12 03/15/94",
-    "45",            "N",         "-3",       "12",  "REGULAR", "60",            "1",
-    "RUTHIE",        "N",         "40000",    "-7",  "03/14/94",
+    "Ruth Calloway", "14400", "8", "Y", "Y", "09:05 03/15/94", "09:12 03/15/94", "45", "N", "-3", "12", "REGULAR",
+    "60", "1", "RUTHIE", "N", "40000", "-7", "03/14/94",
 };
 
-// A DOOR.SYS that disagrees with the USERINFO.DAT beside it on every value
-// they share.
+// A 32-line DOOR.SYS that disagrees with the USERINFO.DAT beside it on the
+// name, the rate and the minutes left, and gives no logon time (so the time
+// of day stands in for it).
 const Lines doorSysBeside = {
-    "COM2:", "2400",  "8", "4", "19200",  "Y", "N", "N", "N", "Door Sys Name", "Lexington, KY", "606-555-0123",
-    "",      "PASS",  "20", "311", "03/14/94", "3120", "90", "GR", "23", "N", "0", "0", "", "88", "Z", "12",
-    "97",    "0",     "1024", "",
+    "COM2:", "2400", "8", "4", "19200", "Y", "N", "N", "N", "Door Sys Name", "Lexington, KY", "606-555-0123", "",
+    "PASS", "20", "311", "03/14/94", "3120", "90", "GR", "23", "N", "0", "0", "", "88", "Z", "12", "97", "0",
+    "1024", "",
 };
 
 std::set<std::string> namesIn(const std::string& directory) {
