@@ -1,0 +1,166 @@
+// SFDOORS.DAT: one table says which session field each of the 32 fixed lines
+// fills and what goes back on it; the lines converted on the way in and out
+// (the rate, the switches, the logon time, line 16 and the optional last
+// line) are handled after the table.
+#include "dropfiles/sfdoors.h"
+
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dropfiles/common.h"
+#include "dropfiles/line_fields.h"
+#include "platform/paths.h"
+#include "platform/text_file.h"
+#include "vantry/text.h"
+#include "vantry/time_of_day.h"
+#include "vantry/trap.h"
+
+namespace vantry {
+namespace {
+
+constexpr int16_t sfdoorsKind = 7;
+constexpr int16_t readerLocation = 120;
+constexpr int16_t writerLocation = 9922;
+constexpr int16_t overflowError = 6;
+
+constexpr size_t fixedLines = 32;
+constexpr size_t rateLine = 5;
+constexpr size_t line16 = 16;
+constexpr size_t errorCorrectedLine = 21;
+constexpr size_t optionalLine = 33;
+
+// Line 16 is held in seconds; the file counts it in minutes.
+constexpr int32_t line16Scale = 60;
+
+struct SfdoorsLine {
+    std::optional<Field> read;  // nothing: the line is handled by its own step
+    std::optional<Field> written;
+};
+
+SfdoorsLine same(Field field) { return {field, field}; }
+const SfdoorsLine ownStep{};
+
+using S = Session;
+const SfdoorsLine sfdoorsTable[fixedLines] = {
+    same(Number16{&S::userRecordNumber}),                         // 1
+    same(Text{&S::userName}),                                     // 2
+    same(Text{&S::userPassword}),                                 // 3
+    same(Text{&S::firstName}),                                    // 4
+    same(Text{&S::baudRate}),                                     // 5 connect rate, "0" for local
+    same(Number16{&S::comPort}),                                  // 6 a plain port number
+    {Number16{&S::minutesLeft}, Number16{&S::minutesRemaining}},  // 7 minutes left
+    same(Number32{&S::sfdoorsLine8}),                             // 8
+    same(Text{&S::sfdoorsLine9}),                                 // 9
+    same(Text{&S::sfAnsiText}),                                   // 10 TRUE turns ANSI on
+    same(Number32{&S::securityLevel}),                            // 11
+    same(Number32{&S::totalUploads}),                             // 12
+    same(Number32{&S::totalDownloads}),                           // 13
+    same(Number16{&S::timeAllowed}),                              // 14
+    same(Number32{&S::logonSeconds}),                             // 15 logon, seconds since midnight
+    same(Number32{&S::sfdoorsLine16}),                            // 16 minutes, held in seconds
+    same(Text{&S::sfdoorsLine17}),                                // 17
+    same(Text{&S::sfdoorsLine18}),                                // 18
+    same(Text{&S::sfdoorsLine19}),                                // 19
+    same(Text{&S::sfdoorsLine20}),                                // 20
+    ownStep,                                                      // 21 error-correcting link
+    same(Text{&S::sfdoorsLine22}),                                // 22
+    same(Text{&S::sfdoorsLine23}),                                // 23
+    same(Number16{&S::nodeNumber}),                               // 24
+    same(Number32{&S::sfdoorsLine25}),                            // 25
+    same(Number32{&S::filesToday}),                               // 26
+    same(Number32{&S::maxDailyDownloadK}),                        // 27
+    same(Number32{&S::dailyDownloadK}),                           // 28
+    same(Number32{&S::totalUploadK}),                             // 29
+    same(Number32{&S::totalDownloadK}),                           // 30
+    same(Text{&S::homePhone}),                                    // 31
+    same(Text{&S::userCity}),                                     // 32
+};
+
+bool readsTrue(const std::string& line) { return upperCased(line) == "TRUE"; }
+
+// The file carries no date of the last call and its logon time only in
+// seconds, so the session starts from today and the time the door started.
+void setDefaults(Door& door) {
+    Session& s = door.session;
+    s.localDisplay = -1;
+    const std::string today = todayDate(door);  // MM-DD-YYYY
+    s.lastDateCalled = today.substr(0, 6) + right(today, 2);
+    s.logonTime = timeOfDay(door).substr(0, 5);
+    setLogonMinute(s);
+    s.timesOn = 1;
+}
+
+// Any rate whose number is 0 ("0", "LOCAL", nothing at all) is a session at
+// the sysop's keyboard.
+void applyRate(Session& s) {
+    if (numberToInt32(s.baudRate) == 0) s.baudRate = "LOCAL";
+}
+
+void applyAnsi(Session& s) {
+    if (!readsTrue(s.sfAnsiText)) return;
+    s.ansiActive = -1;
+    s.ansiRequested = -1;
+}
+
+// "9:5" for five past nine: the digits as they come, without leading zeros.
+// logonMinute keeps the time the door started, which its time accounting
+// counts from.
+void applyLogonSeconds(Session& s) {
+    const int32_t hours = s.logonSeconds / 3600;
+    const int32_t minutes = s.logonSeconds % 3600 / 60;
+    s.logonTime = std::to_string(hours) + ":" + std::to_string(minutes);
+}
+
+void scaleLine16(Session& s) {
+    constexpr int32_t limit = std::numeric_limits<int32_t>::max() / line16Scale;
+    if (s.sfdoorsLine16 > limit || s.sfdoorsLine16 < -limit) fail(overflowError);
+    s.sfdoorsLine16 *= line16Scale;
+}
+
+// Only a TRUE line says anything; otherwise the field keeps what it had.
+void applyErrorCorrected(Session& s, const std::string& line) {
+    if (readsTrue(line)) s.errorCorrected = 1;
+}
+
+}  // namespace
+
+void readSfdoors(Door& door) {
+    Trap trap(door, TrapGroup::dropReader);
+    trap.at(readerLocation);
+    Session& s = door.session;
+    s.dropFileKind = sfdoorsKind;
+    setDefaults(door);
+    checkDropFileExists(door, readerLocation);
+
+    const std::vector<std::string> lines = readDropLines(door, optionalLine);
+    for (size_t i = 0; i < fixedLines; ++i) {
+        if (sfdoorsTable[i].read) storeField(s, *sfdoorsTable[i].read, lines[i]);
+    }
+    applyRate(s);
+    applyAnsi(s);
+    applyLogonSeconds(s);
+    scaleLine16(s);
+    applyErrorCorrected(s, lines[errorCorrectedLine - 1]);
+    if (!lines[optionalLine - 1].empty()) s.optionalLastLine = lines[optionalLine - 1];
+}
+
+void writeSfdoors(Door& door) {
+    Trap trap(door, TrapGroup::dropWriter);
+    trap.at(writerLocation);
+    const Session& s = door.session;
+
+    std::vector<std::string> lines;
+    for (const SfdoorsLine& line : sfdoorsTable)
+        lines.push_back(line.written ? fieldText(s, *line.written) : std::string());
+    if (s.baudRate == "LOCAL") lines[rateLine - 1] = "0";
+    lines[line16 - 1] = std::to_string(s.sfdoorsLine16 / line16Scale);
+    lines[errorCorrectedLine - 1] = s.errorCorrected == 1 ? "TRUE" : "FALSE";
+    if (!s.optionalLastLine.empty()) lines.push_back(s.optionalLastLine);
+    // Written beside the old file and renamed over it, so that a failed
+    // write leaves the BBS its old SFDOORS.DAT whole.
+    platform::rewriteTextFile(platform::resolvePath(s.dropFilePath), lines);
+}
+
+}  // namespace vantry

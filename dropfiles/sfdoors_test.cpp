@@ -1,0 +1,298 @@
+#include "dropfiles/sfdoors.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "dropfiles/drop_file_test_support.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/fake/scratch_directory.h"
+#include "vantry/error_report.h"
+
+namespace vantry {
+namespace {
+
+using platform::testing::ScratchDirectory;
+using platform::testing::splitLines;
+using testing::failureOf;
+using Lines = std::vector<std::string>;
+
+// A whole SFDOORS.DAT of a remote caller whose every value is already in the
+// form the writer gives back, so that a round trip changes line 7 only.
+const Lines fullSfdoors = {
+    "412",        "Marta Klein", "OSPREY", "Marta", "14400",        "2",          "90",
+    "51234",      "C:\\SF\\",    "FALSE",  "40000", "301",          "1450",       "120",
+    "34200",      "45",          "L17",    "L18",   "L19",          "9600",       "TRUE",
+    "L22",        "L23",         "3",      "-7",    "2",            "16384",      "12",
+    "340",        "2210",        "218-555-0177",    "Duluth, MN",   "Sends mail nightly",
+};
+
+std::string crlf(const Lines& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+struct SfdoorsTest : ::testing::Test {
+    ScratchDirectory dir;
+    platform::FakePlatform fake;  // ten o'clock on 20 December 2026
+    Door door{fake.services};
+
+    void place(const Lines& lines) { door.session.dropFilePath = dir.writeLines("SFDOORS.DAT", lines); }
+    Lines written() { return splitLines(dir.read("SFDOORS.DAT")); }
+};
+
+using Reading = std::function<std::string(const Session&)>;
+template <typename Member>
+Reading field(Member member) {
+    return [member](const Session& s) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(s.*member)>, std::string>) {
+            return s.*member;
+        } else {
+            return std::to_string(s.*member);
+        }
+    };
+}
+
+struct FieldCase {
+    int line;
+    Reading value;
+    std::string expected;  // empty: the line as it stands in the file
+};
+
+TEST_F(SfdoorsTest, EveryLineFillsItsField) {
+    place(fullSfdoors);
+    readSfdoors(door);
+
+    using S = Session;
+    const FieldCase cases[] = {
+        {1, field(&S::userRecordNumber), ""}, {2, field(&S::userName), ""},
+        {3, field(&S::userPassword), ""},     {4, field(&S::firstName), ""},
+        {5, field(&S::baudRate), ""},         {6, field(&S::comPort), ""},
+        {7, field(&S::minutesLeft), ""},      {8, field(&S::sfdoorsLine8), ""},
+        {9, field(&S::sfdoorsLine9), ""},     {10, field(&S::sfAnsiText), ""},
+        {10, field(&S::ansiActive), "0"},     {11, field(&S::securityLevel), ""},
+        {12, field(&S::totalUploads), ""},    {13, field(&S::totalDownloads), ""},
+        {14, field(&S::timeAllowed), ""},     {15, field(&S::logonSeconds), ""},
+        {15, field(&S::logonTime), "9:30"},   {16, field(&S::sfdoorsLine16), "2700"},
+        {17, field(&S::sfdoorsLine17), ""},   {18, field(&S::sfdoorsLine18), ""},
+        {19, field(&S::sfdoorsLine19), ""},   {20, field(&S::sfdoorsLine20), ""},
+        {21, field(&S::errorCorrected), "1"}, {22, field(&S::sfdoorsLine22), ""},
+        {23, field(&S::sfdoorsLine23), ""},   {24, field(&S::nodeNumber), ""},
+        {25, field(&S::sfdoorsLine25), ""},   {26, field(&S::filesToday), ""},
+        {27, field(&S::maxDailyDownloadK), ""}, {28, field(&S::dailyDownloadK), ""},
+        {29, field(&S::totalUploadK), ""},    {30, field(&S::totalDownloadK), ""},
+        {31, field(&S::homePhone), ""},       {32, field(&S::userCity), ""},
+        {33, field(&S::optionalLastLine), ""},
+    };
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE("line " + std::to_string(c.line));
+        EXPECT_EQ(c.value(door.session), c.expected.empty() ? fullSfdoors[c.line - 1] : c.expected);
+    }
+    const Session& s = door.session;
+    EXPECT_EQ(s.dropFileKind, 7);
+    EXPECT_EQ(s.localDisplay, -1);
+    EXPECT_EQ(s.timesOn, 1);
+    EXPECT_EQ(s.lastDateCalled, "12-20-26");
+    EXPECT_EQ(s.logonMinute, 10 * 60);  // the door's start, not line 15
+}
+
+TEST_F(SfdoorsTest, AFullFileGoesBackAsItCameWithTheMinutesLeftNowAndWithoutItsExtraLines) {
+    Lines withExtra = fullSfdoors;
+    withExtra.insert(withExtra.end(), {"34th line", "35th line"});
+    place(withExtra);
+    readSfdoors(door);
+    door.session.minutesRemaining = 17;
+
+    writeSfdoors(door);
+
+    Lines expected = fullSfdoors;
+    expected[6] = "17";
+    EXPECT_EQ(dir.read("SFDOORS.DAT"), crlf(expected));
+}
+
+// A local session of a real BBS whose file runs to 39 lines: lines 34 on
+// are ignored and dropped, the rest goes back as it was, minutes left
+// apart.
+TEST_F(SfdoorsTest, ARealThirtyNineLineLocalFileGoesBackWithThirtyThreeLines) {
+    testing::useRealBbsNode(dir, "sfdoors/02-spitfire-local-39-lines");
+    const std::string path = "input/SF/SFDOORS.DAT";
+    const Lines original = splitLines(dir.read(path));
+    ASSERT_EQ(original.size(), 39u);
+    door.session.dropFilePath = "C:\\SF\\SFDOORS.DAT";
+    fake.clock.set({2026, 12, 20, 9, 41, 59, 0});
+
+    readSfdoors(door);
+
+    const Session& s = door.session;
+    EXPECT_EQ(s.userName, "Omar Reyes");
+    EXPECT_EQ(s.firstName, "Omar");
+    EXPECT_EQ(s.baudRate, "LOCAL");
+    EXPECT_EQ(s.comPort, 1);
+    EXPECT_EQ(s.minutesLeft, 45);
+    EXPECT_EQ(s.ansiActive, -1);
+    EXPECT_EQ(s.ansiRequested, -1);
+    EXPECT_EQ(s.securityLevel, 100);
+    EXPECT_EQ(s.logonSeconds, 32730);
+    EXPECT_EQ(s.logonTime, "9:5");
+    EXPECT_EQ(s.logonMinute, 9 * 60 + 41);
+    EXPECT_EQ(s.errorCorrected, 0);
+    EXPECT_EQ(s.nodeNumber, 1);
+    EXPECT_EQ(s.maxDailyDownloadK, 1000000);
+    EXPECT_EQ(s.userCity, "Austin, TX");
+    EXPECT_EQ(s.optionalLastLine, "60");
+    EXPECT_EQ(s.lastDateCalled, "12-20-26");
+
+    door.session.minutesRemaining = 38;
+    writeSfdoors(door);
+
+    Lines expected(original.begin(), original.begin() + 33);
+    expected[6] = "38";
+    EXPECT_EQ(dir.read(path), crlf(expected));
+}
+
+TEST_F(SfdoorsTest, AShortFileReadsEmptyAndZeroAndGoesBackWithAllThirtyTwoLines) {
+    place({"7", "Ann Lee", "PW"});
+    readSfdoors(door);
+    door.session.minutesRemaining = 5;
+
+    writeSfdoors(door);
+
+    EXPECT_EQ(door.session.baudRate, "LOCAL");
+    EXPECT_EQ(door.session.comPort, 0);
+    EXPECT_EQ(door.session.logonTime, "0:0");
+    const Lines expected = {"7", "Ann Lee", "PW", "",  "0",     "0", "5", "0", "",  "",  "0",
+                            "0", "0",       "0",  "0", "0",     "",  "",  "",  "",  "FALSE",
+                            "",  "",        "0",  "0", "0",     "0", "0", "0", "0", "",  ""};
+    EXPECT_EQ(dir.read("SFDOORS.DAT"), crlf(expected));
+}
+
+struct ConversionCase {
+    int line;
+    const char* text;
+    Reading value;
+    const char* expected;
+    const char* writtenBack;
+};
+
+TEST_F(SfdoorsTest, RatesSwitchesAndTimesAreConvertedOnReadingAndWrittenBackInTheFilesForm) {
+    using S = Session;
+    const ConversionCase cases[] = {
+        {5, "0", field(&S::baudRate), "LOCAL", "0"},
+        {5, "LOCAL", field(&S::baudRate), "LOCAL", "0"},
+        {5, "", field(&S::baudRate), "LOCAL", "0"},
+        {5, "38400 ARQ", field(&S::baudRate), "38400 ARQ", "38400 ARQ"},
+        {5, "  2400  ", field(&S::baudRate), "2400", "2400"},
+        {6, "16", field(&S::comPort), "16", "16"},
+        {6, "COM2", field(&S::comPort), "0", "0"},
+        {10, "true", field(&S::ansiActive), "-1", "true"},
+        {10, "True", field(&S::ansiRequested), "-1", "True"},
+        {10, "FALSE", field(&S::ansiRequested), "0", "FALSE"},
+        {10, "Y", field(&S::ansiActive), "0", "Y"},
+        {15, "34200", field(&S::logonTime), "9:30", "34200"},
+        {15, "32700", field(&S::logonTime), "9:5", "32700"},
+        {15, "86399", field(&S::logonTime), "23:59", "86399"},
+        {16, "-3", field(&S::sfdoorsLine16), "-180", "-3"},
+        {16, "35791394", field(&S::sfdoorsLine16), "2147483640", "35791394"},
+        {21, "TRUE", field(&S::errorCorrected), "1", "TRUE"},
+        {21, "true", field(&S::errorCorrected), "1", "TRUE"},
+        {21, "Y", field(&S::errorCorrected), "0", "FALSE"},
+        {21, "", field(&S::errorCorrected), "0", "FALSE"},
+    };
+    for (const ConversionCase& c : cases) {
+        SCOPED_TRACE("line " + std::to_string(c.line) + " \"" + c.text + "\"");
+        platform::FakePlatform platform;
+        Door door(platform.services);
+        Lines lines = fullSfdoors;
+        lines[c.line - 1] = c.text;
+        door.session.dropFilePath = dir.writeLines("SFDOORS.DAT", lines);
+
+        readSfdoors(door);
+        writeSfdoors(door);
+
+        EXPECT_EQ(c.value(door.session), c.expected);
+        EXPECT_EQ(written().at(c.line - 1), c.writtenBack);
+    }
+}
+
+TEST_F(SfdoorsTest, ALocalRateSetInTheSessionGoesBackAsZero) {
+    place(fullSfdoors);
+    readSfdoors(door);
+    door.session.baudRate = "LOCAL";
+    door.session.errorCorrected = -1;  // another format's yes is not this one's
+
+    writeSfdoors(door);
+
+    EXPECT_EQ(written().at(4), "0");
+    EXPECT_EQ(written().at(20), "FALSE");
+}
+
+TEST_F(SfdoorsTest, TheLastLineGoesBackOnlyWhenItHoldsSomething) {
+    const struct {
+        const char* line33;
+        Lines expectedTail;
+    } cases[] = {{"", {"Duluth, MN"}}, {"   ", {"Duluth, MN"}}, {" 60 ", {"Duluth, MN", "60"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.line33 + "\"");
+        platform::FakePlatform platform;
+        Door door(platform.services);
+        Lines lines = fullSfdoors;
+        lines[32] = c.line33;
+        door.session.dropFilePath = dir.writeLines("SFDOORS.DAT", lines);
+        readSfdoors(door);
+
+        writeSfdoors(door);
+
+        const Lines back = written();
+        ASSERT_EQ(back.size(), 31 + c.expectedTail.size());
+        EXPECT_EQ(Lines(back.begin() + 31, back.end()), c.expectedTail);
+    }
+}
+
+TEST_F(SfdoorsTest, ANumberTooLargeForItsFieldIsAnOverflowInTheReader) {
+    const struct {
+        int line;
+        const char* text;
+    } cases[] = {{1, "32768"}, {11, "2147483648"}, {16, "35791395"}, {16, "-35791395"}, {24, "40000"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("line " + std::to_string(c.line) + " " + c.text);
+        platform::FakePlatform platform;
+        Door door(platform.services);
+        Lines lines = fullSfdoors;
+        lines[c.line - 1] = c.text;
+        door.session.dropFilePath = dir.writeLines("SFDOORS.DAT", lines);
+
+        EXPECT_EQ(failureOf([&] { readSfdoors(door); }), 6);
+        EXPECT_EQ(door.trap.group, TrapGroup::dropReader);
+        EXPECT_EQ(door.trap.claimedLocation, 120);
+    }
+}
+
+TEST_F(SfdoorsTest, AMissingFileIsLoggedAsFileNotFoundAtTheReadersLocationWithoutGoingLocal) {
+    door.session.dropFilePath = dir.path("ABSENT/SFDOORS.DAT");
+
+    const int exitCode = runEntry(door, [&] { readSfdoors(door); });
+
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_NE(fake.terminal.written.find("Error reading System File!!"), std::string::npos);
+    const std::string log = dir.read("VANTRY.ERR");
+    EXPECT_EQ(log.substr(0, 37), "Vantry: ERROR #  53  in Line 120  ON ") << log;
+    EXPECT_EQ(door.session.dropFileKind, 7);
+    EXPECT_EQ(door.session.localMode, 0);
+}
+
+TEST_F(SfdoorsTest, AFailedWriteIsTrappedAtTheWritersLocation) {
+    place(fullSfdoors);
+    readSfdoors(door);
+    door.session.dropFilePath = dir.path("GONE/SFDOORS.DAT");
+
+    EXPECT_NE(failureOf([&] { writeSfdoors(door); }), 0);
+    EXPECT_EQ(door.trap.group, TrapGroup::dropWriter);
+    EXPECT_EQ(door.trap.claimedLocation, 9922);
+}
+
+}  // namespace
+}  // namespace vantry
