@@ -1,0 +1,318 @@
+#include "dropfiles/callinfo.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/fake/fake_platform.h"
+#include "platform/fake/scratch_directory.h"
+#include "vantry/error_report.h"
+
+namespace vantry {
+namespace {
+
+using platform::testing::ScratchDirectory;
+using platform::testing::splitLines;
+using Lines = std::vector<std::string>;
+
+// A whole CALLINFO.BBS whose every line is already in the form the writer
+// gives back, so that a round trip with the same minutes changes nothing.
+const Lines fullCallinfo = {
+    "Marta Klein",  "4",        "Duluth, MN", "110",      "45",     "COLOR",          "OSPREY",   "204",
+    "12",           "10:02",    "10:02 03/14/94",         "ABCG",   "2",              "16384",    "340",
+    "7",            "218-555-0177",           "03/12/94 20:15",     "Y",              "Z",        "03/11/94",
+    "1022",         "25",       "Y",          "301",      "1450",   "8N1",            "REMOTE",   "COM2",
+    "09/12/62",     "38400",    "X",          "V.42bis/MNP5",       "Y",              "3",        "Z",
+};
+
+// One door for one case, so that cases of a table do not share a session.
+struct Node {
+    platform::FakePlatform fake;  // ten o'clock
+    Door door{fake.services};
+};
+
+// The failure code that `operation` raised, 0 when it raised none.
+int16_t failureOf(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const platform::Failure& failure) {
+        return failure.code;
+    }
+    return 0;
+}
+
+struct CallinfoTest : ::testing::Test {
+    ScratchDirectory dir;
+
+    // Reads `lines` with `node`'s door, then writes the file back with the
+    // minutes the caller had.
+    void roundTrip(Node& node, const Lines& lines) {
+        Session& s = node.door.session;
+        s.dropFilePath = dir.writeLines("CALLINFO.BBS", lines);
+        readCallinfo(node.door);
+        s.minutesRemaining = s.minutesLeft;
+        writeCallinfo(node.door);
+    }
+    Lines written() { return splitLines(dir.read("CALLINFO.BBS")); }
+};
+
+TEST_F(CallinfoTest, AWwivFileWithABarePortIsARemoteCallerOnPortOne) {
+    dir.copyIn(TOLVEX_FIXTURES_DIR "/real-bbs/callinfo/04-wwiv-31-lines-bare-port/input", "input");
+    const std::string path = "input/WWIV/E/1/TEMP/callinfo.bbs";
+    const Lines original = splitLines(dir.read(path));
+    ASSERT_EQ(original.size(), 31u);
+    dir.setEnvironment("DRIVE_C", dir.path("input"));
+    Node node;
+    Session& s = node.door.session;
+    s.dropFilePath = "C:\\WWIV\\E\\1\\TEMP\\CALLINFO.BBS";
+    node.fake.clock.set({2026, 12, 20, 14, 52, 10, 0});
+
+    readCallinfo(node.door);
+
+    EXPECT_EQ(s.dropFileKind, 4);
+    EXPECT_EQ(s.userName, "Rosa Delgado");
+    EXPECT_EQ(s.baudRate, "9600");
+    EXPECT_EQ(s.userCity, "");
+    EXPECT_EQ(s.securityLevel, 30);
+    EXPECT_EQ(s.minutesLeft, 58);
+    EXPECT_EQ(s.graphicsMode, "COLOR");
+    EXPECT_EQ(s.ansiRequested, -1);
+    EXPECT_EQ(s.userPassword, "X");
+    EXPECT_EQ(s.userRecordNumber, 12);
+    EXPECT_EQ(s.minutesUsed, 870);
+    EXPECT_EQ(s.callinfoLine10, "14:41");
+    EXPECT_EQ(s.logonStamp, "0");
+    // A stamp with no time in it: the call is counted from now.
+    EXPECT_EQ(s.logonTime, "14:52");
+    EXPECT_EQ(s.logonMinute, 14 * 60 + 52);
+    EXPECT_EQ(s.conferencesJoined, "ABCD");
+    EXPECT_EQ(s.homePhone, "520-555-0133");
+    EXPECT_EQ(s.lastCallStamp, "03/14/94 00:01");
+    EXPECT_EQ(s.lastDateCalled, "03-14-94");
+    EXPECT_EQ(s.expertMode, "EXPERT");
+    EXPECT_EQ(s.defaultProtocol, "N");
+    EXPECT_EQ(s.lastScanDate, "03/14/94");
+    EXPECT_EQ(s.timesOn, 77);
+    EXPECT_EQ(s.pageLength, 25);
+    EXPECT_EQ(s.callinfoLine24, "1");
+    EXPECT_EQ(s.totalUploads, 4);
+    EXPECT_EQ(s.totalDownloads, 19);
+    EXPECT_EQ(s.callinfoLine27, "8N1");
+    EXPECT_EQ(s.callinfoLine28, "REMOTE");
+    EXPECT_EQ(s.comPortText, "1");
+    EXPECT_EQ(s.comPort, 1);
+    EXPECT_EQ(s.localMode, 0);
+    EXPECT_EQ(s.birthDate, "05/06/71");
+    EXPECT_EQ(s.lockedBaudRate, "38400");
+    EXPECT_EQ(s.connectInfo, "");
+    EXPECT_EQ(s.errorCorrected, 0);
+    EXPECT_EQ(s.nodeNumber, 1);
+    EXPECT_EQ(s.localDisplay, -1);
+
+    s.minutesRemaining = 40;
+    s.minutesUsed = 11;
+    writeCallinfo(node.door);
+
+    Lines expected = original;
+    expected[2] = "";  // the lone blank WWIV writes for no city
+    expected[4] = "40";
+    expected[8] = "11";
+    expected.insert(expected.end(), {"", "", "", "1", ""});
+    EXPECT_EQ(splitLines(dir.read(path)), expected);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path("input/WWIV/E/1/TEMP")))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"callinfo.bbs"}));
+}
+
+TEST_F(CallinfoTest, AFullFileGoesBackAsItCameWithoutTheLinesBeyondThirtySix) {
+    Node node;
+    Lines withExtra = fullCallinfo;
+    withExtra.push_back("37th line");
+
+    roundTrip(node, withExtra);
+
+    const Session& s = node.door.session;
+    EXPECT_EQ(s.baudRate, "19200");
+    EXPECT_EQ(s.comPort, 2);
+    EXPECT_EQ(s.lockedBaudRate, "38400");
+    EXPECT_EQ(s.callinfoLine32, "X");
+    EXPECT_EQ(s.callinfoLine34, "Y");
+    EXPECT_EQ(s.callinfoLine36, "Z");
+    EXPECT_EQ(s.nodeNumber, 3);
+    EXPECT_EQ(s.errorCorrected, -1);
+    EXPECT_EQ(s.logonMinute, 10 * 60 + 2);
+    EXPECT_EQ(s.maxDailyDownloadK, 16384);
+    EXPECT_EQ(s.callinfoLine16, 7);
+    EXPECT_EQ(written(), fullCallinfo);
+}
+
+TEST_F(CallinfoTest, AThirtyLineFileKeepsTheOptionalFieldsAndGoesBackWithAllThirtySix) {
+    Node node;
+    Session& s = node.door.session;
+    s.lockedBaudRate = "19200";
+    s.callinfoLine32 = "kept 32";
+    s.connectInfo = "kept MNP";
+    s.callinfoLine34 = "kept 34";
+    s.nodeNumber = 9;
+    const Lines thirty(fullCallinfo.begin(), fullCallinfo.begin() + 30);
+
+    roundTrip(node, thirty);
+
+    EXPECT_EQ(s.nodeNumber, 1);
+    EXPECT_EQ(s.errorCorrected, 0);  // only a line 33 in the file marks the link
+    Lines expected = thirty;
+    expected.insert(expected.end(), {"19200", "kept 32", "kept MNP", "kept 34", "1", ""});
+    EXPECT_EQ(written(), expected);
+}
+
+TEST_F(CallinfoTest, TheRateCodeIsDecodedAndTheRateGoesBackAsItsCode) {
+    const struct {
+        const char* rateLine;
+        const char* baudRate;
+        int16_t localMode;
+        const char* written;
+    } cases[] = {
+        {"0", "2400", 0, "0"},   {"1", "300", 0, "1"},     {"2", "1200", 0, "2"},
+        {"3", "9600", 0, "3"},   {"4", "19200", 0, "4"},   {"5", "LOCAL", 1, "5"},
+        {"6", "6", 0, "6"},      {"38400", "38400", 0, "38400"},
+        {"2400", "2400", 0, "0"},  // a rate with a code goes back as the code
+        {"", "", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rateLine);
+        Node node;
+        Lines lines = fullCallinfo;
+        lines[1] = c.rateLine;
+
+        roundTrip(node, lines);
+
+        EXPECT_EQ(node.door.session.baudRate, c.baudRate);
+        EXPECT_EQ(node.door.session.localMode, c.localMode);
+        EXPECT_EQ(written().at(1), c.written);
+    }
+}
+
+TEST_F(CallinfoTest, ALocalMarkerOrAPortOutsideOneToFifteenMakesTheSessionLocal) {
+    const struct {
+        const char* line28;
+        const char* line29;
+        int16_t comPort;
+        int16_t localMode;
+        const char* baudRate;
+    } cases[] = {
+        {"REMOTE", "COM2", 2, 0, "9600"},   {"REMOTE", "COM15:", 15, 0, "9600"},
+        {"REMOTE", "1", 1, 0, "9600"},      {"REMOTE", "4", 4, 0, "9600"},  // bare numbers, as WWIV writes them
+        {"LOCAL", "COM2", 2, 1, "LOCAL"},   {"local", "COM1", 1, 1, "LOCAL"},
+        {"REMOTE", "COM0", 0, 1, "LOCAL"},  {"REMOTE", "COM16", 0, 1, "LOCAL"},
+        {"REMOTE", "0", 0, 1, "LOCAL"},     {"REMOTE", "16", 0, 1, "LOCAL"},
+        {"REMOTE", "", 0, 1, "LOCAL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.line28) + " / " + c.line29);
+        Node node;
+        Lines lines = fullCallinfo;
+        lines[1] = "3";
+        lines[27] = c.line28;
+        lines[28] = c.line29;
+
+        roundTrip(node, lines);
+
+        const Session& s = node.door.session;
+        EXPECT_EQ(s.comPort, c.comPort);
+        EXPECT_EQ(s.localMode, c.localMode);
+        EXPECT_EQ(s.baudRate, c.baudRate);
+        const Lines back = written();
+        EXPECT_EQ(back.at(1), c.localMode ? "5" : "3");
+        EXPECT_EQ(back.at(27), c.line28);
+        EXPECT_EQ(back.at(28), c.line29);
+    }
+}
+
+struct ConversionCase {
+    int line;
+    const char* text;
+    std::function<std::string(const Session&)> field;
+    std::string fieldValue;
+    const char* writtenBack;
+};
+
+TEST_F(CallinfoTest, LinesWithAMeaningAreConvertedOnReadingAndGoBackAsTheFieldNowHoldsThem) {
+    auto number = [](auto member) { return [member](const Session& s) { return std::to_string(s.*member); }; };
+    auto text = [](auto member) { return [member](const Session& s) { return s.*member; }; };
+    auto logon = [](const Session& s) { return s.logonTime + " " + std::to_string(s.logonMinute); };
+    const ConversionCase cases[] = {
+        {6, "COLOR", number(&Session::ansiRequested), "-1", "COLOR"},
+        {6, "color", number(&Session::ansiRequested), "0", "color"},
+        {6, "MONO", number(&Session::ansiRequested), "0", "MONO"},
+        {11, "07:05 03/14/94", logon, "07:05 425", "07:05 03/14/94"},
+        {11, "7:05 03/14/94", logon, "7:05 425", "7:05 03/14/94"},
+        {11, "0", logon, "10:00 600", "0"},
+        {11, "", logon, "10:00 600", ""},
+        {18, "01/31/94 10:15", text(&Session::lastDateCalled), "01-31-94", "01/31/94 10:15"},
+        {18, "", text(&Session::lastDateCalled), "", ""},
+        {33, "CONNECT 14400/ARQ/V32/MNP", number(&Session::errorCorrected), "-1", "CONNECT 14400/ARQ/V32/MNP"},
+        {33, "CONNECT 14400/ARQ/V32/LAPM", number(&Session::errorCorrected), "0", "CONNECT 14400/ARQ/V32/LAPM"},
+        {33, "mnp", number(&Session::errorCorrected), "0", "mnp"},
+        {35, "7", number(&Session::nodeNumber), "7", "7"},
+        {35, "0", number(&Session::nodeNumber), "1", "1"},
+        {35, "-3", number(&Session::nodeNumber), "1", "1"},
+        {35, "", number(&Session::nodeNumber), "1", "1"},
+        {4, "40000", number(&Session::securityLevel), "40000", "40000"},
+    };
+    for (const ConversionCase& c : cases) {
+        SCOPED_TRACE("line " + std::to_string(c.line) + " \"" + c.text + "\"");
+        Node node;
+        Lines lines = fullCallinfo;
+        lines[c.line - 1] = c.text;
+
+        roundTrip(node, lines);
+
+        EXPECT_EQ(c.field(node.door.session), c.fieldValue);
+        EXPECT_EQ(written().at(c.line - 1), c.writtenBack);
+    }
+}
+
+TEST_F(CallinfoTest, ANumberTooLargeForItsFieldIsAnOverflowInTheReader) {
+    for (int line : {5, 8, 22, 35}) {
+        SCOPED_TRACE(line);
+        Node node;
+        Lines lines = fullCallinfo;
+        lines[line - 1] = "32768";
+        node.door.session.dropFilePath = dir.writeLines("CALLINFO.BBS", lines);
+
+        EXPECT_EQ(failureOf([&] { readCallinfo(node.door); }), 6);
+        EXPECT_EQ(node.door.trap.group, TrapGroup::dropReader);
+        EXPECT_EQ(node.door.trap.claimedLocation, 20);
+    }
+}
+
+TEST_F(CallinfoTest, AMissingFileIsLoggedAsFileNotFoundAtTheReadersLocation) {
+    Node node;
+    node.door.session.dropFilePath = dir.path("ABSENT/CALLINFO.BBS");
+
+    EXPECT_EQ(runEntry(node.door, [&] { readCallinfo(node.door); }), 0);
+
+    EXPECT_NE(node.fake.terminal.written.find("Error reading System File!!"), std::string::npos);
+    const std::string log = dir.read("VANTRY.ERR");
+    EXPECT_EQ(log.substr(0, 36), "Vantry: ERROR #  53  in Line 20  ON ") << log;
+}
+
+TEST_F(CallinfoTest, AFailedRewriteIsClaimedAtTheWritersLocation) {
+    Node node;
+    node.door.session.dropFilePath = dir.writeLines("NODE1/CALLINFO.BBS", fullCallinfo);
+    readCallinfo(node.door);
+    // The BBS's node folder is gone by the end of the session.
+    std::filesystem::remove_all(dir.path("NODE1"));
+
+    EXPECT_EQ(failureOf([&] { writeCallinfo(node.door); }), 75);
+    EXPECT_EQ(node.door.trap.group, TrapGroup::dropWriter);
+    EXPECT_EQ(node.door.trap.claimedLocation, 9917);
+}
+
+}  // namespace
+}  // namespace vantry
