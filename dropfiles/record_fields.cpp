@@ -1,0 +1,64 @@
+#include "dropfiles/record_fields.h"
+
+#include <algorithm>
+
+#include "vantry/text.h"
+#include "vantry/trap.h"
+
+namespace vantry {
+namespace {
+
+constexpr int16_t illegalFunctionCall = 5;
+
+}  // namespace
+
+std::string textAt(RecordBytes record, size_t offset, size_t width) {
+    const RecordBytes field = record.subspan(offset, width);
+    return std::string(field.begin(), field.end());
+}
+
+std::string strippedAt(RecordBytes record, size_t offset, size_t width) {
+    return trimmed(textAt(record, offset, width));
+}
+
+std::string nulCleanedAt(RecordBytes record, size_t offset, size_t width) {
+    std::string text = textAt(record, offset, width);
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    return trimmed(text);
+}
+
+void putText(RecordSpace record, size_t offset, size_t width, const std::string& text) {
+    const RecordSpace field = record.subspan(offset, width);
+    std::fill(field.begin(), field.end(), uint8_t(' '));
+    std::copy_n(text.begin(), std::min(width, text.size()), field.begin());
+}
+
+int16_t int16At(RecordBytes record, size_t offset) {
+    return int16_t(uint16_t(record[offset] | record[offset + 1] << 8));
+}
+
+int32_t int32At(RecordBytes record, size_t offset) {
+    uint32_t value = 0;
+    for (size_t i = 4; i-- > 0;) value = value << 8 | record[offset + i];
+    return int32_t(value);
+}
+
+void putInt16(RecordSpace record, size_t offset, int32_t value) {
+    record[offset] = uint8_t(value);
+    record[offset + 1] = uint8_t(uint32_t(value) >> 8);
+}
+
+void putInt32(RecordSpace record, size_t offset, int32_t value) {
+    for (size_t i = 0; i < 4; ++i) record[offset + i] = uint8_t(uint32_t(value) >> (8 * i));
+}
+
+uint8_t characterCode(int32_t value) {
+    if (value < 0 || value > 255) fail(illegalFunctionCall);
+    return uint8_t(value);
+}
+
+int16_t flagAt(RecordBytes record, size_t offset) { return textAt(record, offset, 2) == "-1" ? -1 : 0; }
+
+void putFlag(RecordSpace record, size_t offset, int16_t flag) { putText(record, offset, 2, flag == -1 ? "-1" : " 0"); }
+
+}  // namespace vantry

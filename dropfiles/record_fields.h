@@ -1,0 +1,39 @@
+#pragma once
+// Fields of the PCBoard fixed-length records: blank-padded text, one-byte
+// numbers held as the character with that code, 16-bit and 32-bit
+// little-endian signed integers, and the two-character flags "-1" / " 0".
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace vantry {
+
+using RecordBytes = std::span<const uint8_t>;
+using RecordSpace = std::span<uint8_t>;
+
+// The field's bytes as they are.
+std::string textAt(RecordBytes record, size_t offset, size_t width);
+// Stripped of blanks on both sides.
+std::string strippedAt(RecordBytes record, size_t offset, size_t width);
+// Every NUL made a blank first (fields a C program ended with a NUL), then
+// stripped.
+std::string nulCleanedAt(RecordBytes record, size_t offset, size_t width);
+// `text` padded with blanks or cut to the field's width.
+void putText(RecordSpace record, size_t offset, size_t width, const std::string& text);
+
+int16_t int16At(RecordBytes record, size_t offset);
+int32_t int32At(RecordBytes record, size_t offset);
+// The low 16 bits of `value`.
+void putInt16(RecordSpace record, size_t offset, int32_t value);
+void putInt32(RecordSpace record, size_t offset, int32_t value);
+
+// A one-byte number goes in as the character with that code: only 0 to 255
+// has one, anything else is error 5 (Illegal Function Call).
+uint8_t characterCode(int32_t value);
+
+// "-1" is yes (-1), anything else no (0); written "-1" or " 0".
+int16_t flagAt(RecordBytes record, size_t offset);
+void putFlag(RecordSpace record, size_t offset, int16_t flag);
+
+}  // namespace vantry

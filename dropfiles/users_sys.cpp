@@ -1,0 +1,185 @@
+// USERS.SYS: one record, kept whole as read and handed back with only the
+// door's own fields replaced. Fields written by a C program end with a NUL,
+// so text is read with its NULs made blanks, and a written text field keeps
+// the field's last byte, its terminator, as it was.
+#include "dropfiles/users_sys.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "dropfiles/caller_log.h"
+#include "dropfiles/day_number.h"
+#include "dropfiles/pcboard_dat.h"
+#include "dropfiles/pcboard_sys.h"
+#include "dropfiles/pcboard_user.h"
+#include "dropfiles/record_fields.h"
+#include "platform/dos.h"
+#include "platform/record_file.h"
+#include "vantry/session_end.h"
+#include "vantry/time_of_day.h"
+#include "vantry/trap.h"
+
+namespace vantry {
+namespace {
+
+constexpr int16_t usersSysKind = 2;
+constexpr int16_t pcbSysLocation = 80, userRecordLocation = 100, usersSysLocation = 110, layout15Location = 112;
+constexpr int16_t writerUserRecordLocation = 9924, writerPcbSysLocation = 180;
+constexpr int16_t writerLocation = 9930, writerLayout15Location = 9935;
+constexpr int16_t layout15Version = 1500;
+constexpr int16_t overflowError = 6;
+constexpr uint64_t pcbSysRecordLength = 128;
+
+// Offsets of the record's fields.
+constexpr size_t versionAt = 0, updatedMarkAt = 39;
+constexpr size_t nameAt = 40, nameWidth = 26, cityAt = 66, cityWidth = 25, passwordAt = 91, passwordWidth = 13;
+constexpr size_t dataPhoneAt = 104, homePhoneAt = 118, phoneWidth = 14;
+constexpr size_t lastDateOnAt = 132, lastTimeOnAt = 134, timeWidth = 5;  // and its terminator
+constexpr size_t expertAt = 140, protocolAt = 141, securityAt = 145, timesOnAt = 147, pageLengthAt = 149;
+constexpr size_t uploadsAt = 150, downloadsAt = 152, long154At = 154, commentAt = 158, commentWidth = 31;
+constexpr size_t minutesTodayAt = 220, expirationAt = 222, value226At = 226, long228At = 228, long232At = 232;
+constexpr size_t byte236At = 236, messagesLeftAt = 254;
+constexpr size_t aliasMarkAt = 258, aliasAt = 259, aliasWidth = 26;  // the terminator included
+
+bool hasAlias(const Session& s) { return s.usersSysVersion >= layout15Version; }
+
+RecordSpace keptRecord(Session& s) {
+    if (hasAlias(s)) return s.usersSysRecord15;
+    return s.usersSysRecord;
+}
+
+std::string pcbSysBeside(const Session& s) {
+    const std::string& path = s.dropFilePath;
+    return path.substr(0, path.size() > 9 ? path.size() - 9 : 0) + "PCBOARD.SYS";
+}
+
+// A PCBOARD.SYS too short for its record: the BBS did not set the node up
+// for the door, which cannot serve the caller.
+[[noreturn]] void endForShortPcbSys(Door& door) {
+    platform::Console& console = door.os.console;
+    console.clearWindow();
+    console.bell();
+    console.setColour(12, 0);
+    console.moveCursor(19, 20);
+    console.print("Error reading PCBOARD.SYS");
+    platform::delaySeconds(door.os, 4);
+    terminate(door);
+}
+
+void takeFields(Session& s, RecordBytes r) {
+    s.userName = nulCleanedAt(r, nameAt, nameWidth);
+    s.userCity = nulCleanedAt(r, cityAt, cityWidth);
+    s.userPassword = nulCleanedAt(r, passwordAt, passwordWidth);
+    // The phones end with NULs too; kept, they would reach the PCBoard user
+    // file, whose fields are blank-padded.
+    s.dataPhone = nulCleanedAt(r, dataPhoneAt, phoneWidth);
+    s.homePhone = nulCleanedAt(r, homePhoneAt, phoneWidth);
+    s.expertMode = r[expertAt] == 1 ? "Y" : "N";
+    s.defaultProtocol = textAt(r, protocolAt, 1);
+    s.securityLevel = int16At(r, securityAt);
+    s.timesOn = int16At(r, timesOnAt);
+    s.pageLength = r[pageLengthAt];
+    s.totalUploads = int16At(r, uploadsAt);
+    s.totalDownloads = int16At(r, downloadsAt);
+    s.usersSysLong154 = int32At(r, long154At);
+    s.userComment = nulCleanedAt(r, commentAt, commentWidth);
+    s.elapsedTimeOn = int16At(r, minutesTodayAt);
+    s.userinfoValue10 = int16At(r, value226At);
+    s.usersSysLong228 = int32At(r, long228At);
+    s.usersSysLong232 = int32At(r, long232At);
+    s.usersSysByte236 = r[byte236At];
+    s.messagesLeft = int32At(r, messagesLeftAt);
+    if (hasAlias(s)) s.userAlias = r[aliasMarkAt] == '0' ? "" : nulCleanedAt(r, aliasAt, aliasWidth);
+}
+
+// Minutes used today as the BBS counts them on: this call's minutes only
+// when the caller leaves the BBS now.
+int16_t minutesToday(const Session& s) {
+    int32_t minutes = int32_t(s.timeDeducted) + s.elapsedTimeOn;
+    if (s.logoffRequested == 1) minutes += s.minutesUsed;
+    if (minutes < INT16_MIN || minutes > INT16_MAX) fail(overflowError);
+    return int16_t(minutes);
+}
+
+void putFields(Door& door, RecordSpace r) {
+    const Session& s = door.session;
+    r[updatedMarkAt] = 1;
+    if (s.logoffRequested == 1) putInt16(r, lastDateOnAt, dayNumberToday(door));
+    putText(r, lastTimeOnAt, timeWidth, timeOfDay(door).substr(0, timeWidth));
+    putText(r, protocolAt, 1, s.defaultProtocol);
+    putInt16(r, securityAt, s.securityLevel);
+    r[pageLengthAt] = characterCode(s.pageLength);
+    putInt16(r, uploadsAt, s.totalUploads);
+    putInt16(r, downloadsAt, s.totalDownloads);
+    putInt32(r, long154At, s.usersSysLong154);
+    putInt16(r, minutesTodayAt, minutesToday(s));
+    putInt16(r, expirationAt, dayNumberOfYymmdd(s.expirationDate));
+    putInt16(r, value226At, s.userinfoValue10);
+    putInt32(r, long228At, s.usersSysLong228);
+    putInt32(r, long232At, s.usersSysLong232);
+    r[byte236At] = characterCode(s.usersSysByte236);
+    // The caller's message counters go back as they came: zeroed, they
+    // would wipe the caller's totals on the BBS.
+    putInt32(r, messagesLeftAt, s.messagesLeft);
+    if (hasAlias(s)) putText(r, aliasAt, aliasWidth - 1, s.userAlias);
+}
+
+// Every value that could stop the writer is tried first, so that a bad one
+// leaves all three files as they were.
+void checkValues(const Session& s) {
+    checkUserRecordValues(s);
+    characterCode(s.usersSysByte236);
+    minutesToday(s);
+}
+
+}  // namespace
+
+void readUsersSys(Door& door) {
+    Trap trap(door, TrapGroup::dropReader);
+    trap.at(pcbSysLocation);
+    Session& s = door.session;
+    s.dropFileKind = usersSysKind;
+    const std::string pcbSysPath = pcbSysBeside(s);
+    if (platform::fileLength(pcbSysPath) < pcbSysRecordLength) endForShortPcbSys(door);
+    readPcbSysRecord(door, pcbSysPath, PcbSysFields::connection);
+
+    locatePcbDat(door);
+
+    trap.at(userRecordLocation);
+    readPcbUserRecord(door);
+    takeUserRecordDates(s);
+
+    trap.at(usersSysLocation);
+    platform::readRecord(s.dropFilePath, 1, s.usersSysRecord);
+    s.usersSysVersion = int16At(s.usersSysRecord, versionAt);
+    if (hasAlias(s)) {
+        trap.at(layout15Location);
+        platform::readRecord(s.dropFilePath, 1, s.usersSysRecord15);
+    }
+    takeFields(s, keptRecord(s));
+}
+
+void writeUsersSys(Door& door) {
+    Trap trap(door, TrapGroup::dropWriter);
+    trap.at(writerUserRecordLocation);
+    Session& s = door.session;
+    checkValues(s);
+    writePcbUserRecord(door);
+
+    trap.at(writerPcbSysLocation);
+    const std::string pcbSysPath = pcbSysBeside(s);
+    if (s.logoffRequested == 1) {
+        writePcbSysLogoff(door, pcbSysPath);
+        if (s.localMode == 0) logCallerOff(door);
+    } else {
+        writePcbSysReturn(door, pcbSysPath, PcbSysFields::connection);
+    }
+
+    trap.at(hasAlias(s) ? writerLayout15Location : writerLocation);
+    const RecordSpace record = keptRecord(s);
+    putFields(door, record);
+    platform::writeRecord(s.dropFilePath, 1, record);
+}
+
+}  // namespace vantry

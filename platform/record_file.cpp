@@ -1,0 +1,130 @@
+#include "platform/record_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/failure.h"
+#include "platform/paths.h"
+
+namespace platform {
+namespace {
+
+constexpr int16_t inputPastEnd = 62;
+constexpr int16_t fileNotFound = 53;
+constexpr int16_t diskFull = 61;
+constexpr int16_t badRecordNumber = 63;
+constexpr int16_t permissionDenied = 70;
+constexpr int16_t accessError = 75;
+constexpr int16_t pathNotFound = 76;
+
+[[noreturn]] void failOpen(int error, bool forWriting) {
+    if (error == ENOENT) throw Failure{forWriting ? pathNotFound : fileNotFound};
+    if (error == EACCES || error == EPERM || error == EROFS) throw Failure{permissionDenied};
+    throw Failure{accessError};
+}
+
+[[noreturn]] void failWrite(int error) { throw Failure{error == ENOSPC ? diskFull : accessError}; }
+
+// One open file; closing it releases every lock it holds.
+class RecordFile {
+public:
+    RecordFile(const std::string& path, int flags) : fd_(open(resolvePath(path).c_str(), flags | O_CLOEXEC, 0666)) {
+        if (fd_ < 0) failOpen(errno, (flags & O_ACCMODE) != O_RDONLY);
+        struct stat st {};
+        if (fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+            close(fd_);
+            throw Failure{fileNotFound};
+        }
+    }
+    ~RecordFile() { close(fd_); }
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+
+    // Waits for the lock of `length` bytes from `offset` (0: to any end).
+    void lock(short type, off_t offset, off_t length) {
+        struct flock range {};
+        range.l_type = type;
+        range.l_whence = SEEK_SET;
+        range.l_start = offset;
+        range.l_len = length;
+        while (fcntl(fd_, F_SETLKW, &range) != 0) {
+            if (errno != EINTR) failWrite(errno);
+        }
+    }
+
+    uint64_t length() {
+        struct stat st {};
+        if (fstat(fd_, &st) != 0) failWrite(errno);
+        return uint64_t(st.st_size);
+    }
+
+    void readAt(off_t offset, std::span<uint8_t> bytes) {
+        if (uint64_t(offset) >= length()) throw Failure{badRecordNumber};
+        for (size_t done = 0; done < bytes.size();) {
+            const ssize_t n = pread(fd_, bytes.data() + done, bytes.size() - done, offset + off_t(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw Failure{accessError};
+            if (n == 0) throw Failure{inputPastEnd};
+            done += size_t(n);
+        }
+    }
+
+    void writeAt(off_t offset, std::span<const uint8_t> bytes) {
+        for (size_t done = 0; done < bytes.size();) {
+            const ssize_t n = pwrite(fd_, bytes.data() + done, bytes.size() - done, offset + off_t(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) failWrite(n < 0 ? errno : ENOSPC);
+            done += size_t(n);
+        }
+    }
+
+private:
+    int fd_;
+};
+
+off_t recordOffset(uint32_t number, size_t length) {
+    if (number == 0) throw Failure{badRecordNumber};
+    return off_t(number - 1) * off_t(length);
+}
+
+}  // namespace
+
+uint64_t fileLength(const std::string& path) { return RecordFile(path, O_RDONLY).length(); }
+
+void readRecord(const std::string& path, uint32_t number, std::span<uint8_t> record) {
+    const off_t offset = recordOffset(number, record.size());
+    RecordFile file(path, O_RDONLY);
+    file.lock(F_RDLCK, offset, off_t(record.size()));
+    file.readAt(offset, record);
+}
+
+void writeRecord(const std::string& path, uint32_t number, std::span<const uint8_t> record) {
+    const off_t offset = recordOffset(number, record.size());
+    RecordFile file(path, O_WRONLY | O_CREAT);
+    file.lock(F_WRLCK, offset, off_t(record.size()));
+    file.writeAt(offset, record);
+}
+
+void updateRecord(const std::string& path, uint32_t number, std::span<uint8_t> record,
+                  const std::function<void(std::span<uint8_t>)>& change) {
+    const off_t offset = recordOffset(number, record.size());
+    RecordFile file(path, O_RDWR);
+    file.lock(F_WRLCK, offset, off_t(record.size()));
+    file.readAt(offset, record);
+    change(record);
+    file.writeAt(offset, record);
+}
+
+void appendRecords(const std::string& path, size_t recordLength, std::span<const uint8_t> records) {
+    RecordFile file(path, O_WRONLY | O_CREAT);
+    // The place depends on the length, so the whole file is held while it
+    // is measured and written.
+    file.lock(F_WRLCK, 0, 0);
+    const uint64_t wholeRecords = file.length() / recordLength;
+    file.writeAt(off_t(wholeRecords * recordLength), records);
+}
+
+}  // namespace platform
