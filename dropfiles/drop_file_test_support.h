@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "platform/failure.h"
 #include "platform/fake/scratch_directory.h"
+#include "vantry/session.h"
 
 namespace vantry::testing {
 
@@ -25,6 +28,27 @@ inline int16_t failureOf(const std::function<void()>& operation) {
         return failure.code;
     }
     return 0;
+}
+
+// The text of lines each ended by CR LF, as the writers give them.
+inline std::string crlf(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+// A session field read as text (numbers in plain decimal), so that one table
+// of cases can check fields of every type.
+using FieldReading = std::function<std::string(const Session&)>;
+template <typename Member>
+FieldReading fieldOf(Member member) {
+    return [member](const Session& s) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(s.*member)>, std::string>) {
+            return s.*member;
+        } else {
+            return std::to_string(s.*member);
+        }
+    };
 }
 
 }  // namespace vantry::testing

@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "dropfiles/drop_file_test_support.h"
@@ -17,24 +16,20 @@ namespace {
 
 using platform::testing::ScratchDirectory;
 using platform::testing::splitLines;
+using testing::crlf;
 using testing::failureOf;
+using testing::fieldOf;
+using Reading = testing::FieldReading;
 using Lines = std::vector<std::string>;
 
 // A whole SFDOORS.DAT of a remote caller whose every value is already in the
 // form the writer gives back, so that a round trip changes line 7 only.
 const Lines fullSfdoors = {
-    "412",        "Marta Klein", "OSPREY", "Marta", "14400",        "2",          "90",
-    "51234",      "C:\\SF\\",    "FALSE",  "40000", "301",          "1450",       "120",
-    "34200",      "45",          "L17",    "L18",   "L19",          "9600",       "TRUE",
-    "L22",        "L23",         "3",      "-7",    "2",            "16384",      "12",
-    "340",        "2210",        "218-555-0177",    "Duluth, MN",   "Sends mail nightly",
+    "412", "Marta Klein", "OSPREY", "Marta", "14400", "2", "90", "51234", "C:\\SF\\", "FALSE",  // 1-10
+    "40000", "301", "1450", "120", "34200", "45", "L17", "L18", "L19", "9600",                   // 11-20
+    "TRUE", "L22", "L23", "3", "-7", "2", "16384", "12", "340", "2210",                          // 21-30
+    "218-555-0177", "Duluth, MN", "Sends mail nightly",                                          // 31-33
 };
-
-std::string crlf(const Lines& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
 
 struct SfdoorsTest : ::testing::Test {
     ScratchDirectory dir;
@@ -44,18 +39,6 @@ struct SfdoorsTest : ::testing::Test {
     void place(const Lines& lines) { door.session.dropFilePath = dir.writeLines("SFDOORS.DAT", lines); }
     Lines written() { return splitLines(dir.read("SFDOORS.DAT")); }
 };
-
-using Reading = std::function<std::string(const Session&)>;
-template <typename Member>
-Reading field(Member member) {
-    return [member](const Session& s) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(s.*member)>, std::string>) {
-            return s.*member;
-        } else {
-            return std::to_string(s.*member);
-        }
-    };
-}
 
 struct FieldCase {
     int line;
@@ -69,24 +52,24 @@ TEST_F(SfdoorsTest, EveryLineFillsItsField) {
 
     using S = Session;
     const FieldCase cases[] = {
-        {1, field(&S::userRecordNumber), ""}, {2, field(&S::userName), ""},
-        {3, field(&S::userPassword), ""},     {4, field(&S::firstName), ""},
-        {5, field(&S::baudRate), ""},         {6, field(&S::comPort), ""},
-        {7, field(&S::minutesLeft), ""},      {8, field(&S::sfdoorsLine8), ""},
-        {9, field(&S::sfdoorsLine9), ""},     {10, field(&S::sfAnsiText), ""},
-        {10, field(&S::ansiActive), "0"},     {11, field(&S::securityLevel), ""},
-        {12, field(&S::totalUploads), ""},    {13, field(&S::totalDownloads), ""},
-        {14, field(&S::timeAllowed), ""},     {15, field(&S::logonSeconds), ""},
-        {15, field(&S::logonTime), "9:30"},   {16, field(&S::sfdoorsLine16), "2700"},
-        {17, field(&S::sfdoorsLine17), ""},   {18, field(&S::sfdoorsLine18), ""},
-        {19, field(&S::sfdoorsLine19), ""},   {20, field(&S::sfdoorsLine20), ""},
-        {21, field(&S::errorCorrected), "1"}, {22, field(&S::sfdoorsLine22), ""},
-        {23, field(&S::sfdoorsLine23), ""},   {24, field(&S::nodeNumber), ""},
-        {25, field(&S::sfdoorsLine25), ""},   {26, field(&S::filesToday), ""},
-        {27, field(&S::maxDailyDownloadK), ""}, {28, field(&S::dailyDownloadK), ""},
-        {29, field(&S::totalUploadK), ""},    {30, field(&S::totalDownloadK), ""},
-        {31, field(&S::homePhone), ""},       {32, field(&S::userCity), ""},
-        {33, field(&S::optionalLastLine), ""},
+        {1, fieldOf(&S::userRecordNumber), ""}, {2, fieldOf(&S::userName), ""},
+        {3, fieldOf(&S::userPassword), ""},     {4, fieldOf(&S::firstName), ""},
+        {5, fieldOf(&S::baudRate), ""},         {6, fieldOf(&S::comPort), ""},
+        {7, fieldOf(&S::minutesLeft), ""},      {8, fieldOf(&S::sfdoorsLine8), ""},
+        {9, fieldOf(&S::sfdoorsLine9), ""},     {10, fieldOf(&S::sfAnsiText), ""},
+        {10, fieldOf(&S::ansiActive), "0"},     {11, fieldOf(&S::securityLevel), ""},
+        {12, fieldOf(&S::totalUploads), ""},    {13, fieldOf(&S::totalDownloads), ""},
+        {14, fieldOf(&S::timeAllowed), ""},     {15, fieldOf(&S::logonSeconds), ""},
+        {15, fieldOf(&S::logonTime), "9:30"},   {16, fieldOf(&S::sfdoorsLine16), "2700"},
+        {17, fieldOf(&S::sfdoorsLine17), ""},   {18, fieldOf(&S::sfdoorsLine18), ""},
+        {19, fieldOf(&S::sfdoorsLine19), ""},   {20, fieldOf(&S::sfdoorsLine20), ""},
+        {21, fieldOf(&S::errorCorrected), "1"}, {22, fieldOf(&S::sfdoorsLine22), ""},
+        {23, fieldOf(&S::sfdoorsLine23), ""},   {24, fieldOf(&S::nodeNumber), ""},
+        {25, fieldOf(&S::sfdoorsLine25), ""},   {26, fieldOf(&S::filesToday), ""},
+        {27, fieldOf(&S::maxDailyDownloadK), ""}, {28, fieldOf(&S::dailyDownloadK), ""},
+        {29, fieldOf(&S::totalUploadK), ""},    {30, fieldOf(&S::totalDownloadK), ""},
+        {31, fieldOf(&S::homePhone), ""},       {32, fieldOf(&S::userCity), ""},
+        {33, fieldOf(&S::optionalLastLine), ""},
     };
     for (const FieldCase& c : cases) {
         SCOPED_TRACE("line " + std::to_string(c.line));
@@ -181,26 +164,26 @@ struct ConversionCase {
 TEST_F(SfdoorsTest, RatesSwitchesAndTimesAreConvertedOnReadingAndWrittenBackInTheFilesForm) {
     using S = Session;
     const ConversionCase cases[] = {
-        {5, "0", field(&S::baudRate), "LOCAL", "0"},
-        {5, "LOCAL", field(&S::baudRate), "LOCAL", "0"},
-        {5, "", field(&S::baudRate), "LOCAL", "0"},
-        {5, "38400 ARQ", field(&S::baudRate), "38400 ARQ", "38400 ARQ"},
-        {5, "  2400  ", field(&S::baudRate), "2400", "2400"},
-        {6, "16", field(&S::comPort), "16", "16"},
-        {6, "COM2", field(&S::comPort), "0", "0"},
-        {10, "true", field(&S::ansiActive), "-1", "true"},
-        {10, "True", field(&S::ansiRequested), "-1", "True"},
-        {10, "FALSE", field(&S::ansiRequested), "0", "FALSE"},
-        {10, "Y", field(&S::ansiActive), "0", "Y"},
-        {15, "34200", field(&S::logonTime), "9:30", "34200"},
-        {15, "32700", field(&S::logonTime), "9:5", "32700"},
-        {15, "86399", field(&S::logonTime), "23:59", "86399"},
-        {16, "-3", field(&S::sfdoorsLine16), "-180", "-3"},
-        {16, "35791394", field(&S::sfdoorsLine16), "2147483640", "35791394"},
-        {21, "TRUE", field(&S::errorCorrected), "1", "TRUE"},
-        {21, "true", field(&S::errorCorrected), "1", "TRUE"},
-        {21, "Y", field(&S::errorCorrected), "0", "FALSE"},
-        {21, "", field(&S::errorCorrected), "0", "FALSE"},
+        {5, "0", fieldOf(&S::baudRate), "LOCAL", "0"},
+        {5, "LOCAL", fieldOf(&S::baudRate), "LOCAL", "0"},
+        {5, "", fieldOf(&S::baudRate), "LOCAL", "0"},
+        {5, "38400 ARQ", fieldOf(&S::baudRate), "38400 ARQ", "38400 ARQ"},
+        {5, "  2400  ", fieldOf(&S::baudRate), "2400", "2400"},
+        {6, "16", fieldOf(&S::comPort), "16", "16"},
+        {6, "COM2", fieldOf(&S::comPort), "0", "0"},
+        {10, "true", fieldOf(&S::ansiActive), "-1", "true"},
+        {10, "True", fieldOf(&S::ansiRequested), "-1", "True"},
+        {10, "FALSE", fieldOf(&S::ansiRequested), "0", "FALSE"},
+        {10, "Y", fieldOf(&S::ansiActive), "0", "Y"},
+        {15, "34200", fieldOf(&S::logonTime), "9:30", "34200"},
+        {15, "32700", fieldOf(&S::logonTime), "9:5", "32700"},
+        {15, "86399", fieldOf(&S::logonTime), "23:59", "86399"},
+        {16, "-3", fieldOf(&S::sfdoorsLine16), "-180", "-3"},
+        {16, "35791394", fieldOf(&S::sfdoorsLine16), "2147483640", "35791394"},
+        {21, "TRUE", fieldOf(&S::errorCorrected), "1", "TRUE"},
+        {21, "true", fieldOf(&S::errorCorrected), "1", "TRUE"},
+        {21, "Y", fieldOf(&S::errorCorrected), "0", "FALSE"},
+        {21, "", fieldOf(&S::errorCorrected), "0", "FALSE"},
     };
     for (const ConversionCase& c : cases) {
         SCOPED_TRACE("line " + std::to_string(c.line) + " \"" + c.text + "\"");
@@ -228,6 +211,21 @@ TEST_F(SfdoorsTest, ALocalRateSetInTheSessionGoesBackAsZero) {
 
     EXPECT_EQ(written().at(4), "0");
     EXPECT_EQ(written().at(20), "FALSE");
+}
+
+// Only TRUE on line 21 says anything about the link; other text leaves the
+// flag as the session had it.
+TEST_F(SfdoorsTest, ALinkLineOtherThanTrueLeavesTheFlagAsItWas) {
+    Lines lines = fullSfdoors;
+    lines[20] = "FALSE";
+    place(lines);
+    door.session.errorCorrected = 1;
+
+    readSfdoors(door);
+    writeSfdoors(door);
+
+    EXPECT_EQ(door.session.errorCorrected, 1);
+    EXPECT_EQ(written().at(20), "TRUE");
 }
 
 TEST_F(SfdoorsTest, TheLastLineGoesBackOnlyWhenItHoldsSomething) {
