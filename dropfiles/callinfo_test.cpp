@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dropfiles/drop_file_test_support.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/scratch_directory.h"
 #include "vantry/error_report.h"
@@ -17,16 +18,19 @@ namespace {
 
 using platform::testing::ScratchDirectory;
 using platform::testing::splitLines;
+using testing::failureOf;
+using testing::useRealBbsNode;
 using Lines = std::vector<std::string>;
 
 // A whole CALLINFO.BBS whose every line is already in the form the writer
 // gives back, so that a round trip with the same minutes changes nothing.
 const Lines fullCallinfo = {
-    "Marta Klein",  "4",        "Duluth, MN", "110",      "45",     "COLOR",          "OSPREY",   "204",
-    "12",           "10:02",    "10:02 03/14/94",         "ABCG",   "2",              "16384",    "340",
-    "7",            "218-555-0177",           "03/12/94 20:15",     "Y",              "Z",        "03/11/94",
-    "1022",         "25",       "Y",          "301",      "1450",   "8N1",            "REMOTE",   "COM2",
-    "09/12/62",     "38400",    "X",          "V.42bis/MNP5",       "Y",              "3",        "Z",
+    "Marta Klein", "4", "Duluth, MN", "110", "45", "COLOR",                              // 1-6
+    "OSPREY", "204", "12", "10:02", "10:02 03/14/94", "ABCG",                            // 7-12
+    "2", "16384", "340", "7", "218-555-0177", "03/12/94 20:15",                          // 13-18
+    "Y", "Z", "03/11/94", "1022", "25", "Y",                                             // 19-24
+    "301", "1450", "8N1", "REMOTE", "COM2", "09/12/62",                                  // 25-30
+    "38400", "X", "V.42bis/MNP5", "Y", "3", "Z",                                         // 31-36
 };
 
 // One door for one case, so that cases of a table do not share a session.
@@ -34,16 +38,6 @@ struct Node {
     platform::FakePlatform fake;  // ten o'clock
     Door door{fake.services};
 };
-
-// The failure code that `operation` raised, 0 when it raised none.
-int16_t failureOf(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const platform::Failure& failure) {
-        return failure.code;
-    }
-    return 0;
-}
 
 struct CallinfoTest : ::testing::Test {
     ScratchDirectory dir;
@@ -61,11 +55,10 @@ struct CallinfoTest : ::testing::Test {
 };
 
 TEST_F(CallinfoTest, AWwivFileWithABarePortIsARemoteCallerOnPortOne) {
-    dir.copyIn(TOLVEX_FIXTURES_DIR "/real-bbs/callinfo/04-wwiv-31-lines-bare-port/input", "input");
+    useRealBbsNode(dir, "callinfo/04-wwiv-31-lines-bare-port");
     const std::string path = "input/WWIV/E/1/TEMP/callinfo.bbs";
     const Lines original = splitLines(dir.read(path));
     ASSERT_EQ(original.size(), 31u);
-    dir.setEnvironment("DRIVE_C", dir.path("input"));
     Node node;
     Session& s = node.door.session;
     s.dropFilePath = "C:\\WWIV\\E\\1\\TEMP\\CALLINFO.BBS";

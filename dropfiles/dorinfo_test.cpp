@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "dropfiles/drop_file_test_support.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/scratch_directory.h"
 #include "vantry/error_report.h"
@@ -17,13 +17,15 @@ namespace {
 
 using platform::testing::ScratchDirectory;
 using platform::testing::splitLines;
+using testing::failureOf;
+using testing::useRealBbsNode;
 using Lines = std::vector<std::string>;
 
 // A DORINFO1.DEF whose every line is already in the form the writer gives
 // back, so that a round trip with the same minutes left changes nothing.
 const Lines fullDorinfo = {
-    "Harbor Lights", "Ellen",  "Marsh", "COM2", "19200 BAUD,N,8,1", "-1",
-    "Marta",         "Klein",  "Duluth, MN",    "2",    " 110",      " 45",
+    "Harbor Lights", "Ellen", "Marsh", "COM2", "19200 BAUD,N,8,1", "-1",  // 1-6
+    "Marta", "Klein", "Duluth, MN", "2", " 110", " 45",                   // 7-12
 };
 
 // One door for one case, so that cases of a table do not share a session.
@@ -31,16 +33,6 @@ struct Node {
     platform::FakePlatform fake;
     Door door{fake.services};
 };
-
-// The failure code that `operation` raised, 0 when it raised none.
-int16_t failureOf(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const platform::Failure& failure) {
-        return failure.code;
-    }
-    return 0;
-}
 
 struct DorinfoTest : ::testing::Test {
     ScratchDirectory dir;
@@ -60,11 +52,10 @@ struct DorinfoTest : ::testing::Test {
 };
 
 TEST_F(DorinfoTest, AWwivAliasFileIsReadAndGoesBackUnderItsLowerCaseName) {
-    dir.copyIn(TOLVEX_FIXTURES_DIR "/real-bbs/dorinfo/04-wwiv-alias-dorinfo1-lowercase/input", "input");
+    useRealBbsNode(dir, "dorinfo/04-wwiv-alias-dorinfo1-lowercase");
     const std::string folder = "input/WWIV/E/1/TEMP";
     const Lines original = splitLines(dir.read(folder + "/dorinfo1.def"));
     ASSERT_EQ(original.size(), 12u);
-    dir.setEnvironment("DRIVE_C", dir.path("input"));
     Node node;
     Session& s = node.door.session;
     s.dropFilePath = "C:\\WWIV\\E\\1\\TEMP\\DORINFO1.DEF";
