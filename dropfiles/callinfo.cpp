@@ -111,7 +111,8 @@ void applyGraphicsMode(Session& s) { s.ansiRequested = s.graphicsMode == "COLOR"
 // The logon stamp begins with the time of the call. WWIV writes a bare "0"
 // there: with no hours and minutes to read, the call is taken to begin now,
 // as in the formats that carry no logon time, rather than at midnight,
-// which would charge the caller every minute of the day so far.
+// which would show every minute of the day so far as used and hand that
+// back to the BBS on line 9.
 void settleLogonTime(Door& door) {
     Session& s = door.session;
     s.logonTime = trimmed(s.logonStamp.substr(0, 5));
