@@ -1,0 +1,47 @@
+#pragma once
+// What the PCBoard format tests share: a real PCBoard node copied in, byte
+// patches of its binary records, and little-endian words as they appear in
+// a record.
+#include <cstdint>
+#include <string>
+
+#include "dropfiles/drop_file_test_support.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/fake/scratch_directory.h"
+#include "vantry/door.h"
+
+namespace vantry::testing {
+
+inline std::string word(int value) { return {char(value & 0xff), char((value >> 8) & 0xff)}; }
+inline std::string longWord(int32_t value) {
+    const uint32_t v = uint32_t(value);
+    return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+}
+
+// One PCBoard node as the BBS left it, on drive C:.
+struct PcboardNode {
+    platform::testing::ScratchDirectory dir;
+    platform::FakePlatform fake;
+    Door door{fake.services};
+
+    PcboardNode(const std::string& fixture, const std::string& dropFile) {
+        useRealBbsNode(dir, fixture);
+        dir.setEnvironment("PCBDAT", std::nullopt);
+        door.session.dropFilePath = dropFile;
+    }
+
+    // `bytes` written over the file from `offset` on.
+    void patch(const std::string& name, size_t offset, const std::string& bytes) {
+        std::string content = dir.read(name);
+        content.replace(offset, bytes.size(), bytes);
+        dir.write(name, content);
+    }
+    // Line `number` (1-based) of a text file replaced.
+    void replaceLine(const std::string& name, size_t number, const std::string& line) {
+        auto lines = platform::testing::splitLines(dir.read(name));
+        lines.at(number - 1) = line;
+        dir.write(name, crlf(lines));
+    }
+};
+
+}  // namespace vantry::testing

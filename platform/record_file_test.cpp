@@ -1,0 +1,129 @@
+#include "platform/record_file.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/failure.h"
+#include "platform/fake/scratch_directory.h"
+
+namespace platform {
+namespace {
+
+using testing::ScratchDirectory;
+
+int16_t failureOf(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const Failure& failure) {
+        return failure.code;
+    }
+    return 0;
+}
+
+std::string asText(std::span<const uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::span<const uint8_t> asBytes(const std::string& text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+TEST(RecordFile, RecordsAreNumberedFromOneAndOnlyWholeRecordsInsideTheFileAreRead) {
+    ScratchDirectory dir;
+    dir.write("USERS", "aaaabbbbcc");
+    std::array<uint8_t, 4> record{};
+
+    readRecord(dir.path("USERS"), 2, record);
+    EXPECT_EQ(asText(record), "bbbb");
+    struct Case {
+        const char* name;
+        uint32_t number;
+        int16_t failure;
+    };
+    for (const Case& c : {Case{"record 0", 0, 63}, Case{"cut off by the end", 3, 62}, Case{"past the end", 4, 63}}) {
+        EXPECT_EQ(failureOf([&] { readRecord(dir.path("USERS"), c.number, record); }), c.failure) << c.name;
+    }
+    EXPECT_EQ(failureOf([&] { readRecord(dir.path("MISSING"), 1, record); }), 53);
+    EXPECT_EQ(failureOf([&] { fileLength(dir.path("MISSING")); }), 53);
+    EXPECT_EQ(fileLength(dir.path("USERS")), 10u);
+}
+
+TEST(RecordFile, AWriteReplacesOnlyItsRecordAndNeverShortensTheFile) {
+    ScratchDirectory dir;
+    dir.write("PCBOARD.SYS", "1111222233334444tail");
+
+    writeRecord(dir.path("PCBOARD.SYS"), 2, asBytes("xxxx"));
+    EXPECT_EQ(dir.read("PCBOARD.SYS"), "1111xxxx33334444tail");
+
+    writeRecord(dir.path("NEW"), 1, asBytes("new!"));
+    EXPECT_EQ(dir.read("NEW"), "new!");
+    EXPECT_EQ(failureOf([&] { writeRecord(dir.path("NO/SUCH/DIR/FILE"), 1, asBytes("x")); }), 76);
+}
+
+// What another node wrote into the record since it was read survives; only
+// the changed bytes are the writer's.
+TEST(RecordFile, AnUpdateChangesTheRecordAsTheFileHoldsItNow) {
+    ScratchDirectory dir;
+    dir.write("USERS", "aaaabbbbcccc");
+    std::array<uint8_t, 4> record{};
+    readRecord(dir.path("USERS"), 2, record);
+    dir.write("USERS", "aaaabBBbcccc");  // another node, meanwhile
+
+    updateRecord(dir.path("USERS"), 2, record, [](std::span<uint8_t> r) { r[0] = 'X'; });
+
+    EXPECT_EQ(dir.read("USERS"), "aaaaXBBbcccc");
+    EXPECT_EQ(asText(record), "XBBb");
+    EXPECT_EQ(failureOf([&] { updateRecord(dir.path("USERS"), 4, record, [](std::span<uint8_t>) {}); }), 63);
+    EXPECT_EQ(dir.read("USERS"), "aaaaXBBbcccc");
+}
+
+// Another process asks whether it could write the record while the update
+// is under way; POSIX shows a process its own locks only through another.
+TEST(RecordFile, AnUpdateHoldsAWriteLockOnItsRecordOnly) {
+    ScratchDirectory dir;
+    dir.write("USERS", "aaaabbbbcccc");
+    const std::string path = dir.path("USERS");
+    auto lockedByOther = [&](off_t start) {
+        const pid_t child = fork();
+        if (child == 0) {
+            const int fd = open(path.c_str(), O_RDWR);
+            struct flock probe {};
+            probe.l_type = F_WRLCK;
+            probe.l_whence = SEEK_SET;
+            probe.l_start = start;
+            probe.l_len = 4;
+            const bool ok = fd >= 0 && fcntl(fd, F_GETLK, &probe) == 0;
+            _exit(!ok ? 2 : probe.l_type == F_UNLCK ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WEXITSTATUS(status);
+    };
+    int recordTwo = -1, recordThree = -1;
+    std::array<uint8_t, 4> record{};
+
+    updateRecord(path, 2, record, [&](std::span<uint8_t>) {
+        recordTwo = lockedByOther(4);
+        recordThree = lockedByOther(8);
+    });
+
+    EXPECT_EQ(recordTwo, 1);
+    EXPECT_EQ(recordThree, 0);
+}
+
+TEST(RecordFile, AppendedRecordsFollowTheLastWholeRecord) {
+    ScratchDirectory dir;
+    appendRecords(dir.path("CALLER"), 4, asBytes("one."));
+    appendRecords(dir.path("CALLER"), 4, asBytes("two.three"));  // a record cut off by a crash
+    appendRecords(dir.path("CALLER"), 4, asBytes("fourfive"));
+
+    EXPECT_EQ(dir.read("CALLER"), "one.two.threfourfive");  // the stray "e" overwritten
+}
+
+}  // namespace
+}  // namespace platform
