@@ -4,7 +4,8 @@
 // code, the local markers, the port, the node and the few values derived
 // from other lines are handled after the table, in the order of their lines,
 // so that a later line still overrides an earlier one.
-#include "dropfiles/callinfo.h"
+#include "dropfiles/getsys.h"
+#include "dropfiles/putsys.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,5 @@
-#include "dropfiles/dorinfo.h"
+#include "dropfiles/getsys.h"
+#include "dropfiles/putsys.h"
 
 #include <gtest/gtest.h>
 

@@ -32,34 +32,48 @@ std::string shownAt(platform::FakePlatform& fake, int row) { return fake.console
 
 std::string blanks(size_t count) { return std::string(count, ' '); }
 
-struct UnsupportedCase {
-    const char* path;
-    const char* format;
+// A reader's or writer's failure, with the trap that claimed it.
+struct Claim {
+    int16_t code = 0;
+    TrapGroup group = TrapGroup::framework;
+    int16_t location = 0;
 };
 
-TEST(ReaderChoice, AFormatWithoutAReaderYetStopsWithAMessageInsteadOfRunningUnread) {
-    const UnsupportedCase cases[] = {
-        {"C:\\PCB\\PCBOARD.SYS", "PCBOARD.SYS"},   {"C:\\PCB\\USERS.SYS", "USERS.SYS"},
-        {"C:\\WWIV\\CALLINFO.BBS", "CALLINFO.BBS"}, {"C:\\RA\\DORINFO1.DEF", "DORINFOx.DEF"},
-        {"C:\\RA\\DORINFO.DEF", "DORINFOx.DEF"},    {"C:\\SF\\SFDOORS.DAT", "SFDOORS.DAT"},
-        {"C:\\WC\\USERINFO.DAT", "USERINFO.DAT"},   {"C:\\GT\\GTUSER.BBS", "GTUSER.BBS"},
-        {"C:\\TB\\TRIBBS.SYS", "TRIBBS.SYS"},       {"/srv/bbs/node1/tribbs.sys", "TRIBBS.SYS"},
+Claim failureOf(Door& door, bool (*choose)(Door&)) {
+    try {
+        choose(door);
+    } catch (const platform::Failure& failure) {
+        return {failure.code, door.trap.group, door.trap.claimedLocation};
+    }
+    ADD_FAILURE() << "no failure";
+    return {};
+}
+
+// With no drop file there, each name reaches its own reader, which reports
+// the missing file at its own location.
+TEST(ReaderChoice, EachFormatNameReachesItsOwnReader) {
+    const struct {
+        const char* path;
+        int16_t location;
+    } cases[] = {
+        {"C:\\PCB\\PCBOARD.SYS", 50},  {"C:\\PCB\\USERS.SYS", 80},    {"C:\\BBS\\DOOR.SYS", 30},
+        {"C:\\WWIV\\CALLINFO.BBS", 20}, {"C:\\RA\\DORINFO1.DEF", 40},  {"C:\\RA\\DORINFO.DEF", 40},
+        {"C:\\SF\\SFDOORS.DAT", 120},   {"C:\\WC\\USERINFO.DAT", 30},  {"C:\\GT\\GTUSER.BBS", 45},
+        {"C:\\TB\\TRIBBS.SYS", 73},     {"/srv/bbs/node1/tribbs.sys", 73},
     };
-    for (const UnsupportedCase& c : cases) {
+    ScratchDirectory dir;
+    dir.setEnvironment("DRIVE_C", dir.path().string());
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         platform::FakePlatform fake;
-        fake.dos.storeExitCode(0);
         Door door(fake.services);
         door.session.dropFilePath = c.path;
 
-        const Outcome outcome = attempt(door, readDropFile);
+        const Claim claim = failureOf(door, readDropFile);
 
-        EXPECT_FALSE(outcome.returned);
-        EXPECT_EQ(outcome.exitCode, 0);
-        EXPECT_FALSE(door.trap.claimed);
-        EXPECT_EQ(door.session.dropFileKind, 0);
-        EXPECT_EQ(shownAt(fake, 19).find(std::string(c.format) + " drop files are not supported yet."), 0u);
-        EXPECT_EQ(shownAt(fake, 20).find("Set the BBS up to write DOOR.SYS for this door."), 0u);
+        EXPECT_EQ(claim.code, 53);
+        EXPECT_EQ(claim.group, TrapGroup::dropReader);
+        EXPECT_EQ(claim.location, c.location);
     }
 }
 
@@ -123,27 +137,26 @@ TEST(WriterChoice, DoorSysIsRewrittenAndTheKindsWithoutAWriteBackWriteNothing) {
     }
 }
 
-TEST(WriterChoice, AKnownFormatWithoutAWriterYetIsNamedAndNoFileIsTouched) {
-    ScratchDirectory dir;
+// A drop file in a folder that is not there: each kind reaches its own
+// writer, which fails at its own location.
+TEST(WriterChoice, EachKindReachesItsOwnWriter) {
     const struct {
         int16_t kind;
-        const char* format;
-    } cases[] = {{1, "PCBOARD.SYS"}, {2, "USERS.SYS"},    {4, "CALLINFO.BBS"}, {6, "DORINFOx.DEF"},
-                 {7, "SFDOORS.DAT"}, {8, "USERINFO.DAT"}, {10, "TRIBBS.SYS"}};
+        int16_t location;
+    } cases[] = {{1, 9921}, {2, 9924}, {3, 9919}, {4, 9917}, {6, 9920}, {7, 9922}, {8, 9923}, {10, 9950}};
+    ScratchDirectory dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         platform::FakePlatform fake;
         Door door(fake.services);
-        door.session.dropFilePath = dir.path("DROP.FILE");
+        door.session.dropFilePath = dir.path("GONE/DROP.FILE");
         door.session.dropFileKind = c.kind;
 
-        const Outcome outcome = attempt(door, writeDropFile);
+        const Claim claim = failureOf(door, writeDropFile);
 
-        // The session end goes on to log the caller off or hand it back.
-        EXPECT_TRUE(outcome.returned);
-        EXPECT_TRUE(outcome.result);
-        EXPECT_EQ(shownAt(fake, 19).find(std::string(c.format) + " drop files are not supported yet."), 0u);
-        EXPECT_TRUE(dir.names().empty());
+        EXPECT_NE(claim.code, 0);
+        EXPECT_EQ(claim.group, TrapGroup::dropWriter);
+        EXPECT_EQ(claim.location, c.location);
     }
 }
 

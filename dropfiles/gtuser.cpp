@@ -1,6 +1,7 @@
 // GTUSER.BBS: the security level is coded in the line's first character,
 // eight blank-bounded fields follow, and the line ends with the logon time.
-#include "dropfiles/gtuser.h"
+#include "dropfiles/getsys.h"
+#include "dropfiles/putsys.h"
 
 #include <algorithm>
 #include <array>

@@ -10,13 +10,6 @@
 
 namespace vantry {
 
-// Reads dropFilePath, PCBOARD.DAT and the caller's user record;
-// dropFileKind becomes 1.
-void readPcboardSys(Door& door);
-// Writes the caller's user record, then PCBOARD.SYS: handed back to the
-// BBS, or, when the caller is logged off, the logoff record and the four
-// caller-log lines.
-void writePcboardSys(Door& door);
 
 // Which PCBOARD.SYS fields a format takes: all of them for the drop file
 // itself, all but the password, the minutes used, the language and the full

@@ -1,4 +1,6 @@
+#include "dropfiles/getsys.h"
 #include "dropfiles/pcboard_sys.h"
+#include "dropfiles/putsys.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,8 @@
 // fills and what goes back on it; the lines converted on the way in and out
 // (the rate, the switches, the logon time, line 16 and the optional last
 // line) are handled after the table.
-#include "dropfiles/sfdoors.h"
+#include "dropfiles/getsys.h"
+#include "dropfiles/putsys.h"
 
 #include <limits>
 #include <optional>

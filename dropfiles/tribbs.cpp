@@ -1,7 +1,8 @@
 // TRIBBS.SYS: one table says which session field each line fills, whether
 // its blanks are stripped first, and what goes back on it. The rate lines
 // and the two names are converted after the table.
-#include "dropfiles/tribbs.h"
+#include "dropfiles/getsys.h"
+#include "dropfiles/putsys.h"
 
 #include <string>
 #include <vector>

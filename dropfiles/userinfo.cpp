@@ -1,14 +1,14 @@
 // USERINFO.DAT: 19 lines, one value each, read over what the DOOR.SYS beside
 // it gave. One table says which session field every line fills and what goes
 // back on it; the logon time is derived after the table.
-#include "dropfiles/userinfo.h"
+#include "dropfiles/getsys.h"
+#include "dropfiles/putsys.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "dropfiles/common.h"
-#include "dropfiles/getsys.h"
 #include "dropfiles/line_fields.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"

@@ -2,7 +2,8 @@
 // door's own fields replaced. Fields written by a C program end with a NUL,
 // so text is read with its NULs made blanks, and a written text field keeps
 // the field's last byte, its terminator, as it was.
-#include "dropfiles/users_sys.h"
+#include "dropfiles/getsys.h"
+#include "dropfiles/putsys.h"
 
 #include <cstdint>
 #include <span>
