@@ -234,7 +234,10 @@ void FdLine::waitUntilWritable() {
 }
 
 int FdLine::beginChildUse() {
-    if (!isOpen()) return -1;
+    if (!isOpen()) {
+        noLine_ = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        return noLine_;
+    }
     discardBuffer();
     if (!device_) {
         // The child inherits standard input and output, which are the line.
@@ -246,6 +249,10 @@ int FdLine::beginChildUse() {
 }
 
 void FdLine::endChildUse() {
+    if (noLine_ >= 0) {
+        ::close(noLine_);
+        noLine_ = -1;
+    }
     if (!isOpen()) return;
     if (device_) {
         device_->reapplyOwnSettings();

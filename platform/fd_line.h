@@ -59,6 +59,7 @@ private:
     bool hungUp_ = false;
     bool outIsSocket_ = true;
     int handedFlags_[2] = {0, 0};  // the flags the BBS gave standard input and output
+    int noLine_ = -1;              // the null device a child gets while no port is open
     std::string buffer_;
     size_t head_ = 0;
 };

@@ -208,6 +208,22 @@ TEST(SerialLine, PortZeroOpensNothingAndTheKitStaysQuiet) {
     EXPECT_EQ(line.pollDescriptor(), -1);
 }
 
+// A session at the sysop's keyboard opens no port, yet the door may still
+// run the protocol driver; the driver must not get the door's own standard
+// input and output, which are the sysop's console.
+TEST(SerialLine, WithNoPortOpenAChildGetsTheNullDevice) {
+    FdLine line;
+    const int childFd = line.beginChildUse();
+    ASSERT_GE(childFd, 0);
+    struct stat given {}, null {};
+    ASSERT_EQ(fstat(childFd, &given), 0);
+    ASSERT_EQ(stat("/dev/null", &null), 0);
+    EXPECT_EQ(given.st_rdev, null.st_rdev);
+    EXPECT_TRUE(S_ISCHR(given.st_mode));
+    line.endChildUse();
+    EXPECT_EQ(fcntl(childFd, F_GETFD), -1) << "closed again";
+}
+
 TEST(SerialLine, ADeviceThatCannotServeIsDeviceUnavailable) {
     for (const char* device : {"/nonexistent/ttyS9", "/dev/null"}) {
         SCOPED_TRACE(device);

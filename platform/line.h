@@ -43,7 +43,8 @@ public:
     // Hands the line to a child process (the protocol driver) for its
     // standard input and output, and takes it back afterwards. -1 when the
     // child should keep the door's own standard input and output (a
-    // handed-over line, or none).
+    // handed-over line). With no port open the child gets the null device:
+    // the door's own standard input and output are then the sysop's console.
     virtual int beginChildUse() = 0;
     virtual void endChildUse() = 0;
 
