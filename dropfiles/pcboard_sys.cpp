@@ -46,7 +46,8 @@ void takeSwitches(Session& s, RecordBytes r) {
     s.pcbSysopFlag = strippedAt(r, sysopFlagAt, 1);
     s.errorCorrected = flagAt(r, errorCorrectedAt) == -1 ? 1 : 0;
     const bool colour = textAt(r, graphicsAt, 1) == "Y";
-    s.graphicsMode = colour ? "Y" : "N";
+    // Built as one character: GCC 12 at -O2 warns falsely on assigning a literal here.
+    s.graphicsMode = std::string(1, colour ? 'Y' : 'N');
     s.ansiRequested = colour ? -1 : 0;
     s.nodeChatFlag = textAt(r, nodeChatAt, 1);
 }

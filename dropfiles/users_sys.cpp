@@ -76,7 +76,8 @@ void takeFields(Session& s, RecordBytes r) {
     // file, whose fields are blank-padded.
     s.dataPhone = nulCleanedAt(r, dataPhoneAt, phoneWidth);
     s.homePhone = nulCleanedAt(r, homePhoneAt, phoneWidth);
-    s.expertMode = r[expertAt] == 1 ? "Y" : "N";
+    // Built as one character: GCC 12 at -O2 warns falsely on assigning a literal here.
+    s.expertMode = std::string(1, r[expertAt] == 1 ? 'Y' : 'N');
     s.defaultProtocol = textAt(r, protocolAt, 1);
     s.securityLevel = int16At(r, securityAt);
     s.timesOn = int16At(r, timesOnAt);
