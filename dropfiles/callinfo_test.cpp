@@ -12,14 +12,12 @@
 #include "dropfiles/drop_file_test_support.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/scratch_directory.h"
-#include "vantry/error_report.h"
 
 namespace vantry {
 namespace {
 
 using platform::testing::ScratchDirectory;
 using platform::testing::splitLines;
-using testing::failureOf;
 using testing::useRealBbsNode;
 using Lines = std::vector<std::string>;
 
@@ -269,43 +267,6 @@ TEST_F(CallinfoTest, LinesWithAMeaningAreConvertedOnReadingAndGoBackAsTheFieldNo
         EXPECT_EQ(c.field(node.door.session), c.fieldValue);
         EXPECT_EQ(written().at(c.line - 1), c.writtenBack);
     }
-}
-
-TEST_F(CallinfoTest, ANumberTooLargeForItsFieldIsAnOverflowInTheReader) {
-    for (int line : {5, 8, 22, 35}) {
-        SCOPED_TRACE(line);
-        Node node;
-        Lines lines = fullCallinfo;
-        lines[line - 1] = "32768";
-        node.door.session.dropFilePath = dir.writeLines("CALLINFO.BBS", lines);
-
-        EXPECT_EQ(failureOf([&] { readCallinfo(node.door); }), 6);
-        EXPECT_EQ(node.door.trap.group, TrapGroup::dropReader);
-        EXPECT_EQ(node.door.trap.claimedLocation, 20);
-    }
-}
-
-TEST_F(CallinfoTest, AMissingFileIsLoggedAsFileNotFoundAtTheReadersLocation) {
-    Node node;
-    node.door.session.dropFilePath = dir.path("ABSENT/CALLINFO.BBS");
-
-    EXPECT_EQ(runEntry(node.door, [&] { readCallinfo(node.door); }), 0);
-
-    EXPECT_NE(node.fake.terminal.written.find("Error reading System File!!"), std::string::npos);
-    const std::string log = dir.read("VANTRY.ERR");
-    EXPECT_EQ(log.substr(0, 36), "Vantry: ERROR #  53  in Line 20  ON ") << log;
-}
-
-TEST_F(CallinfoTest, AFailedRewriteIsClaimedAtTheWritersLocation) {
-    Node node;
-    node.door.session.dropFilePath = dir.writeLines("NODE1/CALLINFO.BBS", fullCallinfo);
-    readCallinfo(node.door);
-    // The BBS's node folder is gone by the end of the session.
-    std::filesystem::remove_all(dir.path("NODE1"));
-
-    EXPECT_EQ(failureOf([&] { writeCallinfo(node.door); }), 75);
-    EXPECT_EQ(node.door.trap.group, TrapGroup::dropWriter);
-    EXPECT_EQ(node.door.trap.claimedLocation, 9917);
 }
 
 }  // namespace

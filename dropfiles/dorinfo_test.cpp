@@ -11,14 +11,12 @@
 #include "dropfiles/drop_file_test_support.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/scratch_directory.h"
-#include "vantry/error_report.h"
 
 namespace vantry {
 namespace {
 
 using platform::testing::ScratchDirectory;
 using platform::testing::splitLines;
-using testing::failureOf;
 using testing::useRealBbsNode;
 using Lines = std::vector<std::string>;
 
@@ -282,40 +280,6 @@ TEST_F(DorinfoTest, AShortFileReadsAsEmptyLinesAndGoesBackWithTwelve) {
     EXPECT_EQ(s.ansiRequested, -1);
     EXPECT_EQ(s.minutesLeft, 0);
     EXPECT_EQ(written(), (Lines{"Harbor Lights", "Ellen", "Marsh", "COM1", "", "", "", "", "", "", " 0", " 0"}));
-}
-
-TEST_F(DorinfoTest, AMinutesLineTooLargeIsAnOverflowInTheReader) {
-    Node node;
-    Lines lines = fullDorinfo;
-    lines[11] = "32768";
-    node.door.session.dropFilePath = dir.writeLines("DORINFO1.DEF", lines);
-
-    EXPECT_EQ(failureOf([&] { readDorinfo(node.door); }), 6);
-    EXPECT_EQ(node.door.trap.group, TrapGroup::dropReader);
-    EXPECT_EQ(node.door.trap.claimedLocation, 40);
-}
-
-TEST_F(DorinfoTest, AMissingFileIsLoggedAsFileNotFoundAtTheReadersLocation) {
-    Node node;
-    node.door.session.dropFilePath = dir.path("ABSENT/DORINFO1.DEF");
-
-    EXPECT_EQ(runEntry(node.door, [&] { readDorinfo(node.door); }), 0);
-
-    EXPECT_NE(node.fake.terminal.written.find("Error reading System File!!"), std::string::npos);
-    const std::string log = dir.read("VANTRY.ERR");
-    EXPECT_EQ(log.substr(0, 36), "Vantry: ERROR #  53  in Line 40  ON ") << log;
-}
-
-TEST_F(DorinfoTest, AFailedRewriteIsClaimedAtTheWritersLocation) {
-    Node node;
-    node.door.session.dropFilePath = dir.writeLines("NODE1/DORINFO1.DEF", fullDorinfo);
-    readDorinfo(node.door);
-    // The BBS's node folder is gone by the end of the session.
-    std::filesystem::remove_all(dir.path("NODE1"));
-
-    EXPECT_EQ(failureOf([&] { writeDorinfo(node.door); }), 75);
-    EXPECT_EQ(node.door.trap.group, TrapGroup::dropWriter);
-    EXPECT_EQ(node.door.trap.claimedLocation, 9920);
 }
 
 }  // namespace

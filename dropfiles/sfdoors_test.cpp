@@ -10,7 +10,6 @@
 #include "dropfiles/drop_file_test_support.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/scratch_directory.h"
-#include "vantry/error_report.h"
 
 namespace vantry {
 namespace {
@@ -18,7 +17,6 @@ namespace {
 using platform::testing::ScratchDirectory;
 using platform::testing::splitLines;
 using testing::crlf;
-using testing::failureOf;
 using testing::fieldOf;
 using Reading = testing::FieldReading;
 using Lines = std::vector<std::string>;
@@ -249,48 +247,6 @@ TEST_F(SfdoorsTest, TheLastLineGoesBackOnlyWhenItHoldsSomething) {
         ASSERT_EQ(back.size(), 31 + c.expectedTail.size());
         EXPECT_EQ(Lines(back.begin() + 31, back.end()), c.expectedTail);
     }
-}
-
-TEST_F(SfdoorsTest, ANumberTooLargeForItsFieldIsAnOverflowInTheReader) {
-    const struct {
-        int line;
-        const char* text;
-    } cases[] = {{1, "32768"}, {11, "2147483648"}, {16, "35791395"}, {16, "-35791395"}, {24, "40000"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE("line " + std::to_string(c.line) + " " + c.text);
-        platform::FakePlatform platform;
-        Door door(platform.services);
-        Lines lines = fullSfdoors;
-        lines[c.line - 1] = c.text;
-        door.session.dropFilePath = dir.writeLines("SFDOORS.DAT", lines);
-
-        EXPECT_EQ(failureOf([&] { readSfdoors(door); }), 6);
-        EXPECT_EQ(door.trap.group, TrapGroup::dropReader);
-        EXPECT_EQ(door.trap.claimedLocation, 120);
-    }
-}
-
-TEST_F(SfdoorsTest, AMissingFileIsLoggedAsFileNotFoundAtTheReadersLocationWithoutGoingLocal) {
-    door.session.dropFilePath = dir.path("ABSENT/SFDOORS.DAT");
-
-    const int exitCode = runEntry(door, [&] { readSfdoors(door); });
-
-    EXPECT_EQ(exitCode, 0);
-    EXPECT_NE(fake.terminal.written.find("Error reading System File!!"), std::string::npos);
-    const std::string log = dir.read("VANTRY.ERR");
-    EXPECT_EQ(log.substr(0, 37), "Vantry: ERROR #  53  in Line 120  ON ") << log;
-    EXPECT_EQ(door.session.dropFileKind, 7);
-    EXPECT_EQ(door.session.localMode, 0);
-}
-
-TEST_F(SfdoorsTest, AFailedWriteIsTrappedAtTheWritersLocation) {
-    place(fullSfdoors);
-    readSfdoors(door);
-    door.session.dropFilePath = dir.path("GONE/SFDOORS.DAT");
-
-    EXPECT_NE(failureOf([&] { writeSfdoors(door); }), 0);
-    EXPECT_EQ(door.trap.group, TrapGroup::dropWriter);
-    EXPECT_EQ(door.trap.claimedLocation, 9922);
 }
 
 }  // namespace

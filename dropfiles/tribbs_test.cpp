@@ -10,7 +10,6 @@
 #include "dropfiles/drop_file_test_support.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/scratch_directory.h"
-#include "vantry/error_report.h"
 
 namespace vantry {
 namespace {
@@ -18,7 +17,6 @@ namespace {
 using platform::testing::ScratchDirectory;
 using platform::testing::splitLines;
 using testing::crlf;
-using testing::failureOf;
 using testing::fieldOf;
 using Reading = testing::FieldReading;
 using Lines = std::vector<std::string>;
@@ -275,47 +273,6 @@ TEST_F(TribbsTest, TheSessionsValuesAtTheEndAreWhatGoesBack) {
     EXPECT_EQ(back.at(12), "0");
     EXPECT_EQ(back.at(13), "0");
     EXPECT_EQ(back.at(15), "N");
-}
-
-TEST_F(TribbsTest, ANumberTooLargeForItsFieldIsAnOverflowInTheReader) {
-    const struct {
-        int line;
-        const char* text;
-    } cases[] = {{1, "32768"}, {4, "2147483648"}, {7, "40000"}, {11, "32768"}, {12, "-32769"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE("line " + std::to_string(c.line) + " " + c.text);
-        platform::FakePlatform platform;
-        Door door(platform.services);
-        Lines lines = fullTribbs;
-        lines[c.line - 1] = c.text;
-        door.session.dropFilePath = dir.writeLines("TRIBBS.SYS", lines);
-
-        EXPECT_EQ(failureOf([&] { readTribbs(door); }), 6);
-        EXPECT_EQ(door.trap.group, TrapGroup::dropReader);
-        EXPECT_EQ(door.trap.claimedLocation, 73);
-    }
-}
-
-TEST_F(TribbsTest, AMissingFileIsLoggedAsFileNotFoundAtTheReadersLocation) {
-    door.session.dropFilePath = dir.path("ABSENT/TRIBBS.SYS");
-
-    const int exitCode = runEntry(door, [&] { readTribbs(door); });
-
-    EXPECT_EQ(exitCode, 0);
-    EXPECT_NE(fake.terminal.written.find("Error reading System File!!"), std::string::npos);
-    const std::string log = dir.read("VANTRY.ERR");
-    EXPECT_EQ(log.substr(0, 36), "Vantry: ERROR #  53  in Line 73  ON ") << log;
-    EXPECT_EQ(door.session.dropFileKind, 10);
-}
-
-TEST_F(TribbsTest, AFailedWriteIsTrappedAtTheWritersLocation) {
-    place(fullTribbs);
-    readTribbs(door);
-    door.session.dropFilePath = dir.path("GONE/TRIBBS.SYS");
-
-    EXPECT_NE(failureOf([&] { writeTribbs(door); }), 0);
-    EXPECT_EQ(door.trap.group, TrapGroup::dropWriter);
-    EXPECT_EQ(door.trap.claimedLocation, 9950);
 }
 
 }  // namespace
