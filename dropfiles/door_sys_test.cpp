@@ -9,6 +9,7 @@
 
 #include "dropfiles/getsys.h"
 #include "dropfiles/putsys.h"
+#include "dropfiles/drop_file_test_support.h"
 #include "platform/fake/scratch_directory.h"
 #include "platform/fake/fake_platform.h"
 #include "vantry/error_report.h"
@@ -18,6 +19,8 @@ namespace {
 
 using platform::testing::ScratchDirectory;
 using platform::testing::splitLines;
+using testing::crlf;
+using testing::failureOf;
 using Lines = std::vector<std::string>;
 
 // A whole DOOR.SYS whose every value is already in the form the writer
@@ -31,26 +34,6 @@ const Lines fullDoorSys = {
     "C:\\SBBS\\GEN\\", "Ellen Marsh", "MK",       "03:00",      "Y",        "Y",      "N",
     "7",            "-5",          "03-11-94",    "14:22",      "20:15",    "50",     "2",
     "340",          "2210",        "Sends mail nightly",        "4",        "15",
-};
-
-std::string crlf(const Lines& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
-
-// DRIVE_<letter> set for the life of one test.
-class DriveLetter {
-public:
-    DriveLetter(const char* name, const std::string& directory) : name_(name) {
-        ::setenv(name, directory.c_str(), 1);
-    }
-    ~DriveLetter() { ::unsetenv(name_); }
-    DriveLetter(const DriveLetter&) = delete;
-    DriveLetter& operator=(const DriveLetter&) = delete;
-
-private:
-    const char* name_;
 };
 
 // No file of this process may grow beyond `bytes` while it lives; works as
@@ -82,15 +65,6 @@ struct DoorSysTest : ::testing::Test {
 
     void place(const Lines& lines) { door.session.dropFilePath = dir.writeLines("DOOR.SYS", lines); }
     Lines written() { return splitLines(dir.read("DOOR.SYS")); }
-    // The failure code that `operation` raised, 0 when it raised none.
-    int16_t failureOf(const std::function<void()>& operation) {
-        try {
-            operation();
-        } catch (const platform::Failure& failure) {
-            return failure.code;
-        }
-        return 0;
-    }
 };
 
 struct FieldCase {
@@ -182,7 +156,7 @@ TEST_F(DoorSysTest, AThirtyOneLineFileFromADosPathGoesBackWithThirtyTwoLines) {
     const std::string path = "input/SBBS/NODE3/DOOR.SYS";
     const Lines original = splitLines(dir.read(path));
     ASSERT_EQ(original.size(), 31u);
-    const DriveLetter driveC("DRIVE_C", dir.path("input"));
+    dir.setEnvironment("DRIVE_C", dir.path("input"));
     door.session.dropFilePath = "C:\\SBBS\\NODE3\\DOOR.SYS";
     fake.clock.set({2026, 12, 20, 9, 41, 59, 0});
 

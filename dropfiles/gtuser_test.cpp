@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "dropfiles/drop_file_test_support.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/scratch_directory.h"
 
@@ -13,6 +14,7 @@ namespace vantry {
 namespace {
 
 using platform::testing::ScratchDirectory;
+using testing::failureOf;
 
 // The values of one GTUSER.BBS line, put together with single blanks
 // except the two before the date, as GT writes it.
@@ -33,15 +35,6 @@ struct GtLine {
                date + " " + minutesLeft + " " + minutesLimit + " " + logonTime;
     }
 };
-
-int16_t failureOf(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const platform::Failure& failure) {
-        return failure.code;
-    }
-    return 0;
-}
 
 struct GtuserTest : ::testing::Test {
     ScratchDirectory dir;

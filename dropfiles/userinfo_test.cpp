@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dropfiles/drop_file_test_support.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/scratch_directory.h"
 
@@ -16,6 +17,7 @@ namespace vantry {
 namespace {
 
 using platform::testing::ScratchDirectory;
+using testing::failureOf;
 using platform::testing::splitLines;
 using Lines = std::vector<std::string>;
 
@@ -40,15 +42,6 @@ std::set<std::string> namesIn(const std::string& directory) {
     for (const auto& entry : std::filesystem::directory_iterator(directory))
         names.insert(entry.path().filename().string());
     return names;
-}
-
-int16_t failureOf(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const platform::Failure& failure) {
-        return failure.code;
-    }
-    return 0;
 }
 
 struct UserinfoTest : ::testing::Test {
