@@ -65,12 +65,15 @@ TEST_F(Exchange, FilesGoBothWaysAndOnlyTheSentOutboundFilesAreDeleted) {
               (Files{{"714b010A.MO0", outboundMail}, {"714b010A.TU1", outboundTick}, {"Tvnodes.714", nodeList}}));
     EXPECT_EQ(folderContents(node.path() / "OUT"), (Files{{"714b010B.MO0", "for node 11"}, {"Tvnodes.714", nodeList}}));
 
-    const std::string screen = session.callerScreen().text();
-    EXPECT_NE(screen.find("Done! loging you out."), std::string::npos) << screen;
-    EXPECT_NE(screen.find("Minutes Used:"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("Thanks for calling, Marta!"), std::string::npos) << screen;
-    EXPECT_NE(session.callerTranscript().find("Send Now!!!!"), std::string::npos);
-    EXPECT_NE(session.callerTranscript().find("ATH1\r\n"), std::string::npos);
+    // What the caller's terminal was shown outside the transfers. Its final
+    // screen is no witness: the tail of a ZMODEM exchange that the caller's
+    // program left unread may land on the terminal and reset it.
+    const std::string shown = session.callerTranscript();
+    EXPECT_NE(shown.find("Done! loging you out."), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Minutes Used:"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Thanks for calling, Marta!"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Send Now!!!!"), std::string::npos);
+    EXPECT_NE(shown.find("ATH1\r\n"), std::string::npos);
     const std::string dropFile = readFile(node.path() / "NODE1" / "DOOR.SYS");
     EXPECT_NE(dropFile.find("\r\n03-12-94\r\n"), std::string::npos);
     // No scratch file of the door's and no staging folder is left behind.
@@ -94,7 +97,7 @@ TEST_F(Exchange, ACallerThatAbortsItsReceiveHalfWayKeepsEveryOutboundFileWaiting
     // It did stop half-way: the caller holds at most part of the first file.
     EXPECT_LT(readFile(callerIn / "714b010A.MO0").size(), outboundMail.size());
     EXPECT_FALSE(fs::exists(callerIn / "714b010A.TU1"));
-    EXPECT_NE(session.callerScreen().text().find("Done! loging you out."), std::string::npos);
+    EXPECT_NE(session.callerTranscript().find("Done! loging you out."), std::string::npos);
 }
 
 }  // namespace
