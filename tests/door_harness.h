@@ -324,6 +324,8 @@ public:
     const Screen& consoleScreen() const { return consoleScreen_; }
     // Everything the caller's terminal got, transfers excepted.
     const std::string& callerTranscript() const { return transcript_; }
+    // Every byte the door sent on the line, transfers included.
+    const std::string& lineTranscript() const { return lineTranscript_; }
     int transfersSeen() const { return transfers_; }
 
 private:
@@ -347,6 +349,7 @@ private:
 
     void fromDoor(const std::string& bytes) {
         if (bytes.empty()) return;
+        lineTranscript_ += bytes;
         if (peer_.socket >= 0) {
             peerOut_.pending += bytes;
             relayed_ += bytes.size();
@@ -416,6 +419,7 @@ private:
     size_t relayed_ = 0;
     std::string toTerminal_;
     std::string transcript_;
+    std::string lineTranscript_;
     int transfers_ = 0;
 };
 

@@ -65,10 +65,11 @@ TEST_F(Exchange, FilesGoBothWaysAndOnlyTheSentOutboundFilesAreDeleted) {
               (Files{{"714b010A.MO0", outboundMail}, {"714b010A.TU1", outboundTick}, {"Tvnodes.714", nodeList}}));
     EXPECT_EQ(folderContents(node.path() / "OUT"), (Files{{"714b010B.MO0", "for node 11"}, {"Tvnodes.714", nodeList}}));
 
-    // What the caller's terminal was shown outside the transfers. Its final
-    // screen is no witness: the tail of a ZMODEM exchange that the caller's
-    // program left unread may land on the terminal and reset it.
-    const std::string shown = session.callerTranscript();
+    // Everything the door sent on the line. Neither the caller's final
+    // screen nor its terminal transcript is a witness: the caller's rz may
+    // still be finishing when the door's goodbye arrives, and the tail of the
+    // exchange may land on the terminal and reset it.
+    const std::string shown = session.lineTranscript();
     EXPECT_NE(shown.find("Done! loging you out."), std::string::npos) << shown;
     EXPECT_NE(shown.find("Minutes Used:"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Thanks for calling, Marta!"), std::string::npos) << shown;
@@ -97,7 +98,7 @@ TEST_F(Exchange, ACallerThatAbortsItsReceiveHalfWayKeepsEveryOutboundFileWaiting
     // It did stop half-way: the caller holds at most part of the first file.
     EXPECT_LT(readFile(callerIn / "714b010A.MO0").size(), outboundMail.size());
     EXPECT_FALSE(fs::exists(callerIn / "714b010A.TU1"));
-    EXPECT_NE(session.callerTranscript().find("Done! loging you out."), std::string::npos);
+    EXPECT_NE(session.lineTranscript().find("Done! loging you out."), std::string::npos);
 }
 
 }  // namespace
