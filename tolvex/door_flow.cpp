@@ -8,6 +8,7 @@
 #include "display/screen.h"
 #include "platform/failure.h"
 #include "platform/text_file.h"
+#include "tolvex/door_identity.h"
 #include "tolvex/door_message.h"
 #include "tolvex/exchange.h"
 #include "vantry/continue_prompt.h"
@@ -116,8 +117,8 @@ void findAccount(Door& door, DoorState& state) {
 
 void start(Door& door, DoorState& state) {
     vantry::Session& s = door.session;
-    s.doorName = "Tolvex";
-    s.doorVersion = " v1.0";
+    s.doorName = doorName;
+    s.doorVersion = doorVersion;
     s.inactivityTimeout = 240;
     vantry::startUp(door);
     checkpoint(door);

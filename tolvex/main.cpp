@@ -1,9 +1,12 @@
 // The program entry: builds the real platform and runs one door session.
+#include <cstdio>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/real_platform.h"
 #include "tolvex/door_flow.h"
+#include "tolvex/information_words.h"
 #include "vantry/door.h"
 #include "vantry/error_report.h"
 
@@ -20,6 +23,11 @@ bool handsOverLine(const std::string& commandLine) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Answered before anything is set up: no terminal mode, no file touched.
+    if (const auto answer = tolvex::informationAnswer({argv + 1, argv + argc}, TOLVEX_BUILD_VERSION)) {
+        std::fputs(answer->c_str(), stdout);
+        return 0;
+    }
     const std::string commandLine = platform::commandLine(argc, argv);
     auto real = platform::RealPlatform::create(handsOverLine(commandLine));
     vantry::Door door(real->services());

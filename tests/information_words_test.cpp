@@ -1,0 +1,90 @@
+// --version and --help of the real program: answered on standard output
+// with exit code 0, in a folder that stays exactly as it was (no error log,
+// no drop file, no IN). With another word beside them they are no longer
+// information requests but the configuration path of an ordinary start-up.
+#include <gtest/gtest.h>
+
+#include "tests/door_harness.h"
+
+namespace e2e {
+namespace {
+
+struct Outcome {
+    int exitCode;
+    std::string output;
+};
+
+// Runs tolvex in `folder` with standard input from /dev/null, standard
+// output into a pipe that is read once the program has ended, and standard
+// error outside the folder.
+Outcome runTolvex(const fs::path& folder, const std::vector<std::string>& arguments, const fs::path& errorLog) {
+    int pipeEnds[2];
+    EXPECT_EQ(pipe(pipeEnds), 0);
+    const int input = open("/dev/null", O_RDONLY);
+    Launch how;
+    how.argv = {TOLVEX_BINARY};
+    how.argv.insert(how.argv.end(), arguments.begin(), arguments.end());
+    how.folder = folder;
+    how.input = input;
+    how.output = pipeEnds[1];
+    how.errorLog = errorLog;
+    how.environment = {{"VANTRY_CONSOLE", std::nullopt}};
+    Process door(how);
+    close(pipeEnds[1]);
+    close(input);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, size_t(n));
+    close(pipeEnds[0]);
+    return {door.wait(), output};
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST(InformationWords, AnsweredWithExitZeroLeavingTheFolderUntouched) {
+    struct Case {
+        const char* word;
+        std::string expectedStart;
+        const char* alsoShown;
+    };
+    const Case cases[] = {
+        {"--version", std::string("Tolvex v1.0 (build ") + TOLVEX_BUILD_VERSION + ")\n", ""},
+        {"--help", "Usage: tolvex CONFIGURATION-FILE", "man tolvex"},
+    };
+    ScratchDirectory outside;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        const fs::path node = outside.path() / "node";
+        fs::create_directories(node);
+        const Outcome outcome = runTolvex(node, {c.word}, outside.path() / "stderr.txt");
+        EXPECT_EQ(outcome.exitCode, 0);
+        EXPECT_EQ(outcome.output.rfind(c.expectedStart, 0), 0u) << outcome.output;
+        EXPECT_NE(outcome.output.find(c.alsoShown), std::string::npos) << outcome.output;
+        EXPECT_EQ(namesIn(node), std::vector<std::string>{});
+        EXPECT_EQ(readFile(outside.path() / "stderr.txt"), "");
+        fs::remove_all(node);
+    }
+}
+
+// "tolvex --version /FD" is a start-up with the configuration path
+// "--VERSION", which does not exist: the error trap logs "File not found"
+// while reading the configuration.
+TEST(InformationWords, BesideAnotherWordTheyAreAConfigurationPath) {
+    for (const char* word : {"--version", "--help"}) {
+        SCOPED_TRACE(word);
+        ScratchDirectory node;
+        const Outcome outcome = runTolvex(node.path(), {word, "/FD"}, "/dev/null");
+        EXPECT_EQ(outcome.exitCode, 0);
+        EXPECT_EQ(outcome.output.find("Tolvex v1.0 (build"), std::string::npos) << outcome.output;
+        EXPECT_EQ(outcome.output.find("Usage:"), std::string::npos) << outcome.output;
+        const std::string log = readFile(node.path() / "VANTRY.ERR");
+        EXPECT_EQ(log.rfind("Vantry: ERROR #  53  in Line 10  ON ", 0), 0u) << log;
+    }
+}
+
+}  // namespace
+}  // namespace e2e
