@@ -1,5 +1,7 @@
 #include "vantry/sysop_keys.h"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "display/status_line.h"
@@ -65,8 +67,11 @@ constexpr FlagKey flagKeys[] = {
 };
 
 void adjust(Door& door, const Adjustment& a) {
+    Session& s = door.session;
     deductMinutes(door, a.minutesTaken);
-    door.session.securityLevel += a.levelChange;
+    const int64_t level = int64_t(s.securityLevel) + a.levelChange;
+    if (level < std::numeric_limits<int32_t>::min() || level > std::numeric_limits<int32_t>::max()) fail(6);
+    s.securityLevel = int32_t(level);
     drawStatusLine(door);
 }
 

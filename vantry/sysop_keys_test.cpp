@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "display/colour_output.h"
@@ -11,24 +12,29 @@
 namespace vantry {
 namespace {
 
-constexpr int16_t upKey = 18432;
-constexpr int16_t downKey = 20480;
-constexpr int16_t leftKey = 19200;
-constexpr int16_t rightKey = 19712;
-constexpr int16_t homeKey = 18176;
-constexpr int16_t f3Key = 15616;
-constexpr int16_t f4Key = 15872;
-constexpr int16_t f7Key = 16640;
-constexpr int16_t f8Key = 16896;
-constexpr int16_t f9Key = 17152;
-constexpr int16_t altXKey = 11520;
-constexpr int16_t altNKey = 12544;
+// The keys as the sysop's terminal (xterm) sends them.
+const std::string upKey = "\x1b[A";
+const std::string downKey = "\x1b[B";
+const std::string leftKey = "\x1b[D";
+const std::string rightKey = "\x1b[C";
+const std::string homeKey = "\x1b[1~";
+const std::string f3Key = "\x1bOR";
+const std::string f4Key = "\x1bOS";
+const std::string f7Key = "\x1b[18~";
+const std::string f8Key = "\x1b[19~";
+const std::string f9Key = "\x1b[20~";
+const std::string altXKey = "\x1bx";
+const std::string altNKey = "\x1bn";
+const std::string escapeKey = "\x1b";
 
+// Every key goes the way it goes in a session: typed on the console while
+// the input engine waits for the caller's line, which ENTER then ends.
 class SysopKeysTest : public RemoteSessionTest {
 protected:
-    void press(int16_t code) {
-        s.lastKeyCode = code;
-        dispatchSysopKey(door);
+    void press(const std::string& keys) {
+        fake.terminal.type(keys, 100);
+        fake.line.arrive("\r", 200);
+        read();
     }
     std::string bottomRow(int row, int column, int width) {
         return fake.console.rowText(row).substr(size_t(column - 1), size_t(width));
@@ -37,10 +43,9 @@ protected:
 
 TEST_F(SysopKeysTest, TwoUpsAndADownGiveFiveMinutesShownAtOnce) {
     s.minutesLeft = 60;
-    // The arrows as the sysop's terminal sends them, while the door waits.
-    fake.terminal.type("\x1b[A", 100);
-    fake.terminal.type("\x1b[A", 200);
-    fake.terminal.type("\x1b[B", 300);
+    fake.terminal.type(upKey, 100);
+    fake.terminal.type(upKey, 200);
+    fake.terminal.type(downKey, 300);
     fake.terminal.type("\r", 400);
     read();
     EXPECT_EQ(s.timeDeducted, -5);
@@ -50,8 +55,7 @@ TEST_F(SysopKeysTest, TwoUpsAndADownGiveFiveMinutesShownAtOnce) {
 
 TEST_F(SysopKeysTest, LeftAndRightChangeTheSecurityLevelOnTheStatusLine) {
     s.securityLevel = 10;
-    press(rightKey);
-    press(rightKey);
+    press(rightKey + rightKey);
     EXPECT_EQ(s.securityLevel, 12);
     EXPECT_EQ(bottomRow(25, 15, 9), "Sec(0)=12");
     press(leftKey);
@@ -59,20 +63,40 @@ TEST_F(SysopKeysTest, LeftAndRightChangeTheSecurityLevelOnTheStatusLine) {
     EXPECT_EQ(bottomRow(25, 15, 9), "Sec(0)=11");
 }
 
-TEST_F(SysopKeysTest, TimeTakenBeyondSixteenBitsIsAnOverflow) {
-    s.timeDeducted = 32765;
+// Minutes and levels past their range are an overflow, and the value stays.
+struct RangeCase {
+    const char* name;
+    int16_t timeDeducted;
+    int32_t securityLevel;
+    std::string key;
+};
+
+class RangeTest : public SysopKeysTest, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(RangeTest, ChangesBeyondTheRangeAreAnOverflow) {
+    const RangeCase& c = GetParam();
+    s.timeDeducted = c.timeDeducted;
+    s.securityLevel = c.securityLevel;
     try {
-        press(downKey);
+        press(c.key);
         FAIL() << "no failure";
     } catch (const platform::Failure& f) {
         EXPECT_EQ(f.code, 6);
     }
-    EXPECT_EQ(s.timeDeducted, 32765);
+    EXPECT_EQ(s.timeDeducted, c.timeDeducted);
+    EXPECT_EQ(s.securityLevel, c.securityLevel);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    SysopKeys, RangeTest,
+    ::testing::Values(RangeCase{"TimeTaken", 32765, 0, downKey}, RangeCase{"TimeGiven", -32766, 0, upKey},
+                      RangeCase{"LevelRaised", 0, std::numeric_limits<int32_t>::max(), rightKey},
+                      RangeCase{"LevelLowered", 0, std::numeric_limits<int32_t>::min(), leftKey}),
+    [](const ::testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
 
 struct SwitchCase {
     const char* name;
-    int16_t code;
+    std::string key;
     int16_t Session::*field;
     int helpBarColumn;
 };
@@ -89,7 +113,7 @@ TEST_P(SwitchKeyTest, FlipsTheSwitchAndShowsTheHelpBarWithIt) {
     for (const Step& step : {Step{-1, 0, 'N'}, Step{0, -1, 'Y'}, Step{5, -1, 'Y'}}) {
         s.*c.field = step.before;
         s.helpBarShown = 1;  // shown again even when it was already up
-        press(c.code);
+        press(c.key);
         EXPECT_EQ(s.*c.field, step.after);
         EXPECT_EQ(s.helpBarShown, 1);
         EXPECT_EQ(bottomRow(25, c.helpBarColumn, 1), std::string(1, step.shown));
@@ -117,21 +141,23 @@ TEST_F(SysopKeysTest, HomeSwapsBetweenHelpBarAndStatusLine) {
 struct FlagCase {
     const char* name;
     int16_t kind;
-    int16_t code;
+    std::string key;
     std::string before;
     std::string after;
+    int16_t localDisplay = -1;
 };
 
 class PcbFlagTest : public SysopKeysTest, public ::testing::WithParamInterface<FlagCase> {};
 
-TEST_P(PcbFlagTest, FlipsOnlyForPcboardKindsAndAlwaysRefreshes) {
+TEST_P(PcbFlagTest, FlipsOnlyForPcboardKindsAndRefreshesWhenShown) {
     const FlagCase& c = GetParam();
     s.dropFileKind = c.kind;
     s.pcbSysopFlag = c.before;
+    s.localDisplay = c.localDisplay;
     const int draws = statusLineDraws();
-    press(c.code);
+    press(c.key);
     EXPECT_EQ(s.pcbSysopFlag, c.after);
-    EXPECT_EQ(statusLineDraws(), draws + 1);
+    EXPECT_EQ(statusLineDraws(), draws + (c.localDisplay == -1 ? 1 : 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(SysopKeys, PcbFlagTest,
@@ -140,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(SysopKeys, PcbFlagTest,
                                            FlagCase{"AltNSets", 2, altNKey, "X", "N"},
                                            FlagCase{"AltNClears", 1, altNKey, "N", " "},
                                            FlagCase{"DoorSysKeepsTheFlag", 3, altXKey, "X", "X"},
-                                           FlagCase{"OtherKindsKeepTheFlag", 5, altNKey, "", ""}),
+                                           FlagCase{"OtherKindsKeepTheFlag", 5, altNKey, "", ""},
+                                           FlagCase{"WithTheDisplayOffNothingIsDrawn", 1, altXKey, " ", "X", 0}),
                          [](const ::testing::TestParamInfo<FlagCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SysopKeysTest, F9TurnsTheLocalDisplayOffAndBackOn) {
@@ -153,9 +180,12 @@ TEST_F(SysopKeysTest, F9TurnsTheLocalDisplayOffAndBackOn) {
     fake.line.sent.clear();
     colourOutput(door, "hello", 15, 0, 0, 0, 2, 1, 0, 0, 0, 0);
     EXPECT_EQ(fake.line.sent, "hello");
-    EXPECT_EQ(fake.console.rowText(2), std::string(80, ' '));
+    press(upKey);  // a status refresh draws nothing either
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(fake.console.rowText(row), std::string(80, ' ')) << row;
 
-    press(f9Key);
+    fake.terminal.type(f9Key, 100);
+    fake.line.arrive("\r", 200);
+    read();
     EXPECT_EQ(s.localDisplay, -1);
     for (int row = 1; row <= 23; ++row) EXPECT_EQ(fake.console.rowText(row), std::string(80, ' ')) << row;
     EXPECT_EQ(bottomRow(25, 60, 9), "HOME=Help");
@@ -169,6 +199,56 @@ TEST_F(SysopKeysTest, F8SendsTheCallerBackToTheBbsWithTheThankYouLines) {
     EXPECT_THROW(press(f8Key), ProcessEnd);
     EXPECT_NE(fake.line.sent.find("Thank you for using Tolvex"), std::string::npos) << fake.line.sent;
     EXPECT_EQ(s.logoffRequested, 0);
+}
+
+// What the sysop keys may change, to show that a key changed none of it.
+struct Steerable {
+    int16_t timeDeducted, printerOn, pageBell, callerAlarm, localDisplay, helpBarShown, chatActive;
+    int32_t securityLevel;
+    std::string pcbSysopFlag;
+    bool operator==(const Steerable&) const = default;
+};
+
+Steerable steerable(const Session& s) {
+    return {s.timeDeducted, s.printerOn,    s.pageBell,      s.callerAlarm, s.localDisplay,
+            s.helpBarShown, s.chatActive, s.securityLevel, s.pcbSysopFlag};
+}
+
+TEST_F(SysopKeysTest, KeysOutsideTheTableAndEscapeOutsideChatChangeNothing) {
+    s.dropFileKind = 1;
+    s.pcbSysopFlag = "X";
+    s.securityLevel = 20;
+    fake.line.arrive("ok");
+    read(ReadCall{2, 0, 1, "", 0, 0, 1});  // the screen as it stands before the keys
+    const Steerable before = steerable(s);
+    const platform::ScreenCells screen = fake.console.snapshot();
+    const std::string sent = fake.line.sent;
+    struct Key {
+        const char* name;
+        std::string bytes;
+    };
+    for (const Key& k : {Key{"F1", "\x1bOP"}, Key{"F2", "\x1bOQ"}, Key{"F6", "\x1b[17~"}, Key{"End", "\x1b[4~"},
+                         Key{"PageUp", "\x1b[5~"}, Key{"Insert", "\x1b[2~"}, Key{"Alt+A", "\x1b" "a"},
+                         Key{"ESC", escapeKey}}) {
+        fake.terminal.type(k.bytes, 100);
+        fake.terminal.type("\r", 200);
+        ReadCall quiet;
+        quiet.echoTyped = 0;
+        EXPECT_EQ(read(quiet), "") << k.name;  // ESC does not end a wait outside chat
+        EXPECT_TRUE(steerable(s) == before) << k.name;
+        EXPECT_EQ(fake.runner.shells, 0) << k.name;
+    }
+    // Only the line ends of the ENTERs reached either side.
+    for (int row = 1; row <= 25; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+            const size_t at = size_t((row - 1) * 80 + column - 1);
+            ASSERT_EQ(fake.console.snapshot()[at], screen[at]) << row << "," << column;
+        }
+    }
+    EXPECT_EQ(fake.console.rowText(1).substr(0, 2), "ok");
+    std::string lineEnds;
+    for (int n = 0; n < 8; ++n) lineEnds += "\r\n";
+    EXPECT_EQ(fake.line.sent, sent + lineEnds);
 }
 
 }  // namespace
