@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <vector>
 
+#include "platform/screen_model.h"
 #include "vantry/remote_session_fixture.h"
 
 namespace vantry {
@@ -87,6 +90,37 @@ INSTANTIATE_TEST_SUITE_P(
 
 using ChatScreenTest = RemoteSessionTest;
 
+TEST_F(ChatScreenTest, TheOtherSysopKeysWorkInsideAChat) {
+    // What the caller sends from the shell on: ENTER for the shell's
+    // continue prompt, a chat line, ENTER for the chat's continue prompt and
+    // the end of the interrupted wait.
+    fake.runner.duringShell = [&] {
+        fake.line.arrive("\r");
+        fake.line.arrive("still here\r", 500);
+        fake.line.arrive("\r", 3000);
+        fake.line.arrive("x\r", 4000);
+    };
+    s.printerOn = 0;
+    fake.terminal.type(f10, 100);
+    fake.terminal.type("\x1b[A", 200);  // Up: five minutes more
+    fake.terminal.type("\x1bOR", 300);  // F3: printer on
+    fake.terminal.type(f5, 400);
+    fake.terminal.type("\x1b", 2000);
+    EXPECT_EQ(read(), "x");
+
+    EXPECT_EQ(s.timeDeducted, -5);
+    EXPECT_EQ(s.printerOn, -1);
+    EXPECT_EQ(fake.runner.shells, 1);
+    const std::string& sent = fake.line.sent;
+    const size_t back = sent.find("I'm back. Thanks for waiting!");
+    const size_t line = sent.find("still here");
+    const size_t ended = sent.find("Sysop CHAT ended at ");
+    EXPECT_LT(sent.find("Sysop CHAT active at "), back);
+    EXPECT_LT(back, line);
+    EXPECT_LT(line, ended);
+    EXPECT_NE(ended, std::string::npos);
+}
+
 TEST_F(ChatScreenTest, AfterAChatWithTheDisplayOffTheLocalScreenIsBlank) {
     s.localDisplay = 0;
     fake.terminal.type(f10);
@@ -95,6 +129,140 @@ TEST_F(ChatScreenTest, AfterAChatWithTheDisplayOffTheLocalScreenIsBlank) {
     fake.line.arrive("x", 3000);
     EXPECT_EQ(read(ReadCall{1, 0, 1, "", 0, 0, 0}), "x");
     for (int row = 1; row <= 23; ++row) EXPECT_EQ(fake.console.rowText(row), std::string(80, ' ')) << row;
+}
+
+// A caller with an ANSI terminal, waiting at a prompt on row 5 after typing
+// "ab", when the sysop steps in.
+class InterruptedWaitTest : public RemoteSessionTest {
+protected:
+    InterruptedWaitTest() {
+        s.ansiActive = -1;
+        s.ansiRequested = -1;
+        fake.line.arrive("ab");
+    }
+    // The wait, until the caller ends it with ENTER; what it returned.
+    std::string waitAtThePrompt() {
+        ReadCall c;
+        c.prompt = "Menu> ";
+        c.promptRow = 5;
+        c.promptColumn = 1;
+        return read(c);
+    }
+    // What the caller was sent from the first `from` on.
+    std::string sentFrom(const std::string& from) {
+        const size_t at = fake.line.sent.find(from);
+        return at == std::string::npos ? "" : fake.line.sent.substr(at);
+    }
+    // The console's cursor once it had been sent the last `bytes`.
+    std::pair<int, int> cursorAfter(const std::string& bytes) {
+        const std::string& written = fake.terminal.written;
+        platform::ScreenModel then;
+        then.feed(written.substr(0, written.rfind(bytes) + bytes.size()));
+        return {then.cursorRow(), then.cursorColumn()};
+    }
+};
+
+using ShellWaitTest = InterruptedWaitTest;
+
+TEST_F(ShellWaitTest, TheShellHasTheConsoleInItsOwnModeWhileTheLineWaitsUntouched) {
+    struct During {
+        bool consoleRaw = true;
+        bool lineOpen = false;
+        size_t sentBefore = 0;
+        size_t actionsBefore = 0;
+    } during;
+    fake.runner.duringShell = [&] {
+        during.consoleRaw = fake.terminal.raw;
+        during.lineOpen = fake.line.isOpen();
+        during.sentBefore = fake.line.sent.size();
+        during.actionsBefore = fake.line.actions.size();
+        // Ten minutes in the shell; the caller's ENTER meanwhile waits on
+        // the line for the continue prompt.
+        fake.clock.advance(std::chrono::minutes(10));
+        fake.line.arrive("\r");
+        fake.line.arrive("c\r", 1000);
+    };
+    fake.terminal.type(f5, 100);
+    EXPECT_EQ(waitAtThePrompt(), "abc");
+
+    EXPECT_EQ(fake.runner.shells, 1);
+    EXPECT_FALSE(during.consoleRaw);
+    EXPECT_TRUE(during.lineOpen);
+    EXPECT_TRUE(fake.terminal.raw);
+    // Nothing went to the caller while the shell ran: the next thing sent
+    // after the notice is the clear screen that follows the shell.
+    const std::string notice = "Sysop has exited to DOS ...";
+    const size_t noticeAt = fake.line.sent.find(notice);
+    ASSERT_NE(noticeAt, std::string::npos);
+    const std::string afterShell = fake.line.sent.substr(during.sentBefore);
+    EXPECT_EQ(afterShell.rfind("\x1b[1;37;40m\x1b[2J", 0), 0u) << afterShell.substr(0, 40);
+    EXPECT_LT(noticeAt, during.sentBefore);
+    EXPECT_EQ(fake.line.actions.size(), during.actionsBefore);
+    for (const std::string& action : fake.line.actions) EXPECT_EQ(action.rfind("open", 0), 0u) << action;
+
+    // The shell had a plain, whole screen; the door's screen came back.
+    const std::string console = fake.terminal.written;
+    EXPECT_NE(console.find("\x1b[0m\x1b[r\x1b[?25h\x1b[2J\x1b[H"), std::string::npos);
+    const std::string back = sentFrom("I'm back. Thanks for waiting!");
+    EXPECT_NE(back.find("\x1b[5;2f\x1b[1;37;40menu> "), std::string::npos) << back;
+    EXPECT_EQ(fake.console.rowText(5).substr(0, 10), "Menu> abc ");
+    // Both cursors went back behind "ab" before the caller typed on.
+    const std::string cursorBack = "\x1b[5;9f\x1b[1;37;40m\x1b[0m";
+    EXPECT_NE(back.find(cursorBack), std::string::npos);
+    EXPECT_EQ(cursorAfter(cursorBack), std::make_pair(5, 9));
+}
+
+using ChatWaitTest = InterruptedWaitTest;
+
+TEST_F(ChatWaitTest, BothSidesTypeInLightGreenWithWordWrapAndOnlyTheSysopsEscapeEnds) {
+    const std::string words = "the quick brown fox the quick brown fox the quick brown fox the quick brown fox";
+    fake.terminal.type(f10, 100);
+    fake.line.arrive(words + " jumps\r", 1000);
+    fake.line.arrive("\x1b", 2000);  // the caller's ESC is no end of chat
+    fake.terminal.type("hi there\r", 3000);
+    fake.terminal.type("\x1b", 4000);
+    fake.line.arrive("\r", 5000);  // the continue prompt
+    fake.line.arrive("c\r", 6000);
+    EXPECT_EQ(waitAtThePrompt(), "abc");
+
+    const std::string chat = sentFrom("Sysop CHAT active at 10:00");
+    const std::string green = "\x1b[1;32;40m";
+    // The caller's line from row 3; the word that reached column 80 moved to
+    // row 4, and the sysop's line followed on row 5 (both screens).
+    EXPECT_NE(chat.find("\x1b[3;1f" + green + "t"), std::string::npos);
+    EXPECT_NE(chat.find("\x1b[4;1f" + green + "fox"), std::string::npos);
+    EXPECT_NE(chat.find("\x1b[5;1f" + green + "h"), std::string::npos);
+    const size_t ended = chat.find("Sysop CHAT ended at 10:00");
+    ASSERT_NE(ended, std::string::npos);
+    EXPECT_LT(chat.find("\x1b[5;1f" + green + "h"), ended);
+    EXPECT_EQ(s.chatActive, 0);
+    // Then the continue prompt, the screen from before and the typing on.
+    const std::string after = chat.substr(ended);
+    const size_t prompt = after.find("ENTER\x1b[0m\x1b[1;31;40m> to Continue");
+    const size_t repainted = after.find("\x1b[5;2f\x1b[1;37;40menu> ");
+    EXPECT_NE(prompt, std::string::npos);
+    EXPECT_LT(prompt, repainted);
+    EXPECT_NE(repainted, std::string::npos);
+    EXPECT_EQ(fake.console.rowText(5).substr(0, 10), "Menu> abc ");
+
+    // The sysop's screen as the chat ended.
+    const std::string& written = fake.terminal.written;
+    platform::ScreenModel then;
+    then.feed(written.substr(0, written.find("Sysop CHAT ended at")));
+    const auto expectRow = [&](int row, const std::string& text) {
+        for (size_t i = 0; i < 80; ++i) {
+            const platform::Cell cell = then.cell(row, int(i) + 1);
+            const char want = i < text.size() ? text[i] : ' ';
+            ASSERT_EQ(char(cell.character), want) << row << "," << i + 1;
+            if (want != ' ') {
+                ASSERT_EQ(cell.attribute, 0x0A) << row << "," << i + 1;
+            }
+        }
+    };
+    EXPECT_EQ(then.cell(1, 1).character, 'S');
+    expectRow(3, words.substr(0, words.rfind(' ') + 1));
+    expectRow(4, "fox jumps");
+    expectRow(5, "hi there");
 }
 
 }  // namespace

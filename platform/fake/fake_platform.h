@@ -39,12 +39,16 @@ public:
     int shells = 0;
     int exitStatus = 0;
     std::function<int(const std::vector<std::string>&)> behaviour;  // optional
+    std::function<void()> duringShell;                              // optional: what the sysop does in the shell
 
     int run(const std::vector<std::string>& argv, int) override {
         commands.push_back(argv);
         return behaviour ? behaviour(argv) : exitStatus;
     }
-    void runShell() override { ++shells; }
+    void runShell() override {
+        ++shells;
+        if (duringShell) duringShell();
+    }
 };
 
 class FakeWaiter : public Waiter {
