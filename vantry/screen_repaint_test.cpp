@@ -80,7 +80,8 @@ TEST_F(ScreenRepaintTest, CharacterZeroGoesOutAsItselfWithItsBlinkingColour) {
     repaintSavedScreen(door, saved);
     const std::string blinkingYellow = "\x1b[1;33;40m\x1b[5;33;40m";
     EXPECT_NE(fake.line.sent.find(blinkingYellow + std::string(1, '\0') + "\x1b[0m"), std::string::npos);
-    EXPECT_EQ(fake.console.cell(12, 40).character, 0);
+    // The console shows code 0 as the PC did, a blank, in that colour.
+    EXPECT_EQ(fake.console.cell(12, 40).character, ' ');
     EXPECT_EQ(fake.console.cell(12, 40).attribute, 0x8E);
 }
 
