@@ -14,6 +14,8 @@ namespace vantry {
 // does not fit raises error 6.
 int16_t numberToInt16(const std::string& text);
 int32_t numberToInt32(const std::string& text);
+// True when numberToInt32 would read the text without the overflow error.
+bool fitsInt32(const std::string& text);
 // True when the text starts with a number the rule reads (rather than
 // giving 0 for a text with none). A number too long for any field still
 // raises error 6.

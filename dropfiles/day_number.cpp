@@ -7,6 +7,7 @@
 namespace vantry {
 namespace {
 
+constexpr int32_t centuryPivot = 80;
 constexpr int32_t daysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
 }  // namespace
@@ -26,8 +27,12 @@ int32_t dayNumberToday(Door& door) {
 }
 
 int32_t dayNumberOfYymmdd(const std::string& yymmdd) {
-    return dayNumber(1900 + numberToInt32(mid(yymmdd, 1, 2)), numberToInt32(mid(yymmdd, 3, 2)),
-                     numberToInt32(mid(yymmdd, 5, 2)));
+    const int32_t yy = numberToInt32(mid(yymmdd, 1, 2));
+    const int32_t month = numberToInt32(mid(yymmdd, 3, 2));
+    const int32_t day = numberToInt32(mid(yymmdd, 5, 2));
+    if (yy == 0 && month == 0 && day == 0) return 0;
+    // Two digits cannot say the century: PCBoard's own dates run from 1980.
+    return dayNumber(yy < centuryPivot ? 2000 + yy : 1900 + yy, month, day);
 }
 
 }  // namespace vantry

@@ -11,8 +11,8 @@ namespace vantry {
 int32_t dayNumber(int32_t year, int32_t month, int32_t day);
 // Today, from the door's clock.
 int32_t dayNumberToday(Door& door);
-// A PCBoard YYMMDD date, the year taken as 1900 plus its two digits; empty
-// or zero digits give 0.
+// A PCBoard YYMMDD date: years 80 to 99 are 19YY, 00 to 79 are 20YY; empty
+// or all-zero digits give 0.
 int32_t dayNumberOfYymmdd(const std::string& yymmdd);
 
 }  // namespace vantry

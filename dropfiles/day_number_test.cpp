@@ -25,13 +25,15 @@ TEST(DayNumber, CountsTheDaysSinceTheLastDayOf1899) {
     }
 }
 
-TEST(DayNumber, PcboardDatesAreOfTheTwentiethCenturyAndEmptyOnesAreZero) {
+TEST(DayNumber, PcboardYearsFrom80AreOfThe1900sTheRestOfThe2000sAndEmptyDatesAreZero) {
     struct Case {
         const char* yymmdd;
         int32_t expected;
     };
-    for (const Case& c : {Case{"951231", dayNumber(1995, 12, 31)}, Case{"000115", 15}, Case{"000000", 0},
-                          Case{"", 0}, Case{"      ", 0}}) {
+    for (const Case& c : {Case{"951231", dayNumber(1995, 12, 31)}, Case{"800101", dayNumber(1980, 1, 1)},
+                          Case{"000115", dayNumber(2000, 1, 15)}, Case{"270630", 46567},
+                          Case{"791231", dayNumber(2079, 12, 31)}, Case{"000000", 0}, Case{"", 0},
+                          Case{"      ", 0}}) {
         EXPECT_EQ(dayNumberOfYymmdd(c.yymmdd), c.expected) << '"' << c.yymmdd << '"';
     }
 }

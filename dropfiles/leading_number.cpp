@@ -23,12 +23,12 @@ constexpr long exponentCap = 1'000'000;
 bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
 struct LeadingNumber {
-    bool found = false;  // the text starts with a number at all
-    int64_t value = 0;   // rounded half to even
+    bool found = false;     // the text starts with a number at all
+    bool tooLarge = false;  // more integer digits than any field holds
+    int64_t value = 0;      // rounded half to even
 };
 
-// The number at the start of `text`. Throws the overflow error when it has
-// more integer digits than any field can hold.
+// The number at the start of `text`.
 LeadingNumber leadingNumber(const std::string& text) {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
@@ -68,7 +68,7 @@ LeadingNumber leadingNumber(const std::string& text) {
     if (firstSignificant == std::string::npos) return {true, 0};
     digits.erase(0, firstSignificant);
     pointAt -= long(firstSignificant);
-    if (pointAt > maxIntegerDigits) fail(overflowError);
+    if (pointAt > maxIntegerDigits) return {true, true, 0};
     // Below 0.1 the value rounds to 0.
     if (pointAt < 0) return {true, 0};
 
@@ -82,21 +82,33 @@ LeadingNumber leadingNumber(const std::string& text) {
         const bool roundUp = firstDropped > '5' || (firstDropped == '5' && (moreAfterHalf || value % 2 == 1));
         if (roundUp) ++value;
     }
-    return {true, negative ? -value : value};
+    return {true, false, negative ? -value : value};
 }
 
 template <typename Field>
-Field fitted(int64_t value) {
-    if (value < std::numeric_limits<Field>::min() || value > std::numeric_limits<Field>::max()) fail(overflowError);
-    return Field(value);
+bool fits(const LeadingNumber& number) {
+    return !number.tooLarge && number.value >= std::numeric_limits<Field>::min() &&
+           number.value <= std::numeric_limits<Field>::max();
+}
+
+template <typename Field>
+Field fitted(const LeadingNumber& number) {
+    if (!fits<Field>(number)) fail(overflowError);
+    return Field(number.value);
 }
 
 }  // namespace
 
-int16_t numberToInt16(const std::string& text) { return fitted<int16_t>(leadingNumber(text).value); }
+int16_t numberToInt16(const std::string& text) { return fitted<int16_t>(leadingNumber(text)); }
 
-int32_t numberToInt32(const std::string& text) { return fitted<int32_t>(leadingNumber(text).value); }
+int32_t numberToInt32(const std::string& text) { return fitted<int32_t>(leadingNumber(text)); }
 
-bool startsWithNumber(const std::string& text) { return leadingNumber(text).found; }
+bool fitsInt32(const std::string& text) { return fits<int32_t>(leadingNumber(text)); }
+
+bool startsWithNumber(const std::string& text) {
+    const LeadingNumber number = leadingNumber(text);
+    if (number.tooLarge) fail(overflowError);
+    return number.found;
+}
 
 }  // namespace vantry

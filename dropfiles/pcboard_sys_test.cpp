@@ -198,6 +198,11 @@ TEST_F(PcboardSysTest, RecordFieldsAreConvertedByTheirOwnRules) {
         {"node byte NUL", 111, std::string(1, '\0'), "0", fieldOf(&Session::nodeNumber), "0"},
         {"node byte 200", 111, "\xc8", "0", fieldOf(&Session::nodeNumber), "200"},
         {"port digit 0", 125, "0", "0", fieldOf(&Session::comPort), "0"},
+        {"full name padded with NULs", 84, "WALT KESSLER" + std::string(13, '\0'), "0", fieldOf(&Session::userName),
+         "WALT KESSLER"},
+        {"first name between NULs", 25, std::string(2, '\0') + "Walt" + std::string(9, '\0'), "0",
+         fieldOf(&Session::firstName), "Walt"},
+        {"connect rate NUL-padded", 18, std::string("2400") + '\0', "0", fieldOf(&Session::baudRate), "2400"},
         {"negative minutes used", 54, word(-12), "0", fieldOf(&Session::minutesUsed), "-12"},
     };
     const std::string pcbSysBefore = file(pcbSys);

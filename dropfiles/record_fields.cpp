@@ -1,6 +1,7 @@
 #include "dropfiles/record_fields.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "vantry/text.h"
 #include "vantry/trap.h"
@@ -17,8 +18,13 @@ std::string textAt(RecordBytes record, size_t offset, size_t width) {
     return std::string(field.begin(), field.end());
 }
 
+// Some BBSes fill unused bytes with NULs instead of blanks; at either end of
+// a field they are padding like the blanks.
 std::string strippedAt(RecordBytes record, size_t offset, size_t width) {
-    return trimmed(textAt(record, offset, width));
+    const std::string text = textAt(record, offset, width);
+    const auto first = text.find_first_not_of(std::string_view(" \0", 2));
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(std::string_view(" \0", 2)) - first + 1);
 }
 
 std::string nulCleanedAt(RecordBytes record, size_t offset, size_t width) {
@@ -31,6 +37,12 @@ void putText(RecordSpace record, size_t offset, size_t width, const std::string&
     const RecordSpace field = record.subspan(offset, width);
     std::fill(field.begin(), field.end(), uint8_t(' '));
     std::copy_n(text.begin(), std::min(width, text.size()), field.begin());
+}
+
+void putTerminatedText(RecordSpace record, size_t offset, size_t width, const std::string& text) {
+    const RecordSpace field = record.subspan(offset, width);
+    std::fill(field.begin(), field.end(), uint8_t(0));
+    std::copy_n(text.begin(), std::min(width - 1, text.size()), field.begin());
 }
 
 int16_t int16At(RecordBytes record, size_t offset) {

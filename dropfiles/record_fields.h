@@ -14,13 +14,16 @@ using RecordSpace = std::span<uint8_t>;
 
 // The field's bytes as they are.
 std::string textAt(RecordBytes record, size_t offset, size_t width);
-// Stripped of blanks on both sides.
+// Stripped of blanks and NULs on both sides.
 std::string strippedAt(RecordBytes record, size_t offset, size_t width);
 // Every NUL made a blank first (fields a C program ended with a NUL), then
 // stripped.
 std::string nulCleanedAt(RecordBytes record, size_t offset, size_t width);
 // `text` padded with blanks or cut to the field's width.
 void putText(RecordSpace record, size_t offset, size_t width, const std::string& text);
+// A C string in the field: `text` cut to one less than the width and padded
+// with NULs, so that it always ends with one.
+void putTerminatedText(RecordSpace record, size_t offset, size_t width, const std::string& text);
 
 int16_t int16At(RecordBytes record, size_t offset);
 int32_t int32At(RecordBytes record, size_t offset);

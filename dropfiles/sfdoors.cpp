@@ -1,7 +1,9 @@
 // SFDOORS.DAT: one table says which session field each of the 32 fixed lines
 // fills and what goes back on it; the lines converted on the way in and out
 // (the rate, the switches, the logon time, line 16 and the optional last
-// line) are handled after the table.
+// line) are handled after the table. The download counts of lines 27 and 28
+// are written by real BBSes beyond 32 bits; such a count is kept as its line
+// and goes back as it came.
 #include "dropfiles/getsys.h"
 #include "dropfiles/putsys.h"
 
@@ -38,9 +40,11 @@ constexpr int32_t line16Scale = 60;
 struct SfdoorsLine {
     std::optional<Field> read;  // nothing: the line is handled by its own step
     std::optional<Field> written;
+    bool keptWhenTooLarge = false;
 };
 
 SfdoorsLine same(Field field) { return {field, field}; }
+SfdoorsLine count(Field field) { return {field, field, true}; }
 const SfdoorsLine ownStep{};
 
 using S = Session;
@@ -71,8 +75,8 @@ const SfdoorsLine sfdoorsTable[fixedLines] = {
     same(Number16{&S::nodeNumber}),                               // 24
     same(Number32{&S::sfdoorsLine25}),                            // 25
     same(Number32{&S::filesToday}),                               // 26
-    same(Number32{&S::maxDailyDownloadK}),                        // 27
-    same(Number32{&S::dailyDownloadK}),                           // 28
+    count(Number32{&S::maxDailyDownloadK}),                       // 27
+    count(Number32{&S::dailyDownloadK}),                          // 28
     same(Number32{&S::totalUploadK}),                             // 29
     same(Number32{&S::totalDownloadK}),                           // 30
     same(Text{&S::homePhone}),                                    // 31
@@ -136,8 +140,14 @@ void readSfdoors(Door& door) {
     checkDropFileExists(door, readerLocation);
 
     const std::vector<std::string> lines = readDropLines(door, optionalLine);
+    door.linesKeptAsRead.clear();
     for (size_t i = 0; i < fixedLines; ++i) {
-        if (sfdoorsTable[i].read) storeField(s, *sfdoorsTable[i].read, lines[i]);
+        const SfdoorsLine& line = sfdoorsTable[i];
+        if (line.keptWhenTooLarge && !fitsInt32(lines[i])) {
+            door.linesKeptAsRead[i + 1] = lines[i];
+        } else if (line.read) {
+            storeField(s, *line.read, lines[i]);
+        }
     }
     applyRate(s);
     applyAnsi(s);
@@ -155,6 +165,7 @@ void writeSfdoors(Door& door) {
     std::vector<std::string> lines;
     for (const SfdoorsLine& line : sfdoorsTable)
         lines.push_back(line.written ? fieldText(s, *line.written) : std::string());
+    for (const auto& [number, text] : door.linesKeptAsRead) lines[number - 1] = text;
     if (s.baudRate == "LOCAL") lines[rateLine - 1] = "0";
     lines[line16 - 1] = std::to_string(s.sfdoorsLine16 / line16Scale);
     lines[errorCorrectedLine - 1] = s.errorCorrected == 1 ? "TRUE" : "FALSE";

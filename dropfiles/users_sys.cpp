@@ -1,7 +1,7 @@
 // USERS.SYS: one record, kept whole as read and handed back with only the
-// door's own fields replaced. Fields written by a C program end with a NUL,
-// so text is read with its NULs made blanks, and a written text field keeps
-// the field's last byte, its terminator, as it was.
+// door's own fields replaced. PCBoard posts the whole record back into its
+// user files, so every byte counts. Its fields are C strings: text is read
+// with its NULs made blanks, and written NUL-padded with its terminator.
 #include "dropfiles/getsys.h"
 #include "dropfiles/putsys.h"
 
@@ -30,20 +30,28 @@ constexpr int16_t writerUserRecordLocation = 9924, writerPcbSysLocation = 180;
 constexpr int16_t writerLocation = 9930, writerLayout15Location = 9935;
 constexpr int16_t layout15Version = 1500;
 constexpr int16_t overflowError = 6;
-constexpr uint64_t pcbSysRecordLength = 128;
+constexpr uint64_t pcbSysRecordLength = 128, aliasLayoutLength = 285;
 
 // Offsets of the record's fields.
 constexpr size_t versionAt = 0, updatedMarkAt = 39;
 constexpr size_t nameAt = 40, nameWidth = 26, cityAt = 66, cityWidth = 25, passwordAt = 91, passwordWidth = 13;
 constexpr size_t dataPhoneAt = 104, homePhoneAt = 118, phoneWidth = 14;
-constexpr size_t lastDateOnAt = 132, lastTimeOnAt = 134, timeWidth = 5;  // and its terminator
+constexpr size_t lastDateOnAt = 132, lastTimeOnAt = 134, timeWidth = 6;  // HH:MM and its terminator
 constexpr size_t expertAt = 140, protocolAt = 141, securityAt = 145, timesOnAt = 147, pageLengthAt = 149;
 constexpr size_t uploadsAt = 150, downloadsAt = 152, long154At = 154, commentAt = 158, commentWidth = 31;
 constexpr size_t minutesTodayAt = 220, expirationAt = 222, value226At = 226, long228At = 228, long232At = 232;
 constexpr size_t byte236At = 236, messagesLeftAt = 254;
 constexpr size_t aliasMarkAt = 258, aliasAt = 259, aliasWidth = 26;  // the terminator included
 
-bool hasAlias(const Session& s) { return s.usersSysVersion >= layout15Version; }
+// The version picks the layout, but one BBS writes a later version into a
+// file of the short layout: a file too short for the long one is read and
+// written with the short one, and never made longer.
+bool hasAlias(const Session& s) {
+    return s.usersSysVersion >= layout15Version && platform::fileLength(s.dropFilePath) >= aliasLayoutLength;
+}
+
+// The marker is a byte to the BBS (0 for none); a "0" character says the same.
+bool aliasMarked(RecordBytes r) { return r[aliasMarkAt] != 0 && r[aliasMarkAt] != '0'; }
 
 RecordSpace keptRecord(Session& s) {
     if (hasAlias(s)) return s.usersSysRecord15;
@@ -92,7 +100,7 @@ void takeFields(Session& s, RecordBytes r) {
     s.usersSysLong232 = int32At(r, long232At);
     s.usersSysByte236 = r[byte236At];
     s.messagesLeft = int32At(r, messagesLeftAt);
-    if (hasAlias(s)) s.userAlias = r[aliasMarkAt] == '0' ? "" : nulCleanedAt(r, aliasAt, aliasWidth);
+    if (hasAlias(s)) s.userAlias = aliasMarked(r) ? nulCleanedAt(r, aliasAt, aliasWidth) : "";
 }
 
 // Minutes used today as the BBS counts them on: this call's minutes only
@@ -108,7 +116,7 @@ void putFields(Door& door, RecordSpace r) {
     const Session& s = door.session;
     r[updatedMarkAt] = 1;
     if (s.logoffRequested == 1) putInt16(r, lastDateOnAt, dayNumberToday(door));
-    putText(r, lastTimeOnAt, timeWidth, timeOfDay(door).substr(0, timeWidth));
+    putTerminatedText(r, lastTimeOnAt, timeWidth, timeOfDay(door).substr(0, timeWidth - 1));
     putText(r, protocolAt, 1, s.defaultProtocol);
     putInt16(r, securityAt, s.securityLevel);
     r[pageLengthAt] = characterCode(s.pageLength);
@@ -124,7 +132,7 @@ void putFields(Door& door, RecordSpace r) {
     // The caller's message counters go back as they came: zeroed, they
     // would wipe the caller's totals on the BBS.
     putInt32(r, messagesLeftAt, s.messagesLeft);
-    if (hasAlias(s)) putText(r, aliasAt, aliasWidth - 1, s.userAlias);
+    if (hasAlias(s)) putTerminatedText(r, aliasAt, aliasWidth, s.userAlias);
 }
 
 // Every value that could stop the writer is tried first, so that a bad one

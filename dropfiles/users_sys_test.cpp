@@ -112,8 +112,7 @@ TEST_F(UsersSysTest, BackToTheBoardEachFileChangesOnlyInTheDoorsFields) {
     expected.replace(134, 5, "10:00");  // its NUL after it kept
     expected.replace(145, 2, word(50));
     expected.replace(220, 2, word(5));  // minutes of earlier calls only
-    expected.replace(259, 25, "LACEWING" + std::string(17, ' '));
-    EXPECT_EQ(file(usersSys), expected);
+    EXPECT_EQ(file(usersSys), expected);  // the alias NUL-padded as it came
 
     std::string expectedSys = pcbSysBefore;
     expectedSys.replace(54, 2, word(9));
@@ -171,12 +170,42 @@ TEST_F(UsersSysTest, Version1499IsTheOlderLayoutWithoutAnAlias) {
     EXPECT_EQ(record[39], 1);
 }
 
-TEST_F(UsersSysTest, AnAliasMarkedZeroIsEmptyAndGoesBackBlank) {
-    node.patch(usersSys, 258, "0");
+TEST_F(UsersSysTest, AnAliasMarkedByAZeroByteOrCharacterIsEmptyAndGoesBackAsNuls) {
+    for (const std::string& marker : {std::string("0"), std::string(1, '\0')}) {
+        restart();
+        node.dir.write(usersSys, usersSysBefore);
+        node.patch(usersSys, 258, marker);
+        read();
+        EXPECT_EQ(s.userAlias, "");
+        write();
+        EXPECT_EQ(file(usersSys).substr(258, 27), marker + std::string(26, '\0'));
+    }
+}
+
+TEST_F(UsersSysTest, AnAliasTooLongForItsFieldStillEndsWithItsTerminator) {
     read();
-    EXPECT_EQ(s.userAlias, "");
+    s.userAlias = std::string(30, 'A');
     write();
-    EXPECT_EQ(file(usersSys).substr(258, 27), "0" + std::string(25, ' ') + std::string(1, '\0'));
+    EXPECT_EQ(file(usersSys).substr(259, 26), std::string(25, 'A') + std::string(1, '\0'));
+    EXPECT_EQ(file(usersSys).substr(285), usersSysBefore.substr(285));
+}
+
+// One BBS writes version 1530 into a file of the older layout.
+TEST_F(UsersSysTest, ALaterVersionInAFileOfTheOlderLayoutIsReadAndWrittenAsThatLayout) {
+    node.dir.write(usersSys, usersSysBefore.substr(0, 258));
+    node.patch(usersSys, 0, word(1530));
+    const std::string before = file(usersSys);
+    read();
+    EXPECT_EQ(s.usersSysVersion, 1530);
+    EXPECT_EQ(s.userAlias, "");
+    EXPECT_EQ(s.userName, "MARY ELLEN SHAW");
+
+    write();
+
+    const std::string record = file(usersSys);
+    ASSERT_EQ(record.size(), 258u);
+    EXPECT_EQ(record[39], 1);
+    EXPECT_EQ(record.substr(40, 94), before.substr(40, 94));
 }
 
 TEST_F(UsersSysTest, APcboardSysTooShortForItsRecordEndsTheDoorWithAMessage) {
@@ -202,11 +231,6 @@ TEST_F(UsersSysTest, FileFaultsReachTheErrorTrapAtTheirStep) {
              n.dir.write(usersSys, n.dir.read(usersSys).substr(0, 200));
          },
          62, 110},
-        {"USERS.SYS 1500 without its alias",
-         [](PcboardNode& n) {
-             n.dir.write(usersSys, n.dir.read(usersSys).substr(0, 270));
-         },
-         62, 112},
     };
     for (const FailureCase& c : cases) {
         PcboardNode fresh{"users-sys/01-pcb152-node1-com1-alias", "C:\\PCB\\NODE1\\USERS.SYS"};
@@ -256,6 +280,9 @@ TEST_F(UsersSysTest, TheExpirationDayNumberFollowsTheSessionsDate) {
     s.expirationDate = "960229";
     write();
     EXPECT_EQ(file(usersSys).substr(222, 2), word(dayNumber(1996, 2, 29)));
+    s.expirationDate = "270630";  // beyond 32767, and a year below 80
+    write();
+    EXPECT_EQ(file(usersSys).substr(222, 2), std::string("\xe7\xb5", 2));  // 46567
     EXPECT_EQ(file(usersSys).substr(250, 8), longWord(1742) + longWord(96));  // message counters kept
 }
 

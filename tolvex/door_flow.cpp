@@ -101,14 +101,16 @@ void findAccount(Door& door, DoorState& state) {
     } catch (const platform::Failure&) {
         stopForSetup(door, "No account file tolvex.dat Please talk to sysop");
     }
-    const std::string caller = upperCased(door.session.userName);
+    // Names are compared without the blanks around them: some BBSes pad the
+    // name they write.
+    const std::string caller = vantry::trimmed(upperCased(door.session.userName));
     while (state.accountFile->readItem(s.accountName)) {
         if (!state.accountFile->readItem(s.accountNodeText)) {
             // Blank lines at the end are no record; a name without its number is.
             if (s.accountName.empty()) break;
             stopForSetup(door, "The account file tolvex.dat is incomplete Please talk to sysop");
         }
-        if (upperCased(s.accountName) == caller) {
+        if (vantry::trimmed(upperCased(s.accountName)) == caller) {
             s.accountFound = 2;
             return;
         }

@@ -175,6 +175,12 @@ TEST_F(DoorFlowTest, TheFirstRecordOfTheCallerInAnyCaseGivesTheNode) {
     EXPECT_TRUE(shown("Send Now!!!!"));
 }
 
+TEST_F(DoorFlowTest, NamesAreComparedWithoutTheBlanksAroundThem) {
+    folder.write("tolvex.dat", "\"  MARTA KLEIN \",12\r\n");
+    EXPECT_EQ(run(), 62);
+    EXPECT_EQ(door.session.nodeNumber, 12);
+}
+
 TEST_F(DoorFlowTest, AnUnansweredMenuEndsThroughTheInactivityWatch) {
     answer({{"Ready to recive your file(s) in 3 sec.", "x"}});
     EXPECT_EQ(run(), 0);

@@ -3,6 +3,7 @@
 // the framework's own bookkeeping that the record has no field for.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,10 @@ struct Door {
     std::unique_ptr<platform::TextReader> configFile;
     // The serial kit's carrier-loss event is delivered only while enabled.
     bool carrierEventEnabled = false;
+    // Drop-file lines, by their number, whose count is too large for its
+    // field: the door never changes them, so they go back as the BBS wrote
+    // them.
+    std::map<size_t, std::string> linesKeptAsRead;
     TrapState trap;
 };
 
