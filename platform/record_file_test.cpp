@@ -116,6 +116,71 @@ TEST(RecordFile, AnUpdateHoldsAWriteLockOnItsRecordOnly) {
     EXPECT_EQ(recordThree, 0);
 }
 
+// Nodes share the user file and the caller log. Each of several processes,
+// started together, counts up a shared record and stamps it as its own, and
+// logs one record a round: a count short of the total is a lost update, a
+// record holding two stamps a mixed one.
+TEST(RecordFile, NodesUpdatingAndLoggingAtOnceLoseAndMixNothing) {
+    ScratchDirectory dir;
+    constexpr int processes = 6, rounds = 150;
+    constexpr size_t userLength = 400, logLength = 64;
+    const std::string users = dir.path("USERS"), log = dir.path("CALLER");
+    std::string before(3 * userLength, ' ');
+    before.replace(userLength, 2, 2, '\0');  // the shared count
+    dir.write("USERS", before);
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p) {
+        const pid_t child = fork();
+        if (child == 0) {
+            char go;
+            if (read(start[0], &go, 1) != 1) _exit(1);
+            const char stamp = char('A' + p);
+            std::array<uint8_t, userLength> record{};
+            const std::string logRecord = std::string(logLength - 2, stamp) + "\r\n";
+            for (int round = 0; round < rounds; ++round) {
+                updateRecord(users, 2, record, [&](std::span<uint8_t> r) {
+                    const uint32_t count = uint32_t(r[0]) | uint32_t(r[1]) << 8;
+                    std::fill(r.begin() + 2, r.end(), uint8_t(stamp));
+                    r[0] = uint8_t(count + 1);
+                    r[1] = uint8_t((count + 1) >> 8);
+                });
+                appendRecords(log, logLength, asBytes(logRecord));
+            }
+            _exit(0);
+        }
+        children.push_back(child);
+    }
+    ASSERT_EQ(write(start[1], std::string(processes, 'g').data(), processes), processes);
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    close(start[0]);
+    close(start[1]);
+
+    const std::string shared = dir.read("USERS");
+    ASSERT_EQ(shared.size(), 3 * userLength);
+    EXPECT_EQ(uint8_t(shared[userLength]) | uint8_t(shared[userLength + 1]) << 8, processes * rounds);
+    const std::string stamps = shared.substr(userLength + 2, userLength - 2);
+    EXPECT_EQ(stamps, std::string(stamps.size(), stamps[0]));
+    EXPECT_EQ(shared.substr(0, userLength), std::string(userLength, ' '));
+    EXPECT_EQ(shared.substr(2 * userLength), std::string(userLength, ' '));
+
+    const std::string logged = dir.read("CALLER");
+    ASSERT_EQ(logged.size(), processes * rounds * logLength);
+    std::array<int, processes> perProcess{};
+    for (size_t at = 0; at < logged.size(); at += logLength) {
+        const char stamp = logged[at];
+        ASSERT_TRUE(stamp >= 'A' && stamp < 'A' + processes);
+        EXPECT_EQ(logged.substr(at, logLength), std::string(logLength - 2, stamp) + "\r\n");
+        ++perProcess[stamp - 'A'];
+    }
+    for (int count : perProcess) EXPECT_EQ(count, rounds);
+}
+
 TEST(RecordFile, AppendedRecordsFollowTheLastWholeRecord) {
     ScratchDirectory dir;
     appendRecords(dir.path("CALLER"), 4, asBytes("one."));
