@@ -319,6 +319,10 @@ public:
     }
 
     void type(const std::string& keys) { lineOut_.pending += keys; }
+    // Keys at the sysop's keyboard.
+    void typeOnConsole(const std::string& keys) {
+        if (write(console_.master(), keys.data(), keys.size()) != ssize_t(keys.size())) ADD_FAILURE() << "console";
+    }
 
     const Screen& callerScreen() const { return caller_; }
     const Screen& consoleScreen() const { return consoleScreen_; }
