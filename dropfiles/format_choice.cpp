@@ -35,6 +35,7 @@ constexpr ReaderChoice readerChoices[] = {
     {"USERINFO.DAT", 12, false, readUserinfoWithDoorSys, 18},
     {"GTUSER.BBS", 10, false, readGtuser, 19},
     {"TRIBBS.SYS", 10, false, readTribbs, unknownFormatLocation},
+    {"DOOR32.SYS", 10, false, readDoor32Sys, unknownFormatLocation},
 };
 
 struct WriterChoice {
@@ -45,6 +46,7 @@ struct WriterChoice {
 constexpr WriterChoice writerChoices[] = {
     {1, writePcboardSys}, {2, writeUsersSys}, {3, writeDoorSys}, {4, writeCallinfo}, {5, nullptr},
     {6, writeDorinfo},    {7, writeSfdoors},  {8, writeUserinfo}, {9, nullptr},      {10, writeTribbs},
+    {11, nullptr},
 };
 
 std::string upperTail(const std::string& path, size_t length) {

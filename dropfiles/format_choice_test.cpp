@@ -60,6 +60,7 @@ TEST(ReaderChoice, EachFormatNameReachesItsOwnReader) {
         {"C:\\WWIV\\CALLINFO.BBS", 20}, {"C:\\RA\\DORINFO1.DEF", 40},  {"C:\\RA\\DORINFO.DEF", 40},
         {"C:\\SF\\SFDOORS.DAT", 120},   {"C:\\WC\\USERINFO.DAT", 30},  {"C:\\GT\\GTUSER.BBS", 45},
         {"C:\\TB\\TRIBBS.SYS", 73},     {"/srv/bbs/node1/tribbs.sys", 73},
+        {"C:\\MYS\\TEMP1\\DOOR32.SYS", 32}, {"/srv/bbs/node1/door32.sys", 32},
     };
     ScratchDirectory dir;
     dir.setEnvironment("DRIVE_C", dir.path().string());
@@ -78,7 +79,7 @@ TEST(ReaderChoice, EachFormatNameReachesItsOwnReader) {
 }
 
 TEST(ReaderChoice, ANameOfNoKnownFormatIsLeftToTheCaller) {
-    for (const char* path : {"", "C:\\BBS\\DOOR32.SYS", "C:\\BBS\\EXITINFO.BBS", "C:\\BBS\\DOOR.SYS.BAK",
+    for (const char* path : {"", "C:\\BBS\\DOOR33.SYS", "C:\\BBS\\EXITINFO.BBS", "C:\\BBS\\DOOR.SYS.BAK",
                              "C:\\DORINFO1\\CHAIN.TXT"}) {
         SCOPED_TRACE(path);
         platform::FakePlatform fake;
@@ -114,7 +115,7 @@ TEST(ReaderChoice, ADoorSysPathInAnyLetterCaseIsRead) {
 TEST(WriterChoice, DoorSysIsRewrittenAndTheKindsWithoutAWriteBackWriteNothing) {
     ScratchDirectory dir;
     const std::string original = "COM1:\r\n2400\r\n";
-    for (int16_t kind : {3, 5, 9}) {
+    for (int16_t kind : {3, 5, 9, 11}) {
         SCOPED_TRACE(kind);
         platform::FakePlatform fake;
         Door door(fake.services);
@@ -161,7 +162,7 @@ TEST(WriterChoice, EachKindReachesItsOwnWriter) {
 }
 
 TEST(WriterChoice, AKindOutsideTheTableIsLeftToTheSessionEnd) {
-    for (int16_t kind : {0, 11, -1, 3000}) {
+    for (int16_t kind : {0, 12, -1, 3000}) {
         SCOPED_TRACE(kind);
         platform::FakePlatform fake;
         Door door(fake.services);

@@ -31,5 +31,8 @@ void readUserinfoWithDoorSys(Door& door);
 void readGtuser(Door& door);
 // TRIBBS.SYS (kind 10): up to 18 lines, mostly used as the BBS wrote them.
 void readTribbs(Door& door);
+// DOOR32.SYS (kind 11): up to 11 lines; also where the caller's line is
+// (dropfiles/door32_sys.h).
+void readDoor32Sys(Door& door);
 
 }  // namespace vantry

@@ -6,7 +6,7 @@
 // name; no module keeps a private copy of one.
 //
 // Yes/no fields hold -1 for yes and 0 for no, except localMode, fossilMode,
-// chatActive, helpBarShown, suppressNextNewline and logoffRequested (1 for
+// telnetLine, chatActive, helpBarShown, suppressNextNewline and logoffRequested (1 for
 // yes) and errorCorrected (1 or -1, as the drop-file format that set it).
 
 #include <array>
@@ -112,7 +112,7 @@ struct Session {
     std::string sysopLastName;                      // sysop's last name (configuration line 4)
     std::string sysopFullName;                      // first and last name of the sysop with one blank between
     std::string sfdoorsLine17;                      // SFDOORS.DAT line 17
-    int16_t dropFileKind = 0;                       // code 1 to 10 of the drop-file format
+    int16_t dropFileKind = 0;                       // code 1 to 11 of the drop-file format
     int16_t timeAllowed = 0;                        // PCBOARD.SYS time-allowed word / SFDOORS.DAT line 14
     std::string lastCallTime;                       // DOOR.SYS line 45
     int16_t minutesRemaining = 0;                   // minutes the caller has left now, never below 0
@@ -159,6 +159,8 @@ struct Session {
     std::string sysopName;                          // DOOR.SYS line 35
     int16_t cursorRow = 1;                          // row (1 to 23) at which the next output continues
     int16_t cursorCol = 1;                          // column (1 to 80) at which the next output continues
+    int16_t lineHandle = 0;                         // DOOR32.SYS: descriptor of the caller's line left open by the BBS; 0 = none
+    int16_t telnetLine = 0;                         // 1 = the caller's line is a telnet connection
     std::array<uint8_t, 128> pcbSysRecord{};        // PCBOARD.SYS record as read
     std::array<uint8_t, 400> pcbUserRecord{};       // the caller's record in the PCBoard user file
     std::array<uint8_t, 258> usersSysRecord{};      // USERS.SYS record, older layout

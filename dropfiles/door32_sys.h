@@ -1,0 +1,26 @@
+#pragma once
+// DOOR32.SYS, as the BBSes of today write it for native doors: eleven lines
+// (comm type, line handle, rate, BBS software, user record, real name,
+// alias, security level, time left, emulation, node). It is read (kind 11)
+// and never written back: the format has no write-back.
+#include <cstdint>
+#include <string>
+
+namespace vantry {
+
+// Where a DOOR32.SYS puts the caller's line, from its comm type (0 local,
+// 1 serial, 2 telnet) and its handle.
+enum class Door32Line {
+    local,            // comm type 0 with handle 0 or none; an unknown comm type
+    standardStreams,  // comm type 0 with -1, comm type 2 with -1 or 0
+    descriptor,       // comm type 1 or 2 with a descriptor above 0
+    serialPort,       // comm type 1 without one: the port of COM1
+};
+Door32Line door32Line(int16_t commType, int16_t handle);
+
+// True when the DOOR32.SYS at `path` puts the caller's line on the door's
+// standard input and output; false for any other line and for a file that
+// cannot be read.
+bool door32UsesStandardStreams(const std::string& path);
+
+}  // namespace vantry
