@@ -27,6 +27,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/fake/scratch_directory.h"
@@ -207,6 +208,16 @@ public:
         return all;
     }
     bool shows(const std::string& what) const { return text().find(what) != std::string::npos; }
+    VTermScreenCell cell(int row, int column) const {  // 1-based
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+        return cell;
+    }
+    std::pair<int, int> cursor() const {  // 1-based row and column
+        VTermPos at{};
+        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &at);
+        return {at.row + 1, at.col + 1};
+    }
 
 private:
     static void onOutput(const char* bytes, size_t length, void* self) {
