@@ -1,5 +1,6 @@
 #include "platform/process_runner.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,11 +8,15 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/failure.h"
+
 namespace platform {
 
 namespace {
 
 constexpr int cannotStart = 127;
+constexpr int16_t outOfMemory = 7;
+constexpr int16_t fileNotFound = 53;
 
 // A child starts with the dispositions a program expects: the door ignores
 // SIGPIPE and may catch others, and lrzsz relies on SIGPIPE to notice a
@@ -90,16 +95,34 @@ void ProcessRunner::runShell() {
     const char* shell = std::getenv("SHELL");
     const std::string program = (shell != nullptr && *shell != '\0') ? shell : "/bin/sh";
     KeyboardSignalsIgnored whileTheShellRuns;
+    // A shell that exits 127 may just have run a missing command; only this
+    // pipe, closed by a successful exec, tells that no shell started at all.
+    int startReport[2];
+    if (pipe2(startReport, O_CLOEXEC) != 0) throw Failure{outOfMemory};
     const pid_t child = fork();
-    if (child < 0) return;
+    if (child < 0) {
+        close(startReport[0]);
+        close(startReport[1]);
+        throw Failure{outOfMemory};
+    }
     if (child == 0) {
         resetSignalsForChild();
         if (consoleFd_ != STDIN_FILENO) {
             for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(consoleFd_, fd);
         }
-        execOrDie({program});
+        execlp(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        const char failed = 1;
+        (void)!write(startReport[1], &failed, 1);
+        _exit(cannotStart);
     }
+    close(startReport[1]);
+    char failed = 0;
+    ssize_t got;
+    while ((got = read(startReport[0], &failed, 1)) < 0 && errno == EINTR) {
+    }
+    close(startReport[0]);
     waitForChild(child);
+    if (got > 0) throw Failure{fileNotFound};
 }
 
 }  // namespace platform

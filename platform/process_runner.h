@@ -21,7 +21,8 @@ public:
     // Standard input and output are lineFd (left as they are when it is
     // negative); standard error stays the door's own, the console.
     int run(const std::vector<std::string>& argv, int lineFd) override;
-    // $SHELL, or /bin/sh, on the console.
+    // $SHELL, or /bin/sh, on the console. A shell that cannot be started is
+    // the failure 53 (7 when no process can be made).
     void runShell() override;
 
 private:

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "platform/failure.h"
+
 namespace platform {
 namespace {
 
@@ -98,6 +100,22 @@ TEST(ProcessRunner, TheShellRunsOnTheConsoleAndNowhereWithoutOne) {
     ProcessRunner(console.fds[1]).runShell();
     EXPECT_EQ(access(marker.c_str(), F_OK), 0);
     EXPECT_EQ(console.readAll(), "shell got dir\n");
+
+    // A shell that is not there fails; one that ends with 127 ran.
+    LinePair another;
+    setenv("SHELL", (std::string(folder) + "/no-such-shell").c_str(), 1);
+    try {
+        ProcessRunner(another.fds[1]).runShell();
+        ADD_FAILURE() << "a missing shell passed for started";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.code, 53);
+    }
+    setenv("SHELL", shell.c_str(), 1);
+    FILE* failing = fopen(shell.c_str(), "w");
+    ASSERT_NE(failing, nullptr);
+    fprintf(failing, "#!/bin/sh\nexit 127\n");
+    fclose(failing);
+    EXPECT_NO_THROW(ProcessRunner(another.fds[1]).runShell());
 
     if (oldShell) {
         setenv("SHELL", savedShell.c_str(), 1);

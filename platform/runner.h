@@ -14,7 +14,8 @@ public:
     // standard input and output; returns its exit status (128 + signal when
     // killed, 127 when it could not be started).
     virtual int run(const std::vector<std::string>& argv, int lineFd) = 0;
-    // The sysop's $SHELL (or /bin/sh) on the console terminal, waited for.
+    // The sysop's $SHELL (or /bin/sh) on the console terminal, waited for;
+    // a platform::Failure when it cannot be started.
     virtual void runShell() = 0;
 };
 

@@ -46,6 +46,20 @@ void resumeInterrupted(Door& door, const Interrupted& saved) {
     s.inputResult = saved.inputResult;
 }
 
+// The sysop's terminal belongs to the shell for as long as it runs, and to
+// the door again afterwards, also when no shell could be started and the
+// error report is to be shown.
+class ConsoleLentToShell {
+public:
+    explicit ConsoleLentToShell(platform::Console& console) : console_(console) { console_.suspend(); }
+    ~ConsoleLentToShell() { console_.resume(); }
+    ConsoleLentToShell(const ConsoleLentToShell&) = delete;
+    ConsoleLentToShell& operator=(const ConsoleLentToShell&) = delete;
+
+private:
+    platform::Console& console_;
+};
+
 void clearBothScreens(Door& door) {
     int16_t background = 0;
     clearScreen(door, background);
@@ -73,9 +87,10 @@ void runDosShell(Door& door) {
 
     console.setWindow(1, 25);
     console.clearWindow();
-    console.suspend();
-    door.os.runner.runShell();
-    console.resume();
+    {
+        ConsoleLentToShell lent(console);
+        door.os.runner.runShell();
+    }
     console.clearWindow();
     s.lastActivity = secondsSinceMidnight(door);
 

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/failure.h"
 #include "platform/screen_model.h"
+#include "vantry/framework_fixture_for_tests.h"
 #include "vantry/remote_session_fixture.h"
 
 namespace vantry {
@@ -38,6 +40,27 @@ TEST_F(DosShellTest, TypingBeforeTheShellIsStillThereAfterIt) {
     EXPECT_LT(away, back);
     // The screen as it was, and the typing continued where it stopped.
     EXPECT_EQ(fake.console.rowText(1).substr(0, 4), "abc ");
+}
+
+using ShellFailureTest = testing::FrameworkTest;
+
+TEST_F(ShellFailureTest, AShellThatCannotStartIsReportedByTheErrorTrap) {
+    connect();
+    door.session.inactivityTimeout = 240;
+    door.session.startMinute = 600;  // the fake clock's 10:00
+    door.session.logonMinute = 600;
+    door.session.minutesLeft = 60;
+    door.session.minutesRemaining = 60;
+    fake.runner.duringShell = [] { throw platform::Failure{53}; };
+    fake.terminal.type(f5, 100);
+    const int exitCode = run([&] { readInput(door, 0, 0, 7, 0, 1, "", 15, 0, 0, 0, 1); });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_NE(directory.read("VANTRY.ERR").find("ERROR #  53  in Line 1075 "), std::string::npos)
+        << directory.read("VANTRY.ERR");
+    // The console was the door's again for the error screen, and the caller
+    // was not told the sysop is back.
+    EXPECT_TRUE(fake.terminal.raw);
+    EXPECT_EQ(fake.line.sent.find("I'm back."), std::string::npos);
 }
 
 struct ChatCase {
