@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
@@ -15,6 +16,10 @@ constexpr char escape = '\x1b';
 constexpr int keySequenceGapMs = 30;
 // Longer than any sequence the door writes; a longer one is garbage.
 constexpr size_t longestEscapeSequence = 64;
+// The final bytes of the CSI commands the DOS ANSI driver carried out,
+// bar the position report: cursor moves and placement, erasing, colour,
+// modes, saving and restoring the position.
+constexpr std::string_view driverCommands = "ABCDHfJKmhlsu";
 
 std::string cursorTo(int row, int column) {
     return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
@@ -121,9 +126,12 @@ bool Console::continueEscape(uint8_t c, Output& out) {
 // terminals differ from it.
 void Console::finishEscape(Output& out) {
     const char command = escapeSequence_.back();
-    // A terminal answers these by typing into the keyboard, where the answer
-    // would arrive as keys.
-    if (command == 'n' || command == 'c') return;
+    // The driver ignored every command it did not know, and so does the
+    // console: a terminal may do something else with them, and the screen
+    // model never finishes a repeat (ESC [ b) with nothing before it. The
+    // report of the position (n) is left out too, because a terminal answers
+    // it by typing into the keyboard, where the answer would arrive as keys.
+    if (driverCommands.find(command) == std::string_view::npos) return;
     const bool savePosition = escapeSequence_ == "\x1b[s";
     const bool restorePosition = escapeSequence_ == "\x1b[u";
     if (savePosition || restorePosition) {

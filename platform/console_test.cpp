@@ -164,8 +164,8 @@ TEST_F(ConsoleFixture, SavedPositionComesBackWithoutItsColour) {
     EXPECT_NE(sent.find("\x1b[1;3Hc"), std::string::npos);
 }
 
-// Only CSI sequences reach the terminal, and not the queries whose answers
-// the terminal would type into the keyboard.
+// Only CSI sequences reach the terminal, only those the DOS driver knew, and
+// not the queries whose answers the terminal would type into the keyboard.
 TEST_F(ConsoleFixture, OnlyHarmlessSequencesReachTheTerminal) {
     const struct {
         const char* name;
@@ -178,6 +178,8 @@ TEST_F(ConsoleFixture, OnlyHarmlessSequencesReachTheTerminal) {
         {"string introducer", "\x1b]0;title\a", "\u2190]0;title\a", "\x1b]0;title"},
         {"cursor position query", "\x1b[6nC", "C", "C"},
         {"terminal type query", "\x1b[cD", "D", "D"},
+        {"repeat, which the DOS driver did not know", "\x1b[2;bF", "F", "F"},
+        {"keyboard reassignment", "\x1b[65;66pG", "G", "G"},
         {"sequence broken off by a control", "\x1b[3\rE", "\rE", "E"},
     };
     for (const auto& c : cases) {
