@@ -1,0 +1,72 @@
+// colourOutput with any text and any arguments, on any session switches:
+// embedded colour codes, centring, letter case, cursor placement.
+//
+// Input: sections (see fuzz_door.h): the arguments and switches (binary,
+// read by ArgumentReader), the text.
+//
+// Beyond "no crash": the output cursor stays on the session screen (rows 1
+// to 23, columns 1 to 80), and a letter-case change reaches the caller's
+// text.
+#include <cstdint>
+#include <string>
+
+#include "display/colour_output.h"
+#include "fuzz/fuzz_door.h"
+#include "vantry/door.h"
+
+namespace {
+
+struct Arguments {
+    int16_t foreground, background, blink, beep, row, column, lineEndAfter, centre, letterCase, colourCodes;
+};
+
+Arguments readArguments(fuzzing::ArgumentReader& in) {
+    Arguments a{};
+    for (int16_t* value : {&a.foreground, &a.background, &a.blink, &a.beep, &a.row, &a.column, &a.lineEndAfter,
+                           &a.centre, &a.letterCase, &a.colourCodes})
+        *value = in.int16();
+    return a;
+}
+
+bool hasLetterIn(const std::string& text, char first, char last) {
+    for (char c : text) {
+        if (c >= first && c <= last) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const auto sections = fuzzing::splitSections(data, size, 2);
+    fuzzing::ArgumentReader in(sections[0].value_or(""));
+    const Arguments a = readArguments(in);
+
+    fuzzing::FuzzPlatform fake;
+    vantry::Door door(fake.services);
+    vantry::Session& s = door.session;
+    s.ansiActive = in.flag();
+    s.ansiRequested = in.flag();
+    s.localDisplay = in.flag();
+    s.localMode = in.byte() & 1;
+    s.cursorRow = in.int16();
+    s.cursorCol = in.int16();
+    s.inputResult = (in.byte() & 1) ? "\r" : "";
+    int16_t irq = 0;
+    if (s.localMode == 0) fake.line.openPort(1, irq, 0, 0, 0, 3, platform::PortDriver::direct);
+
+    std::string text = sections[1].value_or("");
+    const fuzzing::Outcome outcome = fuzzing::runTrapped(door, [&] {
+        vantry::colourOutput(door, text, a.foreground, a.background, a.blink, a.beep, a.row, a.column,
+                             a.lineEndAfter, a.centre, a.letterCase, a.colourCodes);
+    });
+    if (outcome.ending != fuzzing::Ending::returned) return 0;
+    if (s.cursorRow < 1 || s.cursorRow > 23 || s.cursorCol < 1 || s.cursorCol > 80) {
+        fuzzing::die("the output cursor left the session screen at",
+                     std::to_string(s.cursorRow) + "," + std::to_string(s.cursorCol));
+    }
+    if ((a.letterCase == 1 && hasLetterIn(text, 'a', 'z')) || (a.letterCase == -1 && hasLetterIn(text, 'A', 'Z'))) {
+        fuzzing::die("the letter case did not reach the caller's text");
+    }
+    return 0;
+}

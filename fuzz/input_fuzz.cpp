@@ -1,0 +1,123 @@
+// The input engine fed by a caller and a sysop who type anything at any
+// moment: arbitrary bytes on the line, arbitrary key sequences on the
+// console (so sysop keys, chat and the shell too), arbitrary arguments, a
+// line that may hang up, any session switches and any time of day.
+//
+// Input: sections (see fuzz_door.h): the arguments and switches (binary,
+// read by ArgumentReader), the prompt, the caller's bytes and the sysop's
+// keys as (delay, byte) pairs.
+//
+// Beyond "no crash": the engine returns, ends the session, or reports a
+// failure through the trap; on return the output cursor is on the session
+// screen and a typed answer is no longer than asked for (returnAtLimit 0
+// or 1).
+#include <cstdint>
+#include <string>
+
+#include "display/status_line.h"
+#include "fuzz/fuzz_door.h"
+#include "vantry/door.h"
+#include "vantry/input.h"
+#include "vantry/time_of_day.h"
+
+namespace {
+
+struct Arguments {
+    int16_t maxLength;
+    int32_t timeoutSeconds;
+    int16_t echoForeground, echoBackground, returnAtLimit, promptForeground, promptBackground, promptRow,
+        promptColumn, echoTyped;
+};
+
+Arguments readArguments(fuzzing::ArgumentReader& in) {
+    Arguments a{};
+    a.maxLength = in.int16();
+    a.timeoutSeconds = in.int32();
+    for (int16_t* value : {&a.echoForeground, &a.echoBackground, &a.returnAtLimit, &a.promptForeground,
+                           &a.promptBackground, &a.promptRow, &a.promptColumn, &a.echoTyped})
+        *value = in.int16();
+    return a;
+}
+
+// The session as start-up would leave it, with the switches the fuzzer
+// chose; a line that hangs up only where a port is open. The drop-file
+// kinds are those whose session end writes no file.
+void setUpSession(vantry::Door& door, fuzzing::FuzzPlatform& fake, fuzzing::ArgumentReader& in) {
+    constexpr int16_t kinds[] = {5, 9, 0};
+    vantry::Session& s = door.session;
+    fake.clock.set({2026, 12, 20, in.byte() % 24, in.byte() % 60, in.byte() % 60, 0});
+    s.doorName = "Tolvex";
+    s.doorVersion = " v1.0";
+    s.userName = "Fuzz Caller";
+    s.firstName = "Fuzz";
+    s.baudRate = (in.byte() & 1) ? "LOCAL" : "38400";
+    s.localMode = s.baudRate == "LOCAL" ? 1 : 0;
+    s.localDisplay = in.flag();
+    s.ansiActive = in.flag();
+    s.ansiRequested = in.flag();
+    s.fossilMode = in.byte() & 1;
+    s.inactivityTimeout = in.int16();
+    s.minutesLeft = in.int16();
+    s.timeDeducted = in.int16();
+    s.securityLevel = in.int32();
+    s.timesOn = in.int16();
+    s.errorCorrected = in.int16();
+    s.dropFileKind = kinds[in.byte() % 3];
+    s.pcbSysopFlag = (in.byte() & 1) ? "X" : "";
+    s.lineEnd = "\r\n";
+    s.escapeText = "\x1b";
+    s.spaceText = " ";
+    s.backspaceText = "\b";
+    s.startMinute = vantry::minuteOfDay(door);
+    s.logonMinute = s.startMinute;
+    s.logonTime = vantry::timeOfDay(door).substr(0, 5);
+    s.lastActivity = vantry::secondsSinceMidnight(door);
+    s.cursorRow = int16_t(1 + in.byte() % 23);
+    s.cursorCol = int16_t(1 + in.byte() % 80);
+    s.comPort = 1;
+    const int16_t hangUpTenths = in.int16();
+    if (s.localMode == 1) return;
+    fake.line.openPort(1, s.irqNumber, 0, 0, 0, 3, platform::PortDriver::direct);
+    door.carrierEventEnabled = true;
+    if (hangUpTenths > 0) fake.line.hangUp(int64_t(hangUpTenths) * 100);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const auto sections = fuzzing::splitSections(data, size, 4);
+    fuzzing::ArgumentReader in(sections[0].value_or(""));
+    const Arguments a = readArguments(in);
+
+    fuzzing::clearScratch();
+    fuzzing::FuzzPlatform fake;
+    vantry::Door door(fake.services);
+    setUpSession(door, fake, in);
+    // A local session has no caller; the fake line would still hold the
+    // bytes as pending, which no real line without a port does.
+    if (door.session.localMode == 0) fuzzing::scheduleCallerBytes(fake.line, sections[2].value_or(""));
+    fuzzing::scheduleConsoleKeys(fake.terminal, sections[3].value_or(""));
+
+    const std::string prompt = sections[1].value_or("");
+    const fuzzing::Outcome outcome = fuzzing::runTrapped(door, [&] {
+        vantry::drawStatusLine(door);
+        vantry::readInput(door, a.maxLength, a.timeoutSeconds, a.echoForeground, a.echoBackground,
+                          a.returnAtLimit, prompt, a.promptForeground, a.promptBackground, a.promptRow,
+                          a.promptColumn, a.echoTyped);
+    });
+    if (outcome.ending != fuzzing::Ending::returned) return 0;
+
+    const vantry::Session& s = door.session;
+    if (s.cursorRow < 1 || s.cursorRow > 23 || s.cursorCol < 1 || s.cursorCol > 80) {
+        fuzzing::die("the output cursor left the session screen at",
+                     std::to_string(s.cursorRow) + "," + std::to_string(s.cursorCol));
+    }
+    // The limit holds for the two values of returnAtLimit that have a
+    // meaning; any other value sets no limit.
+    const bool typed = s.inputResult != "-1" && s.inputResult != s.escapeText;
+    const bool limited = a.maxLength > 0 && (a.returnAtLimit == 0 || a.returnAtLimit == 1);
+    if (typed && limited && s.inputResult.size() > size_t(a.maxLength)) {
+        fuzzing::die("the answer is longer than asked for:", std::to_string(s.inputResult.size()));
+    }
+    return 0;
+}
