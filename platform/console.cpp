@@ -20,6 +20,8 @@ constexpr size_t longestEscapeSequence = 64;
 // bar the position report: cursor moves and placement, erasing, colour,
 // modes, saving and restoring the position.
 constexpr std::string_view driverCommands = "ABCDHfJKmhlsu";
+// No command takes more numbers than this; the screen model crashes on more.
+constexpr size_t mostParameters = 16;
 
 std::string cursorTo(int row, int column) {
     return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
@@ -37,6 +39,22 @@ std::string attributeSgr(uint8_t attribute) {
     sgr += ";" + std::to_string(foreground & 8 ? 90 + (foreground & 7) : 30 + foreground);
     sgr += ";" + std::to_string(40 + background);
     return sgr + "m";
+}
+
+// The parameters of a whole sequence (ESC [ ... command) are what the
+// driver read: numbers separated by ";", after the "=" or "?" of a mode.
+bool hasDriverParameters(std::string_view sequence) {
+    std::string_view parameters = sequence.substr(2, sequence.size() - 3);
+    if (!parameters.empty() && (parameters.front() == '=' || parameters.front() == '?')) parameters.remove_prefix(1);
+    size_t count = 1;
+    for (char c : parameters) {
+        if (c == ';') {
+            ++count;
+        } else if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return count <= mostParameters;
 }
 
 bool isStreamControl(uint8_t c) { return c == '\r' || c == '\n' || c == '\b' || c == '\a'; }
@@ -128,10 +146,11 @@ void Console::finishEscape(Output& out) {
     const char command = escapeSequence_.back();
     // The driver ignored every command it did not know, and so does the
     // console: a terminal may do something else with them, and the screen
-    // model never finishes a repeat (ESC [ b) with nothing before it. The
+    // model never finishes a repeat (ESC [ b) with nothing before it, and
+    // crashes on more than 16 parameters. The
     // report of the position (n) is left out too, because a terminal answers
     // it by typing into the keyboard, where the answer would arrive as keys.
-    if (driverCommands.find(command) == std::string_view::npos) return;
+    if (driverCommands.find(command) == std::string_view::npos || !hasDriverParameters(escapeSequence_)) return;
     const bool savePosition = escapeSequence_ == "\x1b[s";
     const bool restorePosition = escapeSequence_ == "\x1b[u";
     if (savePosition || restorePosition) {

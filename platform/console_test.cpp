@@ -180,6 +180,10 @@ TEST_F(ConsoleFixture, OnlyHarmlessSequencesReachTheTerminal) {
         {"terminal type query", "\x1b[cD", "D", "D"},
         {"repeat, which the DOS driver did not know", "\x1b[2;bF", "F", "F"},
         {"keyboard reassignment", "\x1b[65;66pG", "G", "G"},
+        {"more numbers than any command takes", "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17mH", "H", "H"},
+        {"sixteen numbers", "\x1b[0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;32mI", "\x1b[0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;32mI",
+         "I"},
+        {"a parameter the driver did not read", "\x1b[1:2mJ", "J", "J"},
         {"sequence broken off by a control", "\x1b[3\rE", "\rE", "E"},
     };
     for (const auto& c : cases) {
