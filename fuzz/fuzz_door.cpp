@@ -58,6 +58,16 @@ bool hasParentStep(const std::string& path) {
     return false;
 }
 
+// With TOLVEX_FUZZ_TRACE set, each operation's ending goes to standard
+// error, to see what an input reaches (run the target on a file).
+void trace(const vantry::Door& door, const Outcome& outcome) {
+    static const bool tracing = std::getenv("TOLVEX_FUZZ_TRACE") != nullptr;
+    if (!tracing) return;
+    const char* endings[] = {"returned", "failed", "ended the process"};
+    std::fprintf(stderr, "fuzz trace: %s, code %d, location %d\n", endings[int(outcome.ending)], outcome.code,
+                 int(door.trap.claimedLocation));
+}
+
 }  // namespace
 
 void die(const char* what, const std::string& detail) {
@@ -165,9 +175,10 @@ Outcome runTrapped(vantry::Door& door, const std::function<void()>& body) {
             die("an exception the error trap does not know:", e.what());
         }
     });
-    if (failure) return {Ending::failed, *failure};
-    if (door.trap.ending) return {Ending::processEnded, exitCode};
-    return {Ending::returned, exitCode};
+    const Outcome outcome = failure ? Outcome{Ending::failed, *failure}
+                                    : Outcome{door.trap.ending ? Ending::processEnded : Ending::returned, exitCode};
+    trace(door, outcome);
+    return outcome;
 }
 
 }  // namespace fuzzing

@@ -3,7 +3,8 @@
 # run as root, otherwise prints the exact install line and stops.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libvterm-dev lrzsz faketime libfaketime)
+          libvterm-dev lrzsz faketime libfaketime
+          clang-14 libclang-rt-14-dev)  # the fuzz targets (fuzz/)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
