@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/fake/processes_at_once.h"
 #include "platform/fake/scratch_directory.h"
 
 namespace platform {
@@ -128,38 +129,20 @@ TEST(RecordFile, NodesUpdatingAndLoggingAtOnceLoseAndMixNothing) {
     std::string before(3 * userLength, ' ');
     before.replace(userLength, 2, 2, '\0');  // the shared count
     dir.write("USERS", before);
-    int start[2];
-    ASSERT_EQ(pipe(start), 0);
-    std::vector<pid_t> children;
-    for (int p = 0; p < processes; ++p) {
-        const pid_t child = fork();
-        if (child == 0) {
-            char go;
-            if (read(start[0], &go, 1) != 1) _exit(1);
-            const char stamp = char('A' + p);
-            std::array<uint8_t, userLength> record{};
-            const std::string logRecord = std::string(logLength - 2, stamp) + "\r\n";
-            for (int round = 0; round < rounds; ++round) {
-                updateRecord(users, 2, record, [&](std::span<uint8_t> r) {
-                    const uint32_t count = uint32_t(r[0]) | uint32_t(r[1]) << 8;
-                    std::fill(r.begin() + 2, r.end(), uint8_t(stamp));
-                    r[0] = uint8_t(count + 1);
-                    r[1] = uint8_t((count + 1) >> 8);
-                });
-                appendRecords(log, logLength, asBytes(logRecord));
-            }
-            _exit(0);
+    EXPECT_TRUE(testing::runAtOnce(processes, [&](int p) {
+        const char stamp = char('A' + p);
+        std::array<uint8_t, userLength> record{};
+        const std::string logRecord = std::string(logLength - 2, stamp) + "\r\n";
+        for (int round = 0; round < rounds; ++round) {
+            updateRecord(users, 2, record, [&](std::span<uint8_t> r) {
+                const uint32_t count = uint32_t(r[0]) | uint32_t(r[1]) << 8;
+                std::fill(r.begin() + 2, r.end(), uint8_t(stamp));
+                r[0] = uint8_t(count + 1);
+                r[1] = uint8_t((count + 1) >> 8);
+            });
+            appendRecords(log, logLength, asBytes(logRecord));
         }
-        children.push_back(child);
-    }
-    ASSERT_EQ(write(start[1], std::string(processes, 'g').data(), processes), processes);
-    for (pid_t child : children) {
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-    close(start[0]);
-    close(start[1]);
+    }));
 
     const std::string shared = dir.read("USERS");
     ASSERT_EQ(shared.size(), 3 * userLength);

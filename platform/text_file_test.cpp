@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/failure.h"
+#include "platform/fake/processes_at_once.h"
 #include "platform/fake/scratch_directory.h"
 
 namespace platform {
@@ -173,26 +174,9 @@ TEST(AppendLocked, TwoProcessesAppendingAtOnceLeaveOnlyWholeLines) {
     ScratchDirectory scratch;
     constexpr int linesEach = 400;
     const std::string lineOf[2] = {std::string(3000, 'a') + "\r\n", std::string(3000, 'b') + "\r\n"};
-    int start[2];
-    ASSERT_EQ(pipe(start), 0);
-    pid_t children[2];
-    for (int i = 0; i < 2; ++i) {
-        children[i] = fork();
-        if (children[i] == 0) {
-            char go;
-            if (read(start[0], &go, 1) != 1) _exit(1);
-            for (int n = 0; n < linesEach; ++n) appendLocked("SHARED.LOG", lineOf[i]);
-            _exit(0);
-        }
-    }
-    ASSERT_EQ(write(start[1], "gg", 2), 2);  // both start together
-    for (pid_t child : children) {
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-    close(start[0]);
-    close(start[1]);
+    EXPECT_TRUE(testing::runAtOnce(2, [&](int i) {
+        for (int n = 0; n < linesEach; ++n) appendLocked("SHARED.LOG", lineOf[i]);
+    }));
 
     std::istringstream log(scratch.read("SHARED.LOG"));
     int counts[2] = {0, 0};
