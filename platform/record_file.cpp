@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "platform/failure.h"
 #include "platform/paths.h"
@@ -14,7 +16,6 @@ namespace {
 
 constexpr int16_t inputPastEnd = 62;
 constexpr int16_t fileNotFound = 53;
-constexpr int16_t diskFull = 61;
 constexpr int16_t badRecordNumber = 63;
 constexpr int16_t permissionDenied = 70;
 constexpr int16_t accessError = 75;
@@ -26,7 +27,7 @@ constexpr int16_t pathNotFound = 76;
     throw Failure{accessError};
 }
 
-[[noreturn]] void failWrite(int error) { throw Failure{error == ENOSPC ? diskFull : accessError}; }
+[[noreturn]] void failWrite(int error) { throw writeFailure(error); }
 
 // One open file; closing it releases every lock it holds.
 class RecordFile {
@@ -72,6 +73,28 @@ public:
         }
     }
 
+    // Writes `bytes` at `offset` whole or not at all: a write cut off
+    // part-way (a full disk, a size limit) puts back the bytes it had
+    // replaced and cuts off what it had added, so no record is left half new.
+    void replaceAt(off_t offset, std::span<const uint8_t> bytes) {
+        const uint64_t before = length();
+        const uint64_t overlap = before > uint64_t(offset) ? std::min<uint64_t>(before - offset, bytes.size()) : 0;
+        std::vector<uint8_t> old(overlap);
+        if (!old.empty()) readAt(offset, old);
+        try {
+            writeAt(offset, bytes);
+        } catch (const Failure&) {
+            // Best effort: the write's own failure is the one to report.
+            try {
+                writeAt(offset, old);
+            } catch (const Failure&) {
+            }
+            if (length() > before) (void)!ftruncate(fd_, off_t(before));
+            throw;
+        }
+    }
+
+private:
     void writeAt(off_t offset, std::span<const uint8_t> bytes) {
         for (size_t done = 0; done < bytes.size();) {
             const ssize_t n = pwrite(fd_, bytes.data() + done, bytes.size() - done, offset + off_t(done));
@@ -81,7 +104,6 @@ public:
         }
     }
 
-private:
     int fd_;
 };
 
@@ -103,9 +125,9 @@ void readRecord(const std::string& path, uint32_t number, std::span<uint8_t> rec
 
 void writeRecord(const std::string& path, uint32_t number, std::span<const uint8_t> record) {
     const off_t offset = recordOffset(number, record.size());
-    RecordFile file(path, O_WRONLY | O_CREAT);
+    RecordFile file(path, O_RDWR | O_CREAT);
     file.lock(F_WRLCK, offset, off_t(record.size()));
-    file.writeAt(offset, record);
+    file.replaceAt(offset, record);
 }
 
 void updateRecord(const std::string& path, uint32_t number, std::span<uint8_t> record,
@@ -115,16 +137,16 @@ void updateRecord(const std::string& path, uint32_t number, std::span<uint8_t> r
     file.lock(F_WRLCK, offset, off_t(record.size()));
     file.readAt(offset, record);
     change(record);
-    file.writeAt(offset, record);
+    file.replaceAt(offset, record);
 }
 
 void appendRecords(const std::string& path, size_t recordLength, std::span<const uint8_t> records) {
-    RecordFile file(path, O_WRONLY | O_CREAT);
+    RecordFile file(path, O_RDWR | O_CREAT);
     // The place depends on the length, so the whole file is held while it
     // is measured and written.
     file.lock(F_WRLCK, 0, 0);
     const uint64_t wholeRecords = file.length() / recordLength;
-    file.writeAt(off_t(wholeRecords * recordLength), records);
+    file.replaceAt(off_t(wholeRecords * recordLength), records);
 }
 
 }  // namespace platform

@@ -1,12 +1,14 @@
 #include "platform/record_file.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -171,6 +173,45 @@ TEST(RecordFile, AppendedRecordsFollowTheLastWholeRecord) {
     appendRecords(dir.path("CALLER"), 4, asBytes("fourfive"));
 
     EXPECT_EQ(dir.read("CALLER"), "one.two.threfourfive");  // the stray "e" overwritten
+}
+
+// Runs `operation` in a child whose files may not grow past `limit` bytes,
+// as on a full disk; the failure code it ended with.
+int16_t failureWithinSizeLimit(rlim_t limit, const std::function<void()>& operation) {
+    const pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit size{limit, limit};
+        if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(1);
+        _exit(failureOf(operation));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? int16_t(WEXITSTATUS(status)) : -1;
+}
+
+TEST(RecordFile, AWriteCutOffPartWayLeavesTheFileAsItWas) {
+    ScratchDirectory dir;
+    const std::string path = dir.path("USERS");
+    const std::string before = "1111222233334444";
+    struct Case {
+        const char* name;
+        rlim_t limit;  // inside the record written
+        std::function<void()> write;
+    };
+    std::array<uint8_t, 4> record{};
+    const Case cases[] = {
+        {"a record replaced", 6, [&] { writeRecord(path, 2, asBytes("xxxx")); }},
+        {"a record updated", 10,
+         [&] { updateRecord(path, 3, record, [](std::span<uint8_t> r) { std::fill(r.begin(), r.end(), 'y'); }); }},
+        {"a record added", 18, [&] { writeRecord(path, 5, asBytes("zzzz")); }},
+        {"records appended", 22, [&] { appendRecords(path, 4, asBytes("fivesix.")); }},
+    };
+    for (const Case& c : cases) {
+        dir.write("USERS", before);
+        EXPECT_EQ(failureWithinSizeLimit(c.limit, c.write), 61) << c.name;
+        EXPECT_EQ(dir.read("USERS"), before) << c.name;
+    }
 }
 
 }  // namespace

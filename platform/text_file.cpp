@@ -13,8 +13,6 @@ namespace platform {
 namespace {
 
 constexpr int16_t fileNotFound = 53;
-constexpr int16_t diskFull = 61;
-constexpr int16_t accessError = 75;
 // As long as a BASIC string may be; the rest of a longer line is dropped so
 // that a garbled file cannot take all memory.
 constexpr size_t maxTextLength = 32767;
@@ -26,7 +24,7 @@ void keep(std::string& text, int c) {
 bool isBlank(int c) { return c == ' ' || c == '\t'; }
 bool endsItem(int c) { return c == EOF || c == ',' || c == '\n' || c == '\r'; }
 
-[[noreturn]] void failWrite(int error) { throw Failure{error == ENOSPC ? diskFull : accessError}; }
+[[noreturn]] void failWrite(int error) { throw writeFailure(error); }
 
 void writeAll(int fd, const std::string& text) {
     for (size_t done = 0; done < text.size();) {

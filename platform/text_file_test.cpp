@@ -145,7 +145,8 @@ TEST(RewriteTextFile, ANewFileInAMissingDirectoryIsAnAccessError) {
 }
 
 // A write that fails part way (the file-size limit stands in for a full
-// disk) leaves the old file whole and no scratch file beside it.
+// disk, and is reported as one) leaves the old file whole and no scratch
+// file beside it.
 TEST(RewriteTextFileDeathTest, AFailedWriteLeavesTheOldFileWhole) {
     ScratchDirectory scratch;
     const std::string old = "the old drop file\r\n";
@@ -160,7 +161,7 @@ TEST(RewriteTextFileDeathTest, AFailedWriteLeavesTheOldFileWhole) {
                                              std::filesystem::directory_iterator()) == 1;
         _exit(untouched ? code : 1);
     };
-    EXPECT_EXIT(rewriteBeyondTheLimit(), ::testing::ExitedWithCode(75), "");
+    EXPECT_EXIT(rewriteBeyondTheLimit(), ::testing::ExitedWithCode(61), "");
 }
 
 TEST(AppendLocked, CreatesTheFileAndAppendsAsGiven) {

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -92,6 +93,13 @@ public:
     int slave() const { return slave_; }
     const std::string& slavePath() const { return slavePath_; }
 
+    // The far side goes away, as a modem does when the carrier drops.
+    void hangUp() {
+        close(master_);
+        close(slave_);
+        master_ = slave_ = -1;
+    }
+
 private:
     int master_ = -1;
     int slave_ = -1;
@@ -110,6 +118,9 @@ struct Launch {
     std::string controllingTerminal;              // empty: none
     fs::path errorLog;                            // standard error
     std::map<std::string, std::optional<std::string>> environment;  // nothing: unset
+    // The largest file the program may write (RLIMIT_FSIZE); writes beyond it
+    // fail with EFBIG, as SIGXFSZ is ignored.
+    std::optional<rlim_t> fileSizeLimit;
 };
 
 class Process {
@@ -140,6 +151,11 @@ public:
         for (const std::string& word : how.argv) args.push_back(const_cast<char*>(word.c_str()));
         args.push_back(nullptr);
         signal(SIGPIPE, SIG_DFL);
+        if (how.fileSizeLimit) {
+            const rlimit limit{*how.fileSizeLimit, *how.fileSizeLimit};
+            signal(SIGXFSZ, SIG_IGN);
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
         execvp(args[0], args.data());
         _exit(127);
     }
@@ -168,6 +184,8 @@ public:
         return *status_;
     }
     void stop() { kill(pid_, SIGKILL); }
+    void sendSignal(int number) { kill(pid_, number); }
+    pid_t pid() const { return pid_; }
     std::optional<int> status() const { return status_; }
 
 private:
@@ -276,9 +294,12 @@ public:
     std::function<TransferPeer(Transfer)> onTransfer;
 
     CallerSession() {
+        // A peer that ends first must not take the test down with it.
+        signal(SIGPIPE, SIG_IGN);
         setNonBlocking(console_.master());
         lineOut_.fd = line_.master();
         tcgetattr(console_.slave(), &consoleModeBefore_);
+        tcgetattr(line_.slave(), &lineModeBefore_);
     }
 
     const Pty& line() const { return line_; }
@@ -289,12 +310,19 @@ public:
         tcgetattr(console_.slave(), &now);
         return now;
     }
+    const termios& lineModeBefore() const { return lineModeBefore_; }
+    termios lineModeNow() const {
+        termios now{};
+        tcgetattr(line_.slave(), &now);
+        return now;
+    }
 
     // Starts tolvex in `folder` with the line as COM1 and the console pty as
     // its standard input, output and controlling terminal.
     void startDoor(const fs::path& folder, const std::vector<std::string>& arguments,
                    std::map<std::string, std::optional<std::string>> environment = {}) {
         Launch how;
+        how.fileSizeLimit = doorFileSizeLimit;
         how.argv = {TOLVEX_BINARY};
         how.argv.insert(how.argv.end(), arguments.begin(), arguments.end());
         how.folder = folder;
@@ -334,6 +362,14 @@ public:
     void typeOnConsole(const std::string& keys) {
         if (write(console_.master(), keys.data(), keys.size()) != ssize_t(keys.size())) ADD_FAILURE() << "console";
     }
+    // The caller's side of the line goes away.
+    void hangUp() {
+        line_.hangUp();
+        lineOut_ = Outgoing{};
+    }
+    Process& door() { return *door_; }
+    // Applies to the next startDoor.
+    std::optional<rlim_t> doorFileSizeLimit;
 
     const Screen& callerScreen() const { return caller_; }
     const Screen& consoleScreen() const { return consoleScreen_; }
@@ -341,6 +377,8 @@ public:
     const std::string& callerTranscript() const { return transcript_; }
     // Every byte the door sent on the line, transfers included.
     const std::string& lineTranscript() const { return lineTranscript_; }
+    // Every byte the door wrote to the sysop's terminal.
+    const std::string& consoleTranscript() const { return consoleTranscript_; }
     int transfersSeen() const { return transfers_; }
 
 private:
@@ -351,7 +389,9 @@ private:
             fds.push_back({peer_.socket, short(POLLIN | (peerOut_.pending.empty() ? 0 : POLLOUT)), 0});
         }
         poll(fds.data(), fds.size(), waitMs);
-        consoleScreen_.feed(readAvailable(console_.master()));
+        const std::string toConsole = readAvailable(console_.master());
+        consoleTranscript_ += toConsole;
+        consoleScreen_.feed(toConsole);
         fromDoor(readAvailable(line_.master()));
         if (peer_.socket >= 0) {
             bool closed = false;
@@ -425,6 +465,7 @@ private:
     Pty line_;
     Pty console_;
     termios consoleModeBefore_{};
+    termios lineModeBefore_{};
     std::unique_ptr<Process> door_;
     Screen caller_;
     Screen consoleScreen_;
@@ -435,6 +476,7 @@ private:
     std::string toTerminal_;
     std::string transcript_;
     std::string lineTranscript_;
+    std::string consoleTranscript_;
     int transfers_ = 0;
 };
 
