@@ -1,0 +1,77 @@
+// From the process start to the cursor-position request, for a node of each
+// drop-file format, beside the smallest program that starts and writes the
+// same request. Nodes where the BBS put the caller at the keyboard send no
+// request; for them the mark is the banner on the console, which follows at
+// once.
+#include <stdexcept>
+
+#include "bench/system/measures.h"
+
+namespace bench {
+
+namespace {
+
+constexpr int repeats = 7;
+
+struct FormatNode {
+    const char* format;
+    const char* fixture;
+    bool remote;
+};
+
+const FormatNode formatNodes[] = {
+    {"DOOR.SYS", "door-sys/02-sbbs-gap31-com2-115200", true},
+    {"CALLINFO.BBS", "callinfo/04-wwiv-31-lines-bare-port", true},
+    {"DORINFO1.DEF", "dorinfo/04-wwiv-alias-dorinfo1-lowercase", true},
+    {"GTUSER.BBS", "gtuser/01-gt-com1-ansi", true},
+    {"PCBOARD.SYS", "pcboard-sys/02-pcb145-single-node-local", false},
+    {"SFDOORS.DAT", "sfdoors/02-spitfire-local-39-lines", false},
+    {"TRIBBS.SYS", "tribbs/02-sbbs-com1-115200-19-lines", true},
+    {"USERINFO.DAT", "userinfo/01-wildcat3-com1-38400", true},
+    {"USERS.SYS", "users-sys/01-pcb152-node1-com1-alias", true},
+};
+
+double toRequestNs(const Setup& setup, const Node& node, bool remote) {
+    DoorRun run(setup, node);
+    int64_t at = 0;
+    serveUntil({&run}, [&] {
+        at = remote ? run.firstRequestNs() : run.consoleShowedNs("Welcome To Tolvex");
+        return at != 0 || !run.running();
+    }, 20, "the cursor-position request");
+    if (at == 0) throw std::runtime_error("the door ended before its request");
+    return double(at - run.startNs());
+}
+
+double smallestProgramNs() {
+    Pty line;
+    const int64_t start = nowNs();
+    Child printer(launchOf({"printf", "\\033[6n"}, line.slave()));
+    std::string seen;
+    while (seen.find("\x1b[6n") == std::string::npos) {
+        pollfd p{line.master(), POLLIN, 0};
+        poll(&p, 1, 1000);
+        seen += readAvailable(line.master());
+        if (nowNs() - start > 10'000'000'000) throw std::runtime_error("printf wrote nothing");
+    }
+    return double(nowNs() - start);
+}
+
+}  // namespace
+
+void measureStartUp(const Setup& setup, Table& table) {
+    std::vector<double> peer;
+    for (int i = 0; i < repeats; ++i) peer.push_back(smallestProgramNs());
+    const double peerMedian = percentile(peer, 0.5);
+    for (const FormatNode& format : formatNodes) {
+        Scratch scratch;
+        const Node node = copyNode(setup, format.fixture, scratch.path() / "node");
+        std::vector<double> sample;
+        for (int i = 0; i < repeats; ++i) sample.push_back(toRequestNs(setup, node, format.remote));
+        const double median = percentile(sample, 0.5);
+        table.add({std::string("5 start-up to request, ") + format.format + (format.remote ? "" : " (local: banner)"),
+                   fixed(median / 1e6, 2) + " ms", "printf(1) of the request " + fixed(peerMedian / 1e6, 2) + " ms",
+                   fixed(median / peerMedian, 1) + "x printf", "< 5 ms", median < 5e6});
+    }
+}
+
+}  // namespace bench
