@@ -3,11 +3,12 @@
 // the line and the console, with no runs to find and no sequences to build.
 #include <benchmark/benchmark.h>
 
-#include "platform/fake/fake_platform.h"
-#include "vantry/door.h"
+#include "bench/remote_session.h"
 #include "vantry/screen_repaint.h"
 
 namespace {
+
+using bench::RemoteSession;
 
 // A busy screen: a text in runs of one colour, changing every few cells as
 // a coloured menu does.
@@ -21,23 +22,6 @@ platform::ScreenCells busyScreen() {
     }
     return cells;
 }
-
-struct RemoteSession {
-    platform::FakePlatform fake;
-    vantry::Door door{fake.services};
-    RemoteSession() {
-        int16_t status = 0;
-        fake.line.openPort(1, status, 0, 0, 0, 3, platform::PortDriver::direct);
-        door.session.localMode = 0;
-        door.session.localDisplay = -1;
-        door.session.ansiActive = -1;
-        door.session.ansiRequested = -1;
-    }
-    void forget() {
-        fake.line.sent.clear();
-        fake.terminal.written.clear();
-    }
-};
 
 void BM_Repaint2000Cells(benchmark::State& state) {
     RemoteSession session;

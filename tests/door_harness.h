@@ -25,13 +25,14 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/fake/scratch_directory.h"
+#include "tests/byte_streams.h"
+#include "tests/child_process.h"
 
 namespace e2e {
 
@@ -50,13 +51,6 @@ inline void writeFile(const fs::path& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
 
-inline std::string randomBytes(size_t count, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(count, '\0');
-    for (char& b : bytes) b = char(generator() & 0xFF);
-    return bytes;
-}
-
 // The names in a folder, with their contents.
 inline std::map<std::string, std::string> folderContents(const fs::path& folder) {
     std::map<std::string, std::string> files;
@@ -66,133 +60,10 @@ inline std::map<std::string, std::string> folderContents(const fs::path& folder)
     return files;
 }
 
-inline void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
-
-// A pseudo-terminal. The test keeps the slave open as well, so that the
-// master never reads EIO while the door has not opened it yet.
-class Pty {
-public:
-    Pty() {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        EXPECT_GE(master_, 0);
-        grantpt(master_);
-        unlockpt(master_);
-        slavePath_ = ptsname(master_);
-        slave_ = open(slavePath_.c_str(), O_RDWR | O_NOCTTY);
-        EXPECT_GE(slave_, 0);
-        setNonBlocking(master_);
-    }
-    ~Pty() {
-        close(master_);
-        close(slave_);
-    }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-
-    int master() const { return master_; }
-    int slave() const { return slave_; }
-    const std::string& slavePath() const { return slavePath_; }
-
-    // The far side goes away, as a modem does when the carrier drops.
-    void hangUp() {
-        close(master_);
-        close(slave_);
-        master_ = slave_ = -1;
-    }
-
-private:
-    int master_ = -1;
-    int slave_ = -1;
-    std::string slavePath_;
-};
-
 inline bool sameMode(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
            std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
-
-struct Launch {
-    std::vector<std::string> argv;
-    fs::path folder;                              // working folder
-    int input = -1, output = -1;                  // standard input and output
-    std::string controllingTerminal;              // empty: none
-    fs::path errorLog;                            // standard error
-    std::map<std::string, std::optional<std::string>> environment;  // nothing: unset
-    // The largest file the program may write (RLIMIT_FSIZE); writes beyond it
-    // fail with EFBIG, as SIGXFSZ is ignored.
-    std::optional<rlim_t> fileSizeLimit;
-};
-
-class Process {
-public:
-    explicit Process(const Launch& how) {
-        pid_ = fork();
-        if (pid_ != 0) return;
-        if (!how.controllingTerminal.empty()) {
-            setsid();
-            const int tty = open(how.controllingTerminal.c_str(), O_RDWR);
-            if (tty < 0) _exit(126);
-            close(tty);
-        }
-        const int err = open(how.errorLog.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        if (how.input >= 0) dup2(how.input, 0);
-        if (how.output >= 0) dup2(how.output, 1);
-        if (err >= 0) dup2(err, 2);
-        for (int fd = 3; fd < 256; ++fd) close(fd);
-        for (const auto& [name, value] : how.environment) {
-            if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                unsetenv(name.c_str());
-            }
-        }
-        if (chdir(how.folder.c_str()) != 0) _exit(126);
-        std::vector<char*> args;
-        for (const std::string& word : how.argv) args.push_back(const_cast<char*>(word.c_str()));
-        args.push_back(nullptr);
-        signal(SIGPIPE, SIG_DFL);
-        if (how.fileSizeLimit) {
-            const rlimit limit{*how.fileSizeLimit, *how.fileSizeLimit};
-            signal(SIGXFSZ, SIG_IGN);
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-        }
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    ~Process() {
-        if (running()) {
-            kill(pid_, SIGKILL);
-            wait();
-        }
-    }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-
-    bool running() {
-        if (status_) return false;
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = decode(status);
-        return !status_;
-    }
-    int wait() {
-        if (!status_) {
-            int status = 0;
-            while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-            }
-            status_ = decode(status);
-        }
-        return *status_;
-    }
-    void stop() { kill(pid_, SIGKILL); }
-    void sendSignal(int number) { kill(pid_, number); }
-    pid_t pid() const { return pid_; }
-    std::optional<int> status() const { return status_; }
-
-private:
-    static int decode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-};
 
 // A terminal model (libvterm) of a screen of 80 x 25. What the terminal
 // would answer (the cursor position report) is collected for sending.
@@ -245,35 +116,6 @@ private:
     VTermScreen* screen_;
     std::string answers_;
 };
-
-// Bytes waiting to be written to a non-blocking descriptor.
-struct Outgoing {
-    int fd = -1;
-    std::string pending;
-    void flush() {
-        while (!pending.empty()) {
-            const ssize_t n = write(fd, pending.data(), pending.size());
-            if (n <= 0) return;
-            pending.erase(0, size_t(n));
-        }
-    }
-};
-
-inline std::string readAvailable(int fd, bool* closed = nullptr) {
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            bytes.append(buffer, size_t(n));
-            continue;
-        }
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-            if (closed) *closed = true;
-        }
-        return bytes;
-    }
-}
 
 // Which way a transfer the door's driver starts goes, from its first header.
 enum class Transfer { doorSends, doorReceives };

@@ -36,6 +36,7 @@ DoorRun::DoorRun(const Setup& setup, const Node& node, const std::vector<std::st
     how.input = console_.slave();
     how.output = console_.slave();
     how.controllingTerminal = console_.slavePath();
+    how.errorLog = node.folder / "door-stderr.txt";
     how.environment = {{"DRIVE_C", node.drive.string()},
                        {"COM1", line_pty_.slavePath()},
                        {"COM2", line_pty_.slavePath()},
@@ -47,7 +48,7 @@ DoorRun::DoorRun(const Setup& setup, const Node& node, const std::vector<std::st
     lineOut_.fd = line_pty_.master();
     consoleOut_.fd = console_.master();
     startNs_ = nowNs();
-    door_ = std::make_unique<Child>(how);
+    door_ = std::make_unique<Process>(how);
 }
 
 void DoorRun::addPollFds(std::vector<pollfd>& fds) const {
@@ -185,6 +186,11 @@ void bringToMenu(const std::vector<DoorRun*>& runs, int seconds) {
             return all;
         },
         seconds, "the menu");
+}
+
+MenuSession::MenuSession(const Setup& setup)
+    : node(copyNode(setup, doorSysNode, scratch.path() / "node")), run(setup, node) {
+    bringToMenu({&run}, 60);
 }
 
 void openChat(const std::vector<DoorRun*>& runs, int seconds) {

@@ -80,7 +80,7 @@ private:
     Pty line_pty_;
     Pty console_;
     int64_t startNs_ = 0;
-    std::unique_ptr<Child> door_;
+    std::unique_ptr<Process> door_;
     std::string line_;
     size_t scanned_ = 0;  // of line_, for requests and headers
     std::string consoleText_;
@@ -102,6 +102,14 @@ void serveUntil(const std::vector<DoorRun*>& runs, const std::function<bool()>& 
 void bringToMenu(const std::vector<DoorRun*>& runs, int seconds);
 // Then opens chat from the console (F10) on each.
 void openChat(const std::vector<DoorRun*>& runs, int seconds);
+
+// A door on its own copy of the DOOR.SYS node, brought to its menu.
+struct MenuSession {
+    explicit MenuSession(const Setup& setup);
+    Scratch scratch;
+    Node node;
+    DoorRun run;
+};
 
 inline const char* const receiveCountdown = "Ready to recive your file(s) in 3 sec.";
 // Letters that no sequence the door sends contains, for echoes to be told apart.

@@ -1,8 +1,6 @@
 // A caller's byte in chat and its echo, beside the same byte sent round a
 // bare pseudo-terminal by the smallest echoing program.
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -18,20 +16,20 @@ constexpr int samples = 2000;
 // Chat lines end before they reach the wrap column.
 constexpr int lineLength = 60;
 
-[[noreturn]] void echoForever(int fd) {
+void echoForever(int fd) {
     char buffer[256];
     pollfd p{fd, POLLIN, 0};
     for (;;) {
         poll(&p, 1, -1);
         const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n > 0 && write(fd, buffer, size_t(n)) != n) _exit(1);
+        if (n > 0 && write(fd, buffer, size_t(n)) != n) return;
     }
 }
 
 std::vector<double> bareRoundTrips() {
     Pty pty;
-    const pid_t child = fork();
-    if (child == 0) echoForever(pty.slave());
+    makeRaw(pty.slave());
+    const ForkedLoop echoer(echoForever, pty.slave());
     std::vector<double> sample;
     for (int i = 0; i < samples; ++i) {
         const char byte = echoLetters[i % std::strlen(echoLetters)];
@@ -45,8 +43,6 @@ std::vector<double> bareRoundTrips() {
         }
         sample.push_back(double(nowNs() - sent));
     }
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
     return sample;
 }
 
@@ -62,10 +58,8 @@ std::vector<double> chatEchoes(DoorRun& run, int count, int lineLengthSoFar) {
 }  // namespace
 
 void measureEcho(const Setup& setup, Table& table) {
-    Scratch scratch;
-    const Node node = copyNode(setup, doorSysNode, scratch.path() / "node");
-    DoorRun run(setup, node);
-    bringToMenu({&run}, 60);
+    MenuSession session(setup);
+    DoorRun& run = session.run;
     openChat({&run}, 30);
     std::vector<double> door = chatEchoes(run, samples, 0);
     std::vector<double> bare = bareRoundTrips();

@@ -67,8 +67,9 @@ BareTransfer bareTransfer(const CallerProgram& onLine, const CallerProgram& onSo
     how.folder = onLine.folder;
     how.input = link.slave();
     how.output = link.slave();
+    how.errorLog = "/dev/null";
     const int64_t start = nowNs();
-    Child near(how);
+    Process near(how);
     std::string first;
     const int64_t guard = nowNs() + 300'000'000'000;
     while (first.empty()) {

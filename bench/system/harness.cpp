@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cmath>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -32,80 +31,26 @@ double wallSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-Pty::Pty() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) throw std::runtime_error("no pty");
-    slavePath_ = ptsname(master_);
-    slave_ = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave_ < 0) throw std::runtime_error("no pty slave");
+void makeRaw(int fd) {
     termios raw{};
-    tcgetattr(slave_, &raw);
+    tcgetattr(fd, &raw);
     cfmakeraw(&raw);
-    tcsetattr(slave_, TCSANOW, &raw);
-    setNonBlocking(master_);
+    tcsetattr(fd, TCSANOW, &raw);
 }
 
-Pty::~Pty() {
-    close(master_);
-    close(slave_);
-}
-
-Child::Child(const Launch& how) {
+ForkedLoop::ForkedLoop(void (*loop)(int fd), int fd) {
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ != 0) return;
-    if (!how.controllingTerminal.empty()) {
-        setsid();
-        const int tty = open(how.controllingTerminal.c_str(), O_RDWR);
-        if (tty < 0) _exit(126);
-        close(tty);
-    }
-    const int null = open("/dev/null", O_RDWR);
-    dup2(how.input >= 0 ? how.input : null, 0);
-    dup2(how.output >= 0 ? how.output : null, 1);
-    dup2(null, 2);
-    for (int fd = 3; fd < 1024; ++fd) close(fd);
-    for (const auto& [name, value] : how.environment) {
-        if (value) {
-            setenv(name.c_str(), value->c_str(), 1);
-        } else {
-            unsetenv(name.c_str());
-        }
-    }
-    if (!how.folder.empty() && chdir(how.folder.c_str()) != 0) _exit(126);
-    std::vector<char*> args;
-    for (const std::string& word : how.argv) args.push_back(const_cast<char*>(word.c_str()));
-    args.push_back(nullptr);
-    signal(SIGPIPE, SIG_DFL);
-    execvp(args[0], args.data());
-    _exit(127);
-}
-
-Child::~Child() {
-    if (running()) {
-        kill();
-        wait();
+    if (pid_ == 0) {
+        loop(fd);
+        _exit(0);
     }
 }
 
-bool Child::running() {
-    if (status_) return false;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
-    return !status_;
+ForkedLoop::~ForkedLoop() {
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
 }
-
-int Child::wait() {
-    if (!status_) {
-        int status = 0;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        status_ = status;
-    }
-    return WIFEXITED(*status_) ? WEXITSTATUS(*status_) : 128 + WTERMSIG(*status_);
-}
-
-void Child::kill() { ::kill(pid_, SIGKILL); }
 
 namespace {
 
@@ -136,32 +81,6 @@ ProcessAccount accountOf(pid_t pid) {
     return account;
 }
 
-void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
-
-std::string readAvailable(int fd, bool* closed) {
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            bytes.append(buffer, size_t(n));
-            continue;
-        }
-        if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-            if (closed) *closed = true;
-        }
-        return bytes;
-    }
-}
-
-void Outgoing::flush() {
-    while (!pending.empty()) {
-        const ssize_t n = write(fd, pending.data(), pending.size());
-        if (n <= 0) return;
-        pending.erase(0, size_t(n));
-    }
-}
-
 Relay::Relay(int line, int socket) : line_(line), socket_(socket) {
     lineOut_.fd = line;
     peerOut_.fd = socket;
@@ -186,8 +105,9 @@ SocketPeer startSocketPeer(const std::vector<std::string>& argv, const fs::path&
     how.folder = folder;
     how.input = pair[1];
     how.output = pair[1];
+    how.errorLog = "/dev/null";
     SocketPeer peer;
-    peer.program = std::make_unique<Child>(how);
+    peer.program = std::make_unique<Process>(how);
     close(pair[1]);
     peer.socket = pair[0];
     setNonBlocking(peer.socket);
@@ -208,13 +128,6 @@ Scratch::~Scratch() {
 void writeFile(const fs::path& path, const std::string& content) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string randomBytes(size_t count, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(count, '\0');
-    for (char& b : bytes) b = char(generator() & 0xFF);
-    return bytes;
 }
 
 double percentile(std::vector<double>& sample, double fraction) {

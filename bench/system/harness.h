@@ -6,11 +6,12 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/byte_streams.h"
+#include "tests/child_process.h"
 
 namespace bench {
 
@@ -21,56 +22,34 @@ namespace fs = std::filesystem;
 int64_t nowNs();
 double wallSeconds();
 
-// A pseudo-terminal pair in raw mode. The slave stays open here too, so the
-// master never reads EIO while no child holds it.
-class Pty {
-public:
-    Pty();
-    ~Pty();
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-    int master() const { return master_; }
-    int slave() const { return slave_; }
-    const std::string& slavePath() const { return slavePath_; }
+using e2e::Launch;
+using e2e::Process;
+using e2e::Pty;
 
-private:
-    int master_ = -1;
-    int slave_ = -1;
-    std::string slavePath_;
-};
-
-struct Launch {
-    std::vector<std::string> argv;
-    fs::path folder;
-    int input = -1;                  // -1: /dev/null
-    int output = -1;                 // -1: /dev/null
-    std::string controllingTerminal;  // empty: none
-    std::map<std::string, std::optional<std::string>> environment;  // nothing: unset
-};
+// Raw mode on a terminal, for a program of the benchmark's own on it.
+void makeRaw(int fd);
 
 // A program with nothing but its arguments and, maybe, its output.
 inline Launch launchOf(std::vector<std::string> argv, int output = -1) {
     Launch how;
     how.argv = std::move(argv);
     how.output = output;
+    how.errorLog = "/dev/null";
     return how;
 }
 
-// A child process; killed and reaped when dropped while running.
-class Child {
+// A loop of a few lines in a forked child (a reference to measure against);
+// killed and reaped when dropped.
+class ForkedLoop {
 public:
-    explicit Child(const Launch& how);
-    ~Child();
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
+    explicit ForkedLoop(void (*loop)(int fd), int fd);
+    ~ForkedLoop();
+    ForkedLoop(const ForkedLoop&) = delete;
+    ForkedLoop& operator=(const ForkedLoop&) = delete;
     pid_t pid() const { return pid_; }
-    bool running();
-    int wait();
-    void kill();
 
 private:
     pid_t pid_ = -1;
-    std::optional<int> status_;
 };
 
 // What the kernel accounts for one live process.
@@ -82,16 +61,10 @@ struct ProcessAccount {
 };
 ProcessAccount accountOf(pid_t pid);
 
-void setNonBlocking(int fd);
-// Everything readable now, without waiting.
-std::string readAvailable(int fd, bool* closed = nullptr);
-
-// Bytes on their way to a non-blocking descriptor.
-struct Outgoing {
-    int fd = -1;
-    std::string pending;
-    void flush();
-};
+using e2e::Outgoing;
+using e2e::randomBytes;
+using e2e::readAvailable;
+using e2e::setNonBlocking;
 
 // Carries bytes both ways between a line (a pty master) and a peer's socket.
 class Relay {
@@ -115,7 +88,7 @@ private:
 
 // A program (the caller's sz or rz) on one end of a socket pair.
 struct SocketPeer {
-    std::unique_ptr<Child> program;
+    std::unique_ptr<Process> program;
     int socket = -1;
 };
 SocketPeer startSocketPeer(const std::vector<std::string>& argv, const fs::path& folder);
@@ -134,7 +107,6 @@ private:
 };
 
 void writeFile(const fs::path& path, const std::string& content);
-std::string randomBytes(size_t count, unsigned seed);
 
 // Order statistics of a sample (sorted on the way).
 double percentile(std::vector<double>& sample, double fraction);

@@ -1,8 +1,6 @@
 // A remote session waiting in the menu for 30 seconds, by its own accounting,
 // beside a loop that spins over two descriptors the way a DOS door polled.
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "bench/system/measures.h"
@@ -31,34 +29,28 @@ Share shareOver(pid_t pid, int64_t ns, const std::function<void(int64_t)>& meanw
 }
 
 // The input loop of a door that polls without sleeping.
-[[noreturn]] void spin(int line, int keyboard) {
-    pollfd fds[2] = {{line, POLLIN, 0}, {keyboard, POLLIN, 0}};
+void spin(int line) {
+    pollfd fds[2] = {{line, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
     char byte;
     for (;;) {
-        if (poll(fds, 2, 0) > 0 && (fds[0].revents & POLLIN) && read(line, &byte, 1) < 0) _exit(1);
+        if (poll(fds, 2, 0) > 0 && (fds[0].revents & POLLIN) && read(line, &byte, 1) < 0) return;
     }
 }
 
 Share spinningReference() {
     Pty line;
-    const pid_t child = fork();
-    if (child == 0) spin(line.slave(), line.slave());
+    const ForkedLoop spinning(spin, line.slave());
     usleep(200'000);
-    const Share share = shareOver(child, spinSeconds * second, [](int64_t until) {
+    return shareOver(spinning.pid(), spinSeconds * second, [](int64_t until) {
         while (nowNs() < until) usleep(10'000);
     });
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    return share;
 }
 
 }  // namespace
 
 void measureIdle(const Setup& setup, Table& table) {
-    Scratch scratch;
-    const Node node = copyNode(setup, doorSysNode, scratch.path() / "node");
-    DoorRun run(setup, node);
-    bringToMenu({&run}, 60);
+    MenuSession session(setup);
+    DoorRun& run = session.run;
     const Share door = shareOver(run.pid(), idleSeconds * second, [&](int64_t until) {
         serveUntil({&run}, [&] { return nowNs() >= until; }, idleSeconds + 10, "the idle spell");
     });

@@ -51,7 +51,7 @@ void measureInstructions(const Setup& setup, Table& table) {
     const fs::path trueCount = scratch.path() / "true.callgrind";
     std::vector<std::string> argv = callgrind(trueCount);
     argv.push_back("true");
-    Child smallest(launchOf(argv));
+    Process smallest(launchOf(argv));
     smallest.wait();
     const int64_t peer = countedInstructions(trueCount);
     table.add({"5 instructions of one whole session", millions(door), "true(1) " + millions(peer),

@@ -1,9 +1,11 @@
 // Runs the system measurements against the real programs and prints the
 // table. Arguments name the measurements to run (all when none):
-// idle echo exchange scale startup instructions.
+// idle echo exchange scale startup instructions. TOLVEX_BENCH_PROGRAMS may
+// name another folder holding tolvex and dsz, to compare two builds.
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <stdexcept>
 
@@ -28,7 +30,11 @@ int main(int argc, char** argv) {
     // A far program that ends early must not end the measurements with it.
     signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> chosen(argv + 1, argv + argc);
-    const bench::Setup setup{TOLVEX_BINARY, DSZ_BINARY, bench::fs::path(TOLVEX_FIXTURES_DIR) / "real-bbs"};
+    bench::Setup setup{TOLVEX_BINARY, DSZ_BINARY, bench::fs::path(TOLVEX_FIXTURES_DIR) / "real-bbs"};
+    if (const char* programs = std::getenv("TOLVEX_BENCH_PROGRAMS")) {
+        setup.tolvex = bench::fs::path(programs) / "tolvex";
+        setup.dsz = bench::fs::path(programs) / "dsz";
+    }
     bench::Table table;
     for (const Measurement& m : measurements) {
         if (!chosen.empty() && std::find(chosen.begin(), chosen.end(), m.name) == chosen.end()) continue;

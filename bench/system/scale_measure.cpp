@@ -2,8 +2,6 @@
 // console: what they cost together while they wait in the menu, what memory
 // each holds, and the echo in chat while a byte goes to each in turn.
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -19,40 +17,34 @@ constexpr int idleSeconds = 30;
 constexpr int echoRounds = 10;
 constexpr int smallestPrograms = 10;
 
+void waitOnceASecond(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    for (;;) poll(&p, 1, 1000);
+}
+
 // What the same number of the least a waiting door can be costs: processes
 // that wake once a second from poll on a descriptor of their own.
 double onceASecondWaiters() {
-    std::vector<pid_t> children;
     std::vector<std::unique_ptr<Pty>> lines;
+    std::vector<std::unique_ptr<ForkedLoop>> waiters;
     for (int i = 0; i < sessions; ++i) {
         lines.push_back(std::make_unique<Pty>());
-        const int fd = lines.back()->slave();
-        const pid_t child = fork();
-        if (child == 0) {
-            pollfd p{fd, POLLIN, 0};
-            for (;;) poll(&p, 1, 1000);
-        }
-        children.push_back(child);
+        waiters.push_back(std::make_unique<ForkedLoop>(waitOnceASecond, lines.back()->slave()));
     }
     usleep(500'000);
     std::vector<ProcessAccount> before;
-    for (pid_t child : children) before.push_back(accountOf(child));
+    for (const auto& waiter : waiters) before.push_back(accountOf(waiter->pid()));
     const int64_t start = nowNs();
     sleep(10);
     int64_t cpuNs = 0;
-    for (size_t i = 0; i < children.size(); ++i) cpuNs += accountOf(children[i]).cpuNs - before[i].cpuNs;
-    const double share = double(cpuNs) / double(nowNs() - start);
-    for (pid_t child : children) {
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-    }
-    return share;
+    for (size_t i = 0; i < waiters.size(); ++i) cpuNs += accountOf(waiters[i]->pid()).cpuNs - before[i].cpuNs;
+    return double(cpuNs) / double(nowNs() - start);
 }
 
 // The memory of the smallest program of the system's own: sleep.
 ProcessAccount smallestProgram() {
-    std::vector<std::unique_ptr<Child>> programs;
-    for (int i = 0; i < smallestPrograms; ++i) programs.push_back(std::make_unique<Child>(launchOf({"sleep", "60"})));
+    std::vector<std::unique_ptr<Process>> programs;
+    for (int i = 0; i < smallestPrograms; ++i) programs.push_back(std::make_unique<Process>(launchOf({"sleep", "60"})));
     usleep(300'000);
     ProcessAccount total;
     for (const auto& program : programs) {

@@ -45,7 +45,7 @@ double toRequestNs(const Setup& setup, const Node& node, bool remote) {
 double smallestProgramNs() {
     Pty line;
     const int64_t start = nowNs();
-    Child printer(launchOf({"printf", "\\033[6n"}, line.slave()));
+    Process printer(launchOf({"printf", "\\033[6n"}, line.slave()));
     std::string seen;
     while (seen.find("\x1b[6n") == std::string::npos) {
         pollfd p{line.master(), POLLIN, 0};

@@ -1,0 +1,147 @@
+#pragma once
+// Pseudo-terminals and child processes with chosen descriptors, folder and
+// environment: how the end-to-end tests and the benchmarks run the real
+// programs and their peers.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/byte_streams.h"
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+// A pseudo-terminal. The test keeps the slave open as well, so that the
+// master never reads EIO while the door has not opened it yet.
+class Pty {
+public:
+    Pty() {
+        // Close-on-exec: a child gets a line only by its path or as its
+        // standard input and output, never by inheritance.
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) throw std::runtime_error("no pty");
+        slavePath_ = ptsname(master_);
+        slave_ = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (slave_ < 0) throw std::runtime_error("no pty slave " + slavePath_);
+        setNonBlocking(master_);
+    }
+    ~Pty() {
+        close(master_);
+        close(slave_);
+    }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    int master() const { return master_; }
+    int slave() const { return slave_; }
+    const std::string& slavePath() const { return slavePath_; }
+
+    // The far side goes away, as a modem does when the carrier drops.
+    void hangUp() {
+        close(master_);
+        close(slave_);
+        master_ = slave_ = -1;
+    }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string slavePath_;
+};
+
+struct Launch {
+    std::vector<std::string> argv;
+    fs::path folder;                              // working folder; empty: this one
+    int input = -1, output = -1;                  // standard input and output
+    std::string controllingTerminal;              // empty: none
+    fs::path errorLog;                            // standard error
+    std::map<std::string, std::optional<std::string>> environment;  // nothing: unset
+    // The largest file the program may write (RLIMIT_FSIZE); writes beyond it
+    // fail with EFBIG, as SIGXFSZ is ignored.
+    std::optional<rlim_t> fileSizeLimit;
+};
+
+class Process {
+public:
+    explicit Process(const Launch& how) {
+        pid_ = fork();
+        if (pid_ != 0) return;
+        if (!how.controllingTerminal.empty()) {
+            setsid();
+            const int tty = open(how.controllingTerminal.c_str(), O_RDWR);
+            if (tty < 0) _exit(126);
+            close(tty);
+        }
+        const int err = open(how.errorLog.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (how.input >= 0) dup2(how.input, 0);
+        if (how.output >= 0) dup2(how.output, 1);
+        if (err >= 0) dup2(err, 2);
+        for (int fd = 3; fd < 256; ++fd) close(fd);
+        for (const auto& [name, value] : how.environment) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+        if (!how.folder.empty() && chdir(how.folder.c_str()) != 0) _exit(126);
+        std::vector<char*> args;
+        for (const std::string& word : how.argv) args.push_back(const_cast<char*>(word.c_str()));
+        args.push_back(nullptr);
+        signal(SIGPIPE, SIG_DFL);
+        if (how.fileSizeLimit) {
+            const rlimit limit{*how.fileSizeLimit, *how.fileSizeLimit};
+            signal(SIGXFSZ, SIG_IGN);
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    ~Process() {
+        if (running()) {
+            kill(pid_, SIGKILL);
+            wait();
+        }
+    }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    bool running() {
+        if (status_) return false;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = decode(status);
+        return !status_;
+    }
+    int wait() {
+        if (!status_) {
+            int status = 0;
+            while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            }
+            status_ = decode(status);
+        }
+        return *status_;
+    }
+    void stop() { kill(pid_, SIGKILL); }
+    void sendSignal(int number) { kill(pid_, number); }
+    pid_t pid() const { return pid_; }
+    std::optional<int> status() const { return status_; }
+
+private:
+    static int decode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+}  // namespace e2e
