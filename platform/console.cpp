@@ -95,6 +95,7 @@ Console::~Console() = default;
 Console::Output Console::begin() const { return Output{terminal_ && terminal_->utf8(), {}, {}}; }
 
 void Console::send(const Output& out) {
+    placedAt_.reset();
     model_->feed(out.model);
     if (terminal_ && !out.terminal.empty()) terminal_->write(out.terminal);
 }
@@ -193,9 +194,12 @@ void Console::putText(int row, int column, std::string_view cp437, uint8_t attri
 }
 
 void Console::moveCursor(int row, int column) {
+    const std::pair<int, int> place{std::clamp(row, 1, screenRows), std::clamp(column, 1, screenColumns)};
+    if (placedAt_ == place) return;
     Output out = begin();
-    out.control(cursorTo(std::clamp(row, 1, screenRows), std::clamp(column, 1, screenColumns)));
+    out.control(cursorTo(place.first, place.second));
     send(out);
+    placedAt_ = place;
 }
 
 int Console::cursorRow() const { return model_->cursorRow(); }
@@ -277,6 +281,7 @@ ScreenCells Console::snapshot() const {
 }
 
 void Console::suspend() {
+    placedAt_.reset();
     if (!terminal_) return;
     // The shell gets a plain, whole, clean screen.
     terminal_->write("\x1b[0m\x1b[r\x1b[?25h\x1b[2J\x1b[H");

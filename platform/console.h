@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -92,6 +93,9 @@ private:
     std::string pendingKeys_;
     std::string escapeSequence_;  // a CSI sequence of write() not finished yet
     std::pair<int, int> savedPosition_{1, 1};  // ESC [ s
+    // Where the last output, a cursor move, left the cursor: moving there
+    // again changes nothing, and the input engine asks for it on every pass.
+    std::optional<std::pair<int, int>> placedAt_;
     uint8_t colour_ = 0x07;
     int windowTop_ = 1;
     int windowBottom_ = screenRows;

@@ -217,6 +217,23 @@ TEST_F(ConsoleFixture, CursorVisibilityIsModelledAndShownAgainAfterTheShell) {
     EXPECT_TRUE(terminal.written.ends_with("\x1b[?25l\x1b[0;32;40m")) << "the pen comes back last";
 }
 
+// The input engine places the cursor on every pass of its wait: the terminal
+// hears of it once, and again as soon as anything else came in between.
+TEST_F(ConsoleFixture, ACursorMoveToWhereTheLastMoveLeftItSendsNothing) {
+    EXPECT_EQ(sentBy([&] { console.moveCursor(3, 7); }), "\x1b[3;7H");
+    EXPECT_EQ(sentBy([&] { console.moveCursor(3, 7); }), "");
+    EXPECT_EQ(sentBy([&] { console.moveCursor(3, 8); }), "\x1b[3;8H");
+    console.write("x");
+    EXPECT_EQ(console.cursorColumn(), 9);
+    EXPECT_EQ(sentBy([&] { console.moveCursor(3, 8); }), "\x1b[3;8H");
+    console.write("y");
+    EXPECT_EQ(console.cell(3, 8).character, 'y');
+    console.moveCursor(3, 8);
+    console.suspend();
+    console.resume();
+    EXPECT_NE(sentBy([&] { console.moveCursor(3, 8); }), "");
+}
+
 TEST(ConsoleWithoutTerminal, KeepsTheModelAndShowsNothing) {
     Console console(nullptr);
     EXPECT_FALSE(console.present());
