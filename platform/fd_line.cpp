@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <ctime>
+
+#include "platform/failure.h"
 
 namespace platform {
 namespace {
@@ -23,6 +26,11 @@ constexpr int writeWaitMs = 1000;
 // Purging stops after this much, so a caller that never stops sending cannot
 // hold the door in the purge.
 constexpr size_t purgeLimit = 1 << 20;
+constexpr int16_t deviceUnavailable = 68;
+// Any telnet client answers a request for BINARY within a round trip. One
+// that holds BINARY on already may say nothing (as RFC 854 lets it), so the
+// answers are waited for only this long before a transfer.
+constexpr std::chrono::milliseconds binaryAnswerWait{3000};
 
 // A terminal, socket or pipe, open for the direction the line needs it.
 bool usableStream(int fd, int accessNeeded) {
@@ -76,10 +84,13 @@ void FdLine::openPort(int16_t port, int16_t& statusOrIrq, int16_t, int16_t, int3
     closePort();
     if (driver == PortDriver::fossil) {
         openHandedOver(statusOrIrq);
+    } else if (driver == PortDriver::inherited) {
+        openInherited(statusOrIrq);
     } else {
         openDirect(port, speed, flowControl);
     }
     if (!isOpen()) return;
+    if (usesTelnet()) telnet_.emplace();
     modemLines_ = hasModemLines(in_);
     outIsSocket_ = isSocket(out_);
     hungUp_ = false;
@@ -99,6 +110,16 @@ void FdLine::openHandedOver(int16_t& fossilStatus) {
     fossilStatus = fossilAnswered;
     in_ = STDIN_FILENO;
     out_ = STDOUT_FILENO;
+    keepHandedFlags();
+}
+
+void FdLine::openInherited(int descriptor) {
+    if (descriptor < 0 || !usableStream(descriptor, O_RDWR)) throw Failure{deviceUnavailable};
+    in_ = out_ = descriptor;
+    keepHandedFlags();
+}
+
+void FdLine::keepHandedFlags() {
     handedFlags_[0] = fcntl(in_, F_GETFL);
     handedFlags_[1] = fcntl(out_, F_GETFL);
 }
@@ -112,6 +133,8 @@ void FdLine::setHandedFlags(bool forChild) {
 
 void FdLine::closePort() {
     if (!isOpen()) return;
+    relay_.reset();
+    telnet_.reset();
     discardBuffer();
     if (device_) {
         device_.reset();
@@ -135,10 +158,20 @@ void FdLine::takeArrived() {
     char chunk[4096];
     const ssize_t n = read(in_, chunk, sizeof chunk);
     if (n > 0) {
-        buffer_.assign(chunk, size_t(n));
+        receive(chunk, size_t(n));
     } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
         hungUp_ = true;
     }
+}
+
+void FdLine::receive(const char* bytes, size_t size) {
+    if (!telnet_) {
+        buffer_.assign(bytes, size);
+        return;
+    }
+    std::string replies;
+    telnet_->decode(std::string_view(bytes, size), buffer_, replies);
+    if (!replies.empty()) sendRaw(replies);
 }
 
 bool FdLine::farSideGone() {
@@ -200,13 +233,20 @@ void FdLine::setDtr(bool on) {
 
 void FdLine::sendText(std::string_view text) {
     if (!isOpen()) return;
-    std::string_view rest = text;
+    std::string escaped;
+    if (telnet_) {
+        TelnetCodec::encode(text, escaped);
+        text = escaped;
+    }
+    if (!sendRaw(text)) raiseCarrierEvent();
+}
+
+// False when the carrier is lost before every byte went.
+bool FdLine::sendRaw(std::string_view rest) {
     do {
-        if (noCarrier() || !writeSome(rest)) {
-            raiseCarrierEvent();
-            return;
-        }
+        if (noCarrier() || !writeSome(rest)) return false;
     } while (!rest.empty());
+    return true;
 }
 
 // Writes what the line takes now, or waits until it may take more. False
@@ -239,19 +279,50 @@ int FdLine::beginChildUse() {
         return noLine_;
     }
     discardBuffer();
-    if (!device_) {
-        // The child inherits standard input and output, which are the line.
-        setHandedFlags(true);
-        return -1;
+    if (telnet_) return startRelay();
+    if (device_) {
+        device_->makeBlocking();
+        return in_;
     }
-    device_->makeBlocking();
-    return in_;
+    setHandedFlags(true);
+    // On standard input and output the child finds the line already.
+    return in_ == STDIN_FILENO ? -1 : in_;
+}
+
+int FdLine::startRelay() {
+    askForBinary();
+    relay_.emplace(in_, out_, *telnet_);
+    if (relay_->programEnd() >= 0) return relay_->programEnd();
+    // Without a relay the driver gets nothing rather than a line it would
+    // corrupt.
+    relay_.reset();
+    noLine_ = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    return noLine_;
+}
+
+void FdLine::askForBinary() {
+    std::string request;
+    telnet_->requestBinary(request);
+    if (request.empty() || !sendRaw(request)) return;
+    const auto deadline = std::chrono::steady_clock::now() + binaryAnswerWait;
+    while (telnet_->awaitingBinaryAnswer() && !hungUp_) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{in_, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0) return;
+        // What the caller typed meanwhile is dropped, as before any transfer.
+        takeArrived();
+        discardBuffer();
+    }
 }
 
 void FdLine::endChildUse() {
     if (noLine_ >= 0) {
         ::close(noLine_);
         noLine_ = -1;
+    }
+    if (relay_) {
+        if (!relay_->finish()) hungUp_ = true;
+        relay_.reset();
     }
     if (!isOpen()) return;
     if (device_) {

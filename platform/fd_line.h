@@ -1,19 +1,26 @@
 #pragma once
 // The caller's line over file descriptors: a serial device opened by the
-// door (the direct driver) or the standard input and output the BBS hands
-// over (the FOSSIL choice, /FD).
+// door (the direct driver), the standard input and output the BBS hands
+// over (the FOSSIL choice, /FD), or a descriptor the BBS left open for the
+// door (a telnet socket, say). The BBS keeps what it handed over: closing
+// the port leaves it open, with the flags it came with.
 //
 // Carrier is DCD where the device has modem lines. Where it has none (a
 // pseudo-terminal, a socket, a pipe) the carrier is there until the far side
 // hangs up: a hang-up, an end of input or an I/O error on the line. A
 // hang-up or termination signal while the line is open counts as a lost
-// carrier too.
+// carrier too. On a socket that means an end of file or a reset.
+//
+// On a telnet line (usesTelnet) the bytes are escaped both ways and the
+// caller's negotiations answered (platform/telnet_codec.h).
 #include <optional>
 #include <string>
 
 #include "platform/line.h"
 #include "platform/line_signals.h"
 #include "platform/serial_device.h"
+#include "platform/telnet_codec.h"
+#include "platform/telnet_relay.h"
 
 namespace platform {
 
@@ -44,6 +51,12 @@ public:
 private:
     void openDirect(int16_t port, int32_t speed, int16_t flowControl);
     void openHandedOver(int16_t& fossilStatus);
+    void openInherited(int descriptor);
+    void keepHandedFlags();
+    void receive(const char* bytes, size_t size);
+    bool sendRaw(std::string_view bytes);
+    void askForBinary();
+    int startRelay();
     void takeArrived();
     bool farSideGone();
     bool writeSome(std::string_view& rest);
@@ -62,6 +75,8 @@ private:
     int noLine_ = -1;              // the null device a child gets while no port is open
     std::string buffer_;
     size_t head_ = 0;
+    std::optional<TelnetCodec> telnet_;
+    std::optional<TelnetRelay> relay_;
 };
 
 }  // namespace platform

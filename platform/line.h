@@ -1,7 +1,8 @@
 #pragma once
 // The serial-port kit: the one connection to the caller. Implementations are
 // a serial device opened by path (the direct driver), the descriptors a BBS
-// hands over (the FOSSIL choice, /FD), and a fake for tests.
+// hands over (the FOSSIL choice, /FD, or a descriptor the BBS left open for
+// the door, such as a telnet socket), and a fake for tests.
 //
 // The kit raises its carrier-loss event (a flag) when inputWaiting or
 // sendText find the carrier gone; the framework delivers it at its own check
@@ -12,15 +13,18 @@
 
 namespace platform {
 
-enum class PortDriver : int16_t { direct = 0, fossil = 1 };
+// inherited: a descriptor the BBS left open (a socket or a terminal).
+enum class PortDriver : int16_t { direct = 0, fossil = 1, inherited = 2 };
 
 class Line {
 public:
     virtual ~Line() = default;
 
     // statusOrIrq is fossilStatus for the FOSSIL choice (written: 6484 when
-    // the line is usable) and irqNumber for the direct one (read, ignored).
-    // Port 0 opens nothing. A device that cannot be opened is a Failure 68.
+    // the line is usable), irqNumber for the direct one (read, ignored) and
+    // the descriptor for an inherited line (read). Port 0 opens nothing. A
+    // device that cannot be opened, or a descriptor that is no open socket or
+    // terminal, is a Failure 68.
     virtual void openPort(int16_t port, int16_t& statusOrIrq, int16_t dataBits, int16_t parity,
                           int32_t speed, int16_t flowControl, PortDriver driver) = 0;
     // Releases the line, restores its settings and never hangs up.
@@ -45,8 +49,14 @@ public:
     // child should keep the door's own standard input and output (a
     // handed-over line). With no port open the child gets the null device:
     // the door's own standard input and output are then the sysop's console.
+    // On a telnet line the child gets a relay that escapes for it, with
+    // BINARY asked for both ways first.
     virtual int beginChildUse() = 0;
     virtual void endChildUse() = 0;
+
+    // Whether the line speaks telnet, from the next openPort on.
+    void useTelnet(bool on) { telnet_ = on; }
+    bool usesTelnet() const { return telnet_; }
 
     // A line may also count events it learns of outside its own calls (a
     // hang-up signal, say).
@@ -58,6 +68,7 @@ protected:
 
 private:
     bool carrierEvent_ = false;
+    bool telnet_ = false;
 };
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/real_platform.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,10 +18,16 @@
 namespace platform {
 namespace {
 
+bool standardInputIsSocket() {
+    struct stat st {};
+    return fstat(STDIN_FILENO, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
 // The sysop's terminal: the door's own standard input and output, unless the
-// caller's line holds those; then the device in VANTRY_CONSOLE, or none.
+// caller's line holds those; then the device in VANTRY_CONSOLE, or none. A
+// socket there is a caller's connection, never the sysop's terminal.
 std::unique_ptr<FdTerminal> consoleTerminal(bool handedOver) {
-    if (!handedOver) return std::make_unique<FdTerminal>(STDIN_FILENO, STDOUT_FILENO);
+    if (!handedOver && !standardInputIsSocket()) return std::make_unique<FdTerminal>(STDIN_FILENO, STDOUT_FILENO);
     const char* device = std::getenv("VANTRY_CONSOLE");
     if (!device || !*device) return nullptr;
     return FdTerminal::openDevice(device);

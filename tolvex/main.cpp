@@ -1,6 +1,5 @@
 // The program entry: builds the real platform and runs one door session.
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,18 +8,7 @@
 #include "tolvex/information_words.h"
 #include "vantry/door.h"
 #include "vantry/error_report.h"
-
-namespace {
-
-bool handsOverLine(const std::string& commandLine) {
-    std::istringstream words(commandLine);
-    for (std::string word; words >> word;) {
-        if (word == "/FD") return true;
-    }
-    return false;
-}
-
-}  // namespace
+#include "vantry/standard_stream_line.h"
 
 int main(int argc, char** argv) {
     // Answered before anything is set up: no terminal mode, no file touched.
@@ -29,7 +17,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     const std::string commandLine = platform::commandLine(argc, argv);
-    auto real = platform::RealPlatform::create(handsOverLine(commandLine));
+    auto real = platform::RealPlatform::create(vantry::lineOnStandardStreams(commandLine));
     vantry::Door door(real->services());
     door.commandLine = commandLine;
     return vantry::runEntry(door, [&] { tolvex::runDoor(door); });

@@ -126,8 +126,7 @@ void readConfiguration(Door& door) {
     s.boardName = nextConfigLine(door);
     s.sysopFirstName = nextConfigLine(door);
     s.sysopLastName = nextConfigLine(door);
-    s.dropFilePath = upperCased(trimmed(s.dropFilePath));
-    expandPlaceholders(s.dropFilePath);
+    s.dropFilePath = configuredDropFilePath(s.dropFilePath);
     s.boardName = trimmed(s.boardName);
     s.sysopFirstName = trimmed(s.sysopFirstName);
     s.sysopLastName = trimmed(s.sysopLastName);
@@ -182,6 +181,12 @@ void completeSession(Door& door) {
 }
 
 }  // namespace
+
+std::string configuredDropFilePath(const std::string& configLine) {
+    std::string path = upperCased(trimmed(configLine));
+    expandPlaceholders(path);
+    return path;
+}
 
 void startUp(Door& door) {
     Trap trap(door, TrapGroup::framework);

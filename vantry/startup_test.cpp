@@ -215,5 +215,39 @@ TEST_F(StartUpTest, FossilDriverThatAnswersIsUsed) {
     EXPECT_TRUE(door.carrierEventEnabled);
 }
 
+// A DOOR32.SYS names the line: an inherited descriptor, standard input and
+// output, or a serial port; comm type 2 speaks telnet, unless VANTRY_TELNET
+// says otherwise, and VANTRY_TELNET can make any other line a telnet one.
+TEST_F(StartUpTest, Door32SysOpensTheLineItNamesAndTelnetAsChosen) {
+    const struct {
+        const char* dropFile;
+        const char* firstLines;
+        const char* switches;
+        const char* telnetChoice;  // VANTRY_TELNET; nullptr: unset
+        Actions actions;
+    } cases[] = {
+        {"DOOR32.SYS", "2\r\n5\r\n", "", nullptr, {"open 1 inherited 5 telnet"}},
+        {"DOOR32.SYS", "2\r\n-1\r\n", "", nullptr, {"open 1 fossil telnet"}},
+        {"DOOR32.SYS", "0\r\n-1\r\n", "", nullptr, {"open 1 fossil"}},
+        {"DOOR32.SYS", "1\r\n0\r\n", "", nullptr, {"open 1 direct"}},
+        {"DOOR32.SYS", "0\r\n0\r\n", "", nullptr, {}},
+        {"DOOR32.SYS", "2\r\n5\r\n", "", "0", {"open 1 inherited 5"}},
+        {"DOOR32.SYS", "2\r\n5\r\n", "", "yes", {"open 1 inherited 5 telnet"}},
+        {"DOOR.SYS", nullptr, " /FD", "1", {"open 1 fossil telnet"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.firstLines ? c.firstLines : c.dropFile) + (c.telnetChoice ? c.telnetChoice : "-"));
+        door.session = Session{};
+        fake.line.actions.clear();
+        EnvironmentVariable telnet("VANTRY_TELNET", c.telnetChoice);
+        directory.write(c.dropFile, c.firstLines ? std::string(c.firstLines) + "38400\r\nSome BBS\r\n1\r\nAnn Smith\r\n"
+                                                 : doorSys);
+        const int code = start(configure(c.dropFile) + c.switches);
+        EXPECT_EQ(code, -1);
+        EXPECT_EQ(fake.line.actions, c.actions);
+        EXPECT_EQ(door.session.userName, "Ann Smith");
+    }
+}
+
 }  // namespace
 }  // namespace vantry

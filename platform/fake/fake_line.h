@@ -37,8 +37,10 @@ public:
 
     void openPort(int16_t port, int16_t& statusOrIrq, int16_t, int16_t, int32_t, int16_t,
                   PortDriver driver) override {
-        actions.push_back("open " + std::to_string(port) +
-                          (driver == PortDriver::fossil ? " fossil" : " direct"));
+        static const char* const driverNames[] = {" direct", " fossil", " inherited"};
+        actions.push_back("open " + std::to_string(port) + driverNames[int(driver)] +
+                          (driver == PortDriver::inherited ? " " + std::to_string(statusOrIrq) : "") +
+                          (usesTelnet() ? " telnet" : ""));
         if (port == 0) return;
         if (failOpen) throw Failure{68};
         if (driver == PortDriver::fossil) statusOrIrq = fossilAnswer;

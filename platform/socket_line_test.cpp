@@ -1,0 +1,254 @@
+// The caller's line on a socket the BBS left open for the door: a TCP
+// connection on loopback, as a telnet BBS hands it over, with and without
+// telnet spoken on it.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <thread>
+
+#include "platform/failure.h"
+#include "platform/fd_line.h"
+#include "platform/pseudo_terminal_for_tests.h"
+
+namespace platform {
+namespace {
+
+using namespace std::string_literals;
+using testing::readable;
+
+const std::string IAC = "\xff", WILL = "\xfb", DO = "\xfd", DONT = "\xfe", BINARY = "\x00"s;
+
+// Both ends of a TCP connection on loopback: the BBS's (the door's) and the
+// caller's.
+struct Connection {
+    int bbs = -1;
+    int caller = -1;
+    Connection() {
+        const int listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(listen(listener, 1), 0);
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        caller = socket(AF_INET, SOCK_STREAM, 0);
+        EXPECT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        bbs = accept(listener, nullptr, nullptr);
+        close(listener);
+    }
+    ~Connection() {
+        for (int fd : {bbs, caller}) {
+            if (fd >= 0) close(fd);
+        }
+    }
+    void send(const std::string& bytes) const {
+        ASSERT_EQ(::send(caller, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+    }
+    // What reaches the caller, until `count` bytes or a quiet moment.
+    std::string receive(size_t count) const {
+        std::string got;
+        char chunk[65536];
+        while (got.size() < count && readable(caller)) {
+            const ssize_t n = ::recv(caller, chunk, sizeof chunk, 0);
+            if (n <= 0) break;
+            got.append(chunk, size_t(n));
+        }
+        return got;
+    }
+    // The caller goes, with a reset rather than an orderly close.
+    void reset() {
+        const linger abrupt{1, 0};
+        setsockopt(caller, SOL_SOCKET, SO_LINGER, &abrupt, sizeof abrupt);
+        close(caller);
+        caller = -1;
+    }
+};
+
+void openInherited(FdLine& line, int descriptor, bool telnet) {
+    int16_t handle = int16_t(descriptor);
+    line.useTelnet(telnet);
+    line.openPort(1, handle, 0, 0, 0, 3, PortDriver::inherited);
+}
+
+std::string receiveOnLine(FdLine& line, size_t count) {
+    std::string got;
+    while (got.size() < count) {
+        if (line.inputWaiting()) {
+            got += char(line.readByte());
+        } else if (!readable(line.pollDescriptor())) {
+            break;
+        }
+    }
+    return got;
+}
+
+std::string allByteValues() {
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) bytes += char(b);
+    return bytes;
+}
+
+TEST(SocketLine, CarriesEveryByteAndLeavesTheSocketToTheBbs) {
+    Connection connection;
+    const int flagsBefore = fcntl(connection.bbs, F_GETFL);
+    const std::string bytes = allByteValues();
+    {
+        FdLine line;
+        openInherited(line, connection.bbs, false);
+        ASSERT_TRUE(line.isOpen());
+        line.sendText(bytes);
+        EXPECT_TRUE(connection.receive(bytes.size()) == bytes);
+        connection.send(bytes);
+        EXPECT_TRUE(receiveOnLine(line, bytes.size()) == bytes);
+        // There is no DTR on a socket; dropping it hangs nothing up.
+        line.setDtr(false);
+        line.setDtr(true);
+        EXPECT_FALSE(line.noCarrier());
+        EXPECT_FALSE(line.carrierEventRaised());
+        line.closePort();
+    }
+    EXPECT_EQ(fcntl(connection.bbs, F_GETFL), flagsBefore);
+    ASSERT_EQ(::send(connection.bbs, "back at the BBS", 15, MSG_NOSIGNAL), 15);
+    EXPECT_EQ(connection.receive(15), "back at the BBS");
+}
+
+TEST(SocketLine, TheCallerClosingOrResettingIsALostCarrier) {
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "reset" : "end of file");
+        Connection connection;
+        FdLine line;
+        openInherited(line, connection.bbs, false);
+        connection.send("bye");
+        EXPECT_EQ(receiveOnLine(line, 3), "bye");
+        if (reset) {
+            connection.reset();
+        } else {
+            shutdown(connection.caller, SHUT_WR);
+        }
+        ASSERT_TRUE(readable(connection.bbs));
+        EXPECT_FALSE(line.inputWaiting());
+        EXPECT_TRUE(line.noCarrier());
+        EXPECT_TRUE(line.carrierEventRaised());
+        line.sendText("anyone?");  // no SIGPIPE death
+    }
+}
+
+TEST(SocketLine, ADescriptorThatIsNoOpenStreamIsDeviceUnavailable) {
+    const std::string file = ::testing::TempDir() + "inherited-file";
+    const int regular = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    int closed = dup(regular);
+    ::close(closed);
+    for (const int descriptor : {regular, closed, -1}) {
+        SCOPED_TRACE(descriptor);
+        FdLine line;
+        int16_t code = 0;
+        try {
+            openInherited(line, descriptor, true);
+        } catch (const Failure& failure) {
+            code = failure.code;
+        }
+        EXPECT_EQ(code, 68);
+        EXPECT_FALSE(line.isOpen());
+    }
+    ::close(regular);
+}
+
+TEST(TelnetLine, EscapesBothWaysAndAnswersNegotiationsAsItReads) {
+    Connection connection;
+    FdLine line;
+    openInherited(line, connection.bbs, true);
+
+    line.sendText("A\xff" "B");
+    EXPECT_EQ(connection.receive(4), "A\xff\xff" "B");
+    connection.send(IAC + WILL + "\x18" + "x" + IAC);
+    connection.send(IAC + "\r\0y"s);
+    EXPECT_EQ(receiveOnLine(line, 4), "x\xff\ry");
+    EXPECT_EQ(connection.receive(3), IAC + DONT + "\x18");
+}
+
+// The driver on the far end of the relay: what it writes reaches the caller
+// escaped, what the caller sends reaches it whole, and its last bytes still
+// go out after it ended.
+TEST(TelnetLine, ATransferGoesThroughTheRelayByteForByte) {
+    Connection connection;
+    FdLine line;
+    openInherited(line, connection.bbs, true);
+    // The caller's answers are on their way before the door asks.
+    connection.send(IAC + DO + BINARY + IAC + WILL + BINARY);
+
+    const int driver = line.beginChildUse();
+    ASSERT_GE(driver, 0);
+    EXPECT_NE(driver, connection.bbs);
+    EXPECT_EQ(connection.receive(6), IAC + WILL + BINARY + IAC + DO + BINARY);
+
+    std::mt19937 random(3);
+    std::string file = allByteValues() + std::string(100'000, '\xff') + "\r\0\r\n"s;
+    for (int i = 0; i < 300'000; ++i) file += char(random() & 0xff);
+    std::string wire;
+    for (char c : file) wire += c == '\xff' ? "\xff\xff" : std::string(1, c);
+
+    std::string reachedCaller;
+    std::thread caller([&] { reachedCaller = connection.receive(wire.size()); });
+    std::thread driverWrites([&] {
+        for (size_t at = 0; at < file.size();) {
+            const ssize_t n = ::write(driver, file.data() + at, file.size() - at);
+            if (n <= 0) return;
+            at += size_t(n);
+        }
+    });
+    // The caller answers in pieces that cut escapes in two.
+    std::string reachedDriver;
+    std::thread driverReads([&] {
+        char chunk[65536];
+        while (reachedDriver.size() < file.size()) {
+            const ssize_t n = ::read(driver, chunk, sizeof chunk);
+            if (n <= 0) return;
+            reachedDriver.append(chunk, size_t(n));
+        }
+    });
+    for (size_t at = 0; at < wire.size();) {
+        const size_t piece = 1 + random() % 5000;
+        connection.send(wire.substr(at, piece));
+        at += piece;
+    }
+    driverReads.join();
+    driverWrites.join();
+    line.endChildUse();
+    caller.join();
+
+    EXPECT_EQ(reachedDriver.size(), file.size());
+    EXPECT_TRUE(reachedDriver == file);
+    EXPECT_EQ(reachedCaller.size(), wire.size());
+    EXPECT_TRUE(reachedCaller == wire);
+    EXPECT_FALSE(line.noCarrier());
+    // Back to the door's own text: a line end is CR again.
+    connection.send("ok\r\n");
+    EXPECT_EQ(receiveOnLine(line, 3), "ok\r");
+}
+
+TEST(TelnetLine, ACallerLostDuringATransferEndsTheDriversInputAndTheCarrier) {
+    Connection connection;
+    FdLine line;
+    openInherited(line, connection.bbs, true);
+    connection.send(IAC + DO + BINARY + IAC + WILL + BINARY);
+    const int driver = line.beginChildUse();
+    ASSERT_GE(driver, 0);
+
+    connection.reset();
+
+    ASSERT_TRUE(readable(driver));
+    char byte;
+    EXPECT_EQ(::read(driver, &byte, 1), 0);
+    line.endChildUse();
+    EXPECT_TRUE(line.noCarrier());
+}
+
+}  // namespace
+}  // namespace platform
