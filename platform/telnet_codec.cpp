@@ -3,17 +3,17 @@
 namespace platform {
 namespace {
 
-constexpr uint8_t IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
-constexpr uint8_t BINARY = 0, ECHO = 1, SGA = 3;
-constexpr uint8_t CR = 13, LF = 10, NUL = 0;
+constexpr uint8_t iac = 255, dont = 254, doVerb = 253, wont = 252, will = 251, sb = 250, se = 240;
+constexpr uint8_t binary = 0, echo = 1, suppressGoAhead = 3;
+constexpr uint8_t cr = 13, lf = 10, nul = 0;
 
 // The door echoes what the caller types and never sends go-ahead; it sends
 // binary when asked. Everything else is refused.
-bool doorPerforms(uint8_t option) { return option == BINARY || option == ECHO || option == SGA; }
-bool callerMayPerform(uint8_t option) { return option == BINARY || option == SGA; }
+bool doorPerforms(uint8_t option) { return option == binary || option == echo || option == suppressGoAhead; }
+bool callerMayPerform(uint8_t option) { return option == binary || option == suppressGoAhead; }
 
 void command(std::string& out, uint8_t verb, uint8_t option) {
-    out += char(IAC);
+    out += char(iac);
     out += char(verb);
     out += char(option);
 }
@@ -24,7 +24,7 @@ void TelnetCodec::encode(std::string_view bytes, std::string& out) {
     out.reserve(out.size() + bytes.size());
     for (char c : bytes) {
         out += c;
-        if (uint8_t(c) == IAC) out += c;
+        if (uint8_t(c) == iac) out += c;
     }
 }
 
@@ -33,22 +33,22 @@ void TelnetCodec::decode(std::string_view received, std::string& data, std::stri
         const uint8_t byte = uint8_t(c);
         switch (parse_) {
             case Parse::data:
-                if (byte == IAC) {
+                if (byte == iac) {
                     parse_ = Parse::command;
                 } else {
                     takeData(byte, data);
                 }
                 break;
             case Parse::command:
-                if (byte == IAC) {
+                if (byte == iac) {
                     parse_ = Parse::data;
                     takeData(byte, data);
-                } else if (byte >= WILL && byte <= DONT) {
+                } else if (byte >= will && byte <= dont) {
                     verb_ = byte;
                     parse_ = Parse::option;
                 } else {
                     // NOP, go-ahead, break and the like carry nothing for the door.
-                    parse_ = byte == SB ? Parse::subnegotiation : Parse::data;
+                    parse_ = byte == sb ? Parse::subnegotiation : Parse::data;
                 }
                 break;
             case Parse::option:
@@ -56,31 +56,31 @@ void TelnetCodec::decode(std::string_view received, std::string& data, std::stri
                 parse_ = Parse::data;
                 break;
             case Parse::subnegotiation:
-                if (byte == IAC) parse_ = Parse::subnegotiationCommand;
+                if (byte == iac) parse_ = Parse::subnegotiationCommand;
                 break;
             case Parse::subnegotiationCommand:
                 // IAC IAC is a data byte of the sub-negotiation; IAC SE ends it.
-                parse_ = byte == SE ? Parse::data : Parse::subnegotiation;
+                parse_ = byte == se ? Parse::data : Parse::subnegotiation;
                 break;
         }
     }
 }
 
 void TelnetCodec::takeData(uint8_t byte, std::string& data) {
-    const bool endOfNewline = afterCr_ && (byte == NUL || byte == LF) && newlineRule();
-    afterCr_ = byte == CR;
+    const bool endOfNewline = afterCr_ && (byte == nul || byte == lf) && newlineRule();
+    afterCr_ = byte == cr;
     if (!endOfNewline) data += char(byte);
 }
 
-bool TelnetCodec::newlineRule() const { return use_ == Use::text || theirs_[BINARY] == Option::no; }
+bool TelnetCodec::newlineRule() const { return use_ == Use::text || theirs_[binary] == Option::no; }
 
 void TelnetCodec::negotiate(uint8_t verb, uint8_t option, std::string& replies) {
-    const bool aboutCaller = verb == WILL || verb == WONT;
-    const bool enable = verb == WILL || verb == DO;
+    const bool aboutCaller = verb == will || verb == wont;
+    const bool enable = verb == will || verb == doVerb;
     Option& state = aboutCaller ? theirs_[option] : ours_[option];
     const bool supported = aboutCaller ? callerMayPerform(option) : doorPerforms(option);
-    const uint8_t yes = aboutCaller ? DO : WILL;
-    const uint8_t no = aboutCaller ? DONT : WONT;
+    const uint8_t yes = aboutCaller ? doVerb : will;
+    const uint8_t no = aboutCaller ? dont : wont;
     if (!enable) {
         // Refusals and withdrawals are never answered unless they end what was on.
         if (state == Option::yes) command(replies, no, option);
@@ -95,20 +95,20 @@ void TelnetCodec::negotiate(uint8_t verb, uint8_t option, std::string& replies) 
 }
 
 void TelnetCodec::requestBinary(std::string& replies) {
-    if (ours_[BINARY] == Option::no) {
-        ours_[BINARY] = Option::wantYes;
-        command(replies, WILL, BINARY);
+    if (ours_[binary] == Option::no) {
+        ours_[binary] = Option::wantYes;
+        command(replies, will, binary);
     }
-    if (theirs_[BINARY] == Option::no) {
-        theirs_[BINARY] = Option::wantYes;
-        command(replies, DO, BINARY);
+    if (theirs_[binary] == Option::no) {
+        theirs_[binary] = Option::wantYes;
+        command(replies, doVerb, binary);
     }
 }
 
 bool TelnetCodec::awaitingBinaryAnswer() const {
-    return ours_[BINARY] == Option::wantYes || theirs_[BINARY] == Option::wantYes;
+    return ours_[binary] == Option::wantYes || theirs_[binary] == Option::wantYes;
 }
 
-bool TelnetCodec::binaryBothWays() const { return ours_[BINARY] == Option::yes && theirs_[BINARY] == Option::yes; }
+bool TelnetCodec::binaryBothWays() const { return ours_[binary] == Option::yes && theirs_[binary] == Option::yes; }
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/byte_streams.h"
@@ -67,6 +68,7 @@ struct Launch {
     int input = -1, output = -1;                  // standard input and output
     std::string controllingTerminal;              // empty: none
     fs::path errorLog;                            // standard error
+    std::vector<std::pair<int, int>> inherited;   // descriptors left open for the program: {ours, as}
     std::map<std::string, std::optional<std::string>> environment;  // nothing: unset
     // The largest file the program may write (RLIMIT_FSIZE); writes beyond it
     // fail with EFBIG, as SIGXFSZ is ignored.
@@ -88,7 +90,15 @@ public:
         if (how.input >= 0) dup2(how.input, 0);
         if (how.output >= 0) dup2(how.output, 1);
         if (err >= 0) dup2(err, 2);
-        for (int fd = 3; fd < 256; ++fd) close(fd);
+        // Out of the way first, so that no target number overwrites a source.
+        std::vector<std::pair<int, int>> inherited;
+        for (const auto& [ours, as] : how.inherited) inherited.push_back({fcntl(ours, F_DUPFD, 256), as});
+        for (const auto& [high, as] : inherited) dup2(high, as);
+        for (int fd = 3; fd < 512; ++fd) {
+            bool keep = false;
+            for (const auto& [high, as] : inherited) keep = keep || fd == as;
+            if (!keep) close(fd);
+        }
         for (const auto& [name, value] : how.environment) {
             if (value) {
                 setenv(name.c_str(), value->c_str(), 1);

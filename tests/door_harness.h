@@ -33,6 +33,7 @@
 #include "platform/fake/scratch_directory.h"
 #include "tests/byte_streams.h"
 #include "tests/child_process.h"
+#include "tests/telnet_client.h"
 
 namespace e2e {
 
@@ -129,11 +130,41 @@ struct TransferPeer {
     size_t abortAfter = 0;
 };
 
+// How the door gets the caller's line: as the serial device COM1, or as a
+// BBS hands it to a native door, a descriptor left open or standard input
+// and output (the console is then the one VANTRY_CONSOLE names).
+enum class HandOver { comPort, descriptor, standardStreams };
+
 class CallerSession {
 public:
     // Decides how the caller meets a transfer; an empty peer leaves the
     // bytes to the terminal.
     std::function<TransferPeer(Transfer)> onTransfer;
+
+    // The door gets the line as `how` says (`descriptor` is its number for
+    // HandOver::descriptor). With `telnet`, the line is a TCP connection on
+    // loopback instead of the pty, and the caller speaks telnet on it, as a
+    // terminal program does, from the moment it connects.
+    void handLineOver(HandOver how, int descriptor = -1, bool telnet = false) {
+        handOver_ = how;
+        handOverAs_ = descriptor;
+        if (!telnet) return;
+        connection_ = std::make_unique<LoopbackConnection>();
+        telnet_ = std::make_unique<TelnetClient>();
+        setNonBlocking(connection_->caller);
+        lineOut_.fd = connection_->caller;
+        lineOut_.pending += telnet_->opening();
+    }
+    const TelnetClient* telnetClient() const { return telnet_.get(); }
+    // The BBS's own end of the TCP connection, which stays with the BBS.
+    int bbsEnd() const { return connection_ ? connection_->bbs : -1; }
+    // Serves until `count` more bytes came on the line (or five seconds
+    // passed); those bytes.
+    std::string awaitOnLine(size_t count) {
+        const size_t before = lineTranscript_.size();
+        for (int i = 0; i < 50 && lineTranscript_.size() - before < count; ++i) serveOnce(100);
+        return lineTranscript_.substr(before);
+    }
 
     CallerSession() {
         // A peer that ends first must not take the test down with it.
@@ -172,6 +203,12 @@ public:
         how.output = console_.slave();
         how.controllingTerminal = console_.slavePath();
         how.errorLog = folder / "door-stderr.txt";
+        const int doorEnd = connection_ ? connection_->bbs : line_.slave();
+        if (handOver_ == HandOver::descriptor) how.inherited = {{doorEnd, handOverAs_}};
+        if (handOver_ == HandOver::standardStreams) {
+            how.input = how.output = doorEnd;
+            environment["VANTRY_CONSOLE"] = console_.slavePath();
+        }
         environment["COM1"] = line_.slavePath();
         environment["TERM"] = "xterm";
         environment["LANG"] = "C.UTF-8";
@@ -199,7 +236,7 @@ public:
         return door_->status();
     }
 
-    void type(const std::string& keys) { lineOut_.pending += keys; }
+    void type(const std::string& keys) { toDoor(keys); }
     // Keys at the sysop's keyboard.
     void typeOnConsole(const std::string& keys) {
         if (write(console_.master(), keys.data(), keys.size()) != ssize_t(keys.size())) ADD_FAILURE() << "console";
@@ -225,7 +262,7 @@ public:
 
 private:
     void serveOnce(int waitMs) {
-        std::vector<pollfd> fds = {{line_.master(), short(POLLIN | (lineOut_.pending.empty() ? 0 : POLLOUT)), 0},
+        std::vector<pollfd> fds = {{lineOut_.fd, short(POLLIN | (lineOut_.pending.empty() ? 0 : POLLOUT)), 0},
                                    {console_.master(), POLLIN, 0}};
         if (peer_.socket >= 0) {
             fds.push_back({peer_.socket, short(POLLIN | (peerOut_.pending.empty() ? 0 : POLLOUT)), 0});
@@ -234,15 +271,23 @@ private:
         const std::string toConsole = readAvailable(console_.master());
         consoleTranscript_ += toConsole;
         consoleScreen_.feed(toConsole);
-        fromDoor(readAvailable(line_.master()));
+        const std::string received = readAvailable(lineOut_.fd);
+        if (telnet_) {
+            fromDoor(telnet_->receive(received, lineOut_.pending));
+        } else {
+            fromDoor(received);
+        }
         if (peer_.socket >= 0) {
             bool closed = false;
-            lineOut_.pending += readAvailable(peer_.socket, &closed);
+            toDoor(readAvailable(peer_.socket, &closed));
             peerOut_.flush();
             if (!peer_.program->running() || closed) endTransfer();
         }
         lineOut_.flush();
     }
+
+    // The caller's bytes for the door, escaped on a telnet line.
+    void toDoor(const std::string& bytes) { lineOut_.pending += telnet_ ? TelnetClient::escape(bytes) : bytes; }
 
     void fromDoor(const std::string& bytes) {
         if (bytes.empty()) return;
@@ -285,11 +330,11 @@ private:
     void showOnTerminal(const std::string& bytes) {
         transcript_ += bytes;
         caller_.feed(bytes);
-        lineOut_.pending += caller_.takeAnswers();
+        toDoor(caller_.takeAnswers());
     }
 
     void endTransfer() {
-        lineOut_.pending += readAvailable(peer_.socket);
+        toDoor(readAvailable(peer_.socket));
         close(peer_.socket);
         peer_.program->wait();
         peer_ = TransferPeer{};
@@ -301,7 +346,7 @@ private:
     void abortTransfer() {
         peer_.program->stop();
         endTransfer();
-        lineOut_.pending += std::string(10, '\x18') + std::string(10, '\b');
+        toDoor(std::string(10, '\x18') + std::string(10, '\b'));
     }
 
     Pty line_;
@@ -311,6 +356,10 @@ private:
     std::unique_ptr<Process> door_;
     Screen caller_;
     Screen consoleScreen_;
+    HandOver handOver_ = HandOver::comPort;
+    int handOverAs_ = -1;
+    std::unique_ptr<LoopbackConnection> connection_;
+    std::unique_ptr<TelnetClient> telnet_;
     Outgoing lineOut_;
     Outgoing peerOut_;
     TransferPeer peer_;

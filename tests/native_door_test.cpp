@@ -1,0 +1,164 @@
+// Tolvex as a native door under today's BBS software: the caller's line
+// handed over as a DOOR32.SYS says, a telnet socket that the BBS left open
+// or standard input and output, with the real program, and on the caller's
+// side a telnet client and, for the files, the real lrzsz behind it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <random>
+
+#include "tests/door_harness.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::string_literals;
+using Files = std::map<std::string, std::string>;
+
+// Bytes that telnet would damage wherever the door left something undone:
+// every value, long runs of 0xFF (IAC), CR NUL and CR LF, and byte runs that
+// read as telnet commands.
+std::string bytesTelnetWouldDamage(size_t size, unsigned seed) {
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) bytes += char(b);
+    bytes += std::string(70'000, '\xff');
+    bytes += "\r\0\r\n\r\r\0\n\r"s;
+    bytes += "\xff\xfb\x00\xff\xfd\x00\xff\xfa\x1f\x00\x50\xff\xf0\xff\xf1\xff"s;
+    std::mt19937 generator(seed);
+    while (bytes.size() < size) {
+        bytes += char(generator() % 3 == 0 ? 0xff : generator() & 0xff);
+        if (generator() % 64 == 0) bytes += generator() % 2 ? "\r\0"s : "\r\n"s;
+    }
+    return bytes;
+}
+
+class TelnetExchange : public ::testing::Test {
+protected:
+    TelnetExchange() {
+        writeFile(node.path() / "door.cfg",
+                  "C:\\NODE1\\DOOR32.SYS\r\nStonemere BBS\r\nEllen\r\nMarsh\r\n714\r\nC:\\OUT\\\r\n");
+        writeFile(node.path() / "NODE1" / "DOOR32.SYS", dropFile);
+        writeFile(node.path() / "tolvex.dat", "Someone Else,3\r\nmarta klein,10\r\n");
+        writeFile(node.path() / "OUT" / "Tvnodes.714", "714:1/1 Stonemere BBS\r\n714:1/10 Marta's Board\r\n");
+        writeFile(node.path() / "OUT" / "714b010A.MO0", outboundMail);
+        writeFile(node.path() / "OUT" / "714b010B.MO0", "for node 11");
+        writeFile(callerOut / "caller1.pkt", callerPacket);
+        writeFile(callerOut / "CALLER2.ZIP", callerRunOfIac);
+        fs::create_directories(callerIn);
+        session.onTransfer = [this](Transfer transfer) {
+            if (transfer == Transfer::doorReceives) {
+                return lrzszPeer({"sz", "-q", "-b", "caller1.pkt", "CALLER2.ZIP"}, callerOut);
+            }
+            return lrzszPeer({"rz", "-q", "-b"}, callerIn);
+        };
+    }
+
+    ScratchDirectory node;
+    fs::path callerOut = node.path() / "caller-out";
+    fs::path callerIn = node.path() / "caller-in";
+    const std::string dropFile =
+        "2\r\n5\r\n115200\r\nSynchronet BBS 3.19\r\n12\r\nMarta Klein\r\nOsprey\r\n50\r\n87\r\n1\r\n3\r\n";
+    const std::string outboundMail = bytesTelnetWouldDamage(600'000, 1);
+    const std::string callerPacket = bytesTelnetWouldDamage(400'000, 2);
+    const std::string callerRunOfIac = std::string(200'000, '\xff');
+    CallerSession session;
+};
+
+TEST_F(TelnetExchange, FilesCrossTheSocketByteForByteBothWaysAndTheBbsKeepsTheCaller) {
+    session.handLineOver(HandOver::descriptor, 5, true);
+    session.startDoor(node.path(), {"door.cfg"}, {{"DRIVE_C", node.path().string()}});
+    const std::optional<int> exitCode = session.serveUntilDoorEnds();
+    ASSERT_TRUE(exitCode) << session.callerScreen().text();
+    EXPECT_EQ(*exitCode, 62) << readFile(node.path() / "door-stderr.txt");
+    EXPECT_FALSE(fs::exists(node.path() / "VANTRY.ERR")) << readFile(node.path() / "VANTRY.ERR");
+    EXPECT_EQ(session.transfersSeen(), 2);
+
+    const Files received = folderContents(node.path() / "in");
+    EXPECT_EQ(received.size(), 2u);
+    EXPECT_TRUE(received == (Files{{"caller1.pkt", callerPacket}, {"CALLER2.ZIP", callerRunOfIac}}));
+    const std::string nodeList = readFile(node.path() / "OUT" / "Tvnodes.714");
+    const Files sent = folderContents(callerIn);
+    EXPECT_EQ(sent.size(), 2u);
+    EXPECT_TRUE(sent == (Files{{"714b010A.MO0", outboundMail}, {"Tvnodes.714", nodeList}}));
+    EXPECT_EQ(folderContents(node.path() / "OUT"), (Files{{"714b010B.MO0", "for node 11"}, {"Tvnodes.714", nodeList}}));
+
+    // The door answered the client's opening, and asked for BINARY both ways
+    // for the transfers, which the client did not offer by itself.
+    const TelnetClient& client = *session.telnetClient();
+    EXPECT_TRUE(client.heard(TelnetClient::Will, TelnetClient::Echo));
+    EXPECT_TRUE(client.heard(TelnetClient::Dont, TelnetClient::Ttype));
+    EXPECT_TRUE(client.heard(TelnetClient::Dont, TelnetClient::Naws));
+    EXPECT_TRUE(client.heard(TelnetClient::Will, TelnetClient::Binary));
+    EXPECT_TRUE(client.heard(TelnetClient::Do, TelnetClient::Binary));
+    EXPECT_NE(session.lineTranscript().find("Thanks for calling, Marta!"), std::string::npos);
+
+    // No write-back, and the socket is still the BBS's to talk on.
+    EXPECT_EQ(readFile(node.path() / "NODE1" / "DOOR32.SYS"), dropFile);
+    const std::string back = "Back at Stonemere BBS\r\n";
+    ASSERT_EQ(send(session.bbsEnd(), back.data(), back.size(), MSG_NOSIGNAL), ssize_t(back.size()));
+    EXPECT_EQ(session.awaitOnLine(back.size()), back);
+}
+
+// Each style of DOOR32.SYS, with the line handed over as its BBS does, runs a
+// whole session: the line is found, the caller is the "Marta Klein" of
+// tolvex.dat (node 10), and the drop file goes back as it came.
+struct Style {
+    const char* fixture;  // under tests/fixtures/door32/
+    const char* dropFile;  // under input/
+    HandOver handOver;
+    int descriptor;
+    bool telnet;
+};
+
+std::ostream& operator<<(std::ostream& out, const Style& style) { return out << style.fixture; }
+
+const Style styles[] = {
+    {"synchronet-socket", "SBBS/NODE3/DOOR32.SYS", HandOver::descriptor, 5, true},
+    {"synchronet-stdio-pty", "SBBS/NODE2/DOOR32.SYS", HandOver::standardStreams, -1, false},
+    {"mystic-socket-lf", "mystic/temp1/door32.sys", HandOver::descriptor, 7, true},
+    {"enigma-stdio-socket", "enigma/drop/node4/DOOR32.SYS", HandOver::standardStreams, -1, true},
+    {"maximus-ng-seconds", "MAX/NODE5/DOOR32.SYS", HandOver::descriptor, 9, true},
+    {"talisman-nine-lines", "talisman/temp/DOOR32.SYS", HandOver::standardStreams, -1, true},
+};
+
+class Door32Styles : public ::testing::TestWithParam<Style> {};
+
+TEST_P(Door32Styles, ASessionFindsTheLineAndTheCaller) {
+    const Style& style = GetParam();
+    ScratchDirectory scratch;
+    scratch.copyIn(std::string(TOLVEX_SOURCE_DIR "/tests/fixtures/door32/") + style.fixture, "bbs");
+    const fs::path folder = scratch.path() / "bbs";
+    const fs::path drive = folder / "input";
+    const fs::path out = drive / "TOLVEX" / "OUT";
+    writeFile(out / "714b010A.PKT", "mail for node 10");
+    writeFile(out / "714b010B.PKT", "mail for node 11");
+    writeFile(out / "Tvnodes.714", "node list");
+    const std::string dropFileBefore = readFile(drive / style.dropFile);
+    const fs::path record = scratch.path() / "driver-runs.txt";
+    const fs::path driver = scratch.path() / "recording-dsz";
+    writeFile(driver, "#!/bin/sh\necho \"$*\" >> '" + record.string() + "'\nexit 0\n");
+    chmod(driver.c_str(), 0755);
+
+    CallerSession session;
+    session.handLineOver(style.handOver, style.descriptor, style.telnet);
+    session.startDoor(folder, {"door.cfg"}, {{"DRIVE_C", drive.string()}, {"DSZ", driver.string()}});
+    const std::optional<int> exitCode = session.serveUntilDoorEnds();
+    ASSERT_TRUE(exitCode) << session.callerScreen().text() << session.consoleScreen().text();
+
+    EXPECT_EQ(*exitCode, 62) << readFile(folder / "door-stderr.txt");
+    EXPECT_FALSE(fs::exists(folder / "VANTRY.ERR")) << readFile(folder / "VANTRY.ERR");
+    EXPECT_EQ(readFile(record),
+              "port 1 rz in\nport 1 sz " + out.string() + "/714b010A.* " + out.string() + "/Tvnodes.714\n");
+    EXPECT_NE(session.lineTranscript().find("Thanks for calling, Marta!"), std::string::npos)
+        << session.lineTranscript();
+    EXPECT_TRUE(session.consoleScreen().shows("Thanks for calling, ")) << session.consoleScreen().text();
+    EXPECT_EQ(readFile(drive / style.dropFile), dropFileBefore);
+    if (style.telnet) {
+        EXPECT_TRUE(session.telnetClient()->heard(TelnetClient::Do, TelnetClient::Binary));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, Door32Styles, ::testing::ValuesIn(styles));
+
+}  // namespace
+}  // namespace e2e
