@@ -90,7 +90,9 @@ void FdLine::openPort(int16_t port, int16_t& statusOrIrq, int16_t, int16_t, int3
         openDirect(port, speed, flowControl);
     }
     if (!isOpen()) return;
-    if (usesTelnet()) telnet_.emplace();
+    // Telnet lives on network connections; a terminal or pipe in between
+    // means the BBS speaks it itself.
+    if (usesTelnet() && isSocket(in_)) telnet_.emplace();
     modemLines_ = hasModemLines(in_);
     outIsSocket_ = isSocket(out_);
     hungUp_ = false;

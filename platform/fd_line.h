@@ -11,8 +11,9 @@
 // hang-up or termination signal while the line is open counts as a lost
 // carrier too. On a socket that means an end of file or a reset.
 //
-// On a telnet line (usesTelnet) the bytes are escaped both ways and the
-// caller's negotiations answered (platform/telnet_codec.h).
+// On a telnet line (usesTelnet, and the line a socket) the bytes are
+// escaped both ways and the caller's negotiations answered
+// (platform/telnet_codec.h).
 #include <optional>
 #include <string>
 

@@ -54,7 +54,8 @@ public:
     virtual int beginChildUse() = 0;
     virtual void endChildUse() = 0;
 
-    // Whether the line speaks telnet, from the next openPort on.
+    // Whether the line speaks telnet where it is a network connection, from
+    // the next openPort on.
     void useTelnet(bool on) { telnet_ = on; }
     bool usesTelnet() const { return telnet_; }
 

@@ -173,6 +173,21 @@ TEST(TelnetLine, EscapesBothWaysAndAnswersNegotiationsAsItReads) {
     EXPECT_EQ(connection.receive(3), IAC + DONT + "\x18");
 }
 
+// A terminal between the BBS and the door means the BBS speaks telnet itself.
+TEST(TelnetLine, OnlyASocketSpeaksTelnet) {
+    testing::PseudoTerminal pty;
+    const int slave = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY);
+    {
+        FdLine line;
+        openInherited(line, slave, true);
+        line.sendText("\xff");
+        EXPECT_EQ(pty.receive(2), "\xff");
+        EXPECT_EQ(line.beginChildUse(), slave);
+        line.endChildUse();
+    }
+    ::close(slave);
+}
+
 // The driver on the far end of the relay: what it writes reaches the caller
 // escaped, what the caller sends reaches it whole, and its last bytes still
 // go out after it ended.
