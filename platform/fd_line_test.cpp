@@ -10,35 +10,19 @@
 #include <thread>
 
 #include "platform/failure.h"
+#include "platform/line_for_tests.h"
 #include "platform/pseudo_terminal_for_tests.h"
 
 namespace platform {
 namespace {
 
 using testing::PseudoTerminal;
+using testing::allByteValues;
 using testing::readable;
+using testing::receiveOnLine;
 
 constexpr int16_t noFlowControl = 0;
 constexpr int16_t bothFlowControls = 3;
-
-std::string allByteValues() {
-    std::string bytes;
-    for (int b = 0; b < 256; ++b) bytes += char(b);
-    return bytes;
-}
-
-// Everything the door's side of the line receives, up to `count` bytes.
-std::string receiveOnLine(FdLine& line, size_t count) {
-    std::string got;
-    while (got.size() < count) {
-        if (line.inputWaiting()) {
-            got += char(line.readByte());
-        } else if (!readable(line.pollDescriptor())) {
-            break;
-        }
-    }
-    return got;
-}
 
 // The door's direct driver on port 1, whose device is a pseudo-terminal.
 class DirectLine : public ::testing::Test {

@@ -1,10 +1,8 @@
 // The caller's line on a socket the BBS left open for the door: a TCP
 // connection on loopback, as a telnet BBS hands it over, with and without
 // telnet spoken on it.
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,40 +12,21 @@
 
 #include "platform/failure.h"
 #include "platform/fd_line.h"
-#include "platform/pseudo_terminal_for_tests.h"
+#include "platform/line_for_tests.h"
 
 namespace platform {
 namespace {
 
 using namespace std::string_literals;
+using testing::allByteValues;
 using testing::readable;
+using testing::receiveOnLine;
 
 const std::string IAC = "\xff", WILL = "\xfb", DO = "\xfd", DONT = "\xfe", BINARY = "\x00"s;
 
-// Both ends of a TCP connection on loopback: the BBS's (the door's) and the
+// The test holds both ends: the BBS's, which the door gets, and the
 // caller's.
-struct Connection {
-    int bbs = -1;
-    int caller = -1;
-    Connection() {
-        const int listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(listen(listener, 1), 0);
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        caller = socket(AF_INET, SOCK_STREAM, 0);
-        EXPECT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        bbs = accept(listener, nullptr, nullptr);
-        close(listener);
-    }
-    ~Connection() {
-        for (int fd : {bbs, caller}) {
-            if (fd >= 0) close(fd);
-        }
-    }
+struct Connection : testing::LoopbackConnection {
     void send(const std::string& bytes) const {
         ASSERT_EQ(::send(caller, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
     }
@@ -77,22 +56,10 @@ void openInherited(FdLine& line, int descriptor, bool telnet) {
     line.openPort(1, handle, 0, 0, 0, 3, PortDriver::inherited);
 }
 
-std::string receiveOnLine(FdLine& line, size_t count) {
-    std::string got;
-    while (got.size() < count) {
-        if (line.inputWaiting()) {
-            got += char(line.readByte());
-        } else if (!readable(line.pollDescriptor())) {
-            break;
-        }
-    }
-    return got;
-}
-
-std::string allByteValues() {
-    std::string bytes;
-    for (int b = 0; b < 256; ++b) bytes += char(b);
-    return bytes;
+// A transfer begins with the caller's agreement to BINARY on its way.
+int beginTransfer(FdLine& line, const Connection& connection) {
+    connection.send(IAC + DO + BINARY + IAC + WILL + BINARY);
+    return line.beginChildUse();
 }
 
 TEST(SocketLine, CarriesEveryByteAndLeavesTheSocketToTheBbs) {
@@ -195,10 +162,7 @@ TEST(TelnetLine, ATransferGoesThroughTheRelayByteForByte) {
     Connection connection;
     FdLine line;
     openInherited(line, connection.bbs, true);
-    // The caller's answers are on their way before the door asks.
-    connection.send(IAC + DO + BINARY + IAC + WILL + BINARY);
-
-    const int driver = line.beginChildUse();
+    const int driver = beginTransfer(line, connection);
     ASSERT_GE(driver, 0);
     EXPECT_NE(driver, connection.bbs);
     EXPECT_EQ(connection.receive(6), IAC + WILL + BINARY + IAC + DO + BINARY);
@@ -252,8 +216,7 @@ TEST(TelnetLine, ACallerLostDuringATransferEndsTheDriversInputAndTheCarrier) {
     Connection connection;
     FdLine line;
     openInherited(line, connection.bbs, true);
-    connection.send(IAC + DO + BINARY + IAC + WILL + BINARY);
-    const int driver = line.beginChildUse();
+    const int driver = beginTransfer(line, connection);
     ASSERT_GE(driver, 0);
 
     connection.reset();

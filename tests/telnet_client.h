@@ -3,53 +3,23 @@
 // it: written for the tests on their own, after RFC 854, 855 and 856, so
 // that the door's telnet is checked against a separate reading of the
 // protocol. It opens with the negotiations clients usually send, agrees to
-// Binary and to the door echoing, and refuses everything else.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
+// BINARY and to the door echoing, and refuses everything else.
 #include <initializer_list>
 #include <set>
 #include <string>
 
+#include "platform/line_for_tests.h"
+
 namespace e2e {
 
-// Both ends of a TCP connection on loopback: the BBS's, which the door
-// gets, and the caller's.
-struct LoopbackConnection {
-    int bbs = -1;
-    int caller = -1;
-    LoopbackConnection() {
-        const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        EXPECT_EQ(listen(listener, 1), 0);
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        EXPECT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        bbs = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        close(listener);
-    }
-    ~LoopbackConnection() {
-        close(bbs);
-        close(caller);
-    }
-    LoopbackConnection(const LoopbackConnection&) = delete;
-    LoopbackConnection& operator=(const LoopbackConnection&) = delete;
-};
+using platform::testing::LoopbackConnection;
 
 class TelnetClient {
 public:
     static constexpr unsigned char Iac = 255, Dont = 254, Do = 253, Wont = 252, Will = 251, Sb = 250, Se = 240;
     static constexpr unsigned char Binary = 0, Echo = 1, Sga = 3, Ttype = 24, Naws = 31;
 
-    // What a client sends as it connects. Like many, it leaves Binary for
+    // What a client sends as it connects. Like many, it leaves BINARY for
     // the other side to ask for.
     std::string opening() {
         std::string out;
@@ -105,7 +75,7 @@ private:
         return {char(Iac), char(verb), char(option)};
     }
 
-    // The client asked for Binary, Sga and the door's Echo itself, and
+    // The client wants BINARY, SGA and the door's ECHO, and
     // confirms nothing twice; it refuses whatever else the door wants.
     void answer(unsigned char verb, unsigned char option, std::string& answers) {
         heard_.insert({verb, option});
@@ -122,7 +92,7 @@ private:
             agreed.erase(option);
         }
     }
-    // The door's Will answers the client's Do, and its Do the client's Will.
+    // The door's WILL answers the client's DO, and its DO the client's WILL.
     bool askedByClient(unsigned char verb, unsigned char option) const {
         return asked_.count({verb == Will ? Do : Will, option}) > 0;
     }
