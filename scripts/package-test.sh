@@ -22,7 +22,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive timeout 300 apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-export LC_ALL=C.UTF-8 MANWIDTH=80
+export LC_ALL=C.UTF-8 MANWIDTH=80 DEBIAN_FRONTEND=noninteractive
 apt=(timeout 300 apt-get -y -o DPkg::Lock::Timeout=120)
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
