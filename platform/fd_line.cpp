@@ -96,7 +96,6 @@ void FdLine::openPort(int16_t port, int16_t& statusOrIrq, int16_t, int16_t, int3
     modemLines_ = hasModemLines(in_);
     outIsSocket_ = isSocket(out_);
     hungUp_ = false;
-    signals_.emplace();
 }
 
 void FdLine::openDirect(int16_t port, int32_t speed, int16_t flowControl) {
@@ -144,7 +143,6 @@ void FdLine::closePort() {
         setHandedFlags(false);
     }
     in_ = out_ = -1;
-    signals_.reset();
 }
 
 void FdLine::discardBuffer() {
@@ -333,6 +331,9 @@ void FdLine::endChildUse() {
         setHandedFlags(false);
     }
     purgeInput();
+    // The carrier may have gone while the child held the line (the far side
+    // hung up mid-transfer); the kit reports it now, as it would have at once.
+    if (noCarrier()) raiseCarrierEvent();
 }
 
 }  // namespace platform

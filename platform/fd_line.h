@@ -8,8 +8,9 @@
 // Carrier is DCD where the device has modem lines. Where it has none (a
 // pseudo-terminal, a socket, a pipe) the carrier is there until the far side
 // hangs up: a hang-up, an end of input or an I/O error on the line. A
-// hang-up or termination signal while the line is open counts as a lost
-// carrier too. On a socket that means an end of file or a reset.
+// hang-up or termination signal from the BBS counts as a lost carrier too,
+// whether a line is open or not: a session at the keyboard must end as
+// orderly as one on a line. On a socket an end of file or a reset is one.
 //
 // On a telnet line (usesTelnet, and the line a socket) the bytes are
 // escaped both ways and the caller's negotiations answered
@@ -65,7 +66,7 @@ private:
     void discardBuffer();
     void setHandedFlags(bool forChild);
 
-    std::optional<LineSignals> signals_;
+    LineSignals signals_;
     std::optional<SerialDevice> device_;
     int in_ = -1;
     int out_ = -1;

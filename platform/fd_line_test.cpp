@@ -242,15 +242,22 @@ TEST(SerialLineDeathTest, HangUpAndTerminationSignalsCountAsCarrierLoss) {
             {
                 PseudoTerminal modem;
                 setenv("COM1", modem.slavePath().c_str(), 1);
-                FdLine line;
-                int16_t irq = 0;
-                line.openPort(1, irq, 0, 0, 0, noFlowControl, PortDriver::direct);
-                const bool quietBefore = !line.noCarrier() && !line.carrierEventRaised();
-                raise(signal);
-                const bool lostAfter = line.noCarrier() && line.carrierEventRaised();
-                line.closePort();
-                if (!quietBefore || !lostAfter) _exit(1);
-                // With the line closed, the signal has its old meaning again.
+                bool quietBefore = false;
+                bool lostAfter = false;
+                bool stillLostClosed = false;
+                {
+                    FdLine line;
+                    int16_t irq = 0;
+                    line.openPort(1, irq, 0, 0, 0, noFlowControl, PortDriver::direct);
+                    quietBefore = !line.noCarrier() && !line.carrierEventRaised();
+                    raise(signal);
+                    lostAfter = line.noCarrier() && line.carrierEventRaised();
+                    line.closePort();
+                    // A session without an open line is ended by it as well.
+                    stillLostClosed = line.carrierEventRaised();
+                }
+                if (!quietBefore || !lostAfter || !stillLostClosed) _exit(1);
+                // Once the kit is gone, the signal has its old meaning again.
                 raise(signal);
                 _exit(2);
             },

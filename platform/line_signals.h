@@ -1,9 +1,9 @@
 #pragma once
-// While the caller's line is open, a hang-up signal or a termination signal
-// from the BBS means the caller is gone: the handlers only note it, and the
-// line reports it as a lost carrier at the door's next look. Once noted it
-// stays noted for the rest of the process, because nothing can take back a
-// request to end.
+// While the door runs, a hang-up signal or a termination signal from the BBS
+// means the caller is gone: the handlers only note it, and the line reports
+// it as a lost carrier at the door's next look, also in a session without a
+// line. Once noted it stays noted for the rest of the process, because
+// nothing can take back a request to end.
 namespace platform {
 
 class LineSignals {
@@ -17,7 +17,7 @@ public:
     LineSignals& operator=(const LineSignals&) = delete;
 };
 
-// True once a hang-up or termination signal arrived while a line was open.
+// True once a hang-up or termination signal arrived while signals were taken.
 bool lineSignalArrived();
 
 }  // namespace platform

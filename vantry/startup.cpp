@@ -215,9 +215,12 @@ void startUp(Door& door) {
 
     trap.at(21);
     completeSession(door);
-    if (s.localMode == 1) return;
-    openCallerPort(door);
-    if (fossilMissing(s)) endForMissingFossil(door);
+    if (s.localMode == 0) {
+        openCallerPort(door);
+        if (fossilMissing(s)) endForMissingFossil(door);
+    }
+    // Enabled in a session at the keyboard too: there the event can only be
+    // the BBS's hang-up or termination signal, which must end it as orderly.
     door.os.line.clearCarrierEvent();
     door.carrierEventEnabled = true;
 }

@@ -116,7 +116,8 @@ TEST_F(StartUpTest, LocalSessionAtTheSysopsKeyboard) {
     EXPECT_EQ(s.escapeText, "\x1b");
     EXPECT_EQ(s.backspaceText, "\b");
     EXPECT_TRUE(fake.line.actions.empty());
-    EXPECT_FALSE(door.carrierEventEnabled);
+    // Only the BBS's signals can raise it here; they end the session too.
+    EXPECT_TRUE(door.carrierEventEnabled);
     EXPECT_NE(fake.console.rowText(24), std::string(80, ' '));  // the status line
 }
 
