@@ -74,7 +74,8 @@ void logOff(Door& door) {
     newLines(door, 1);
     colourOutput(door, "Minutes Used:" + signedNumber(s.minutesUsed), 11, 0, 0, 0, 0, 0, 1, 0, 0, 0);
     newLines(door, 1);
-    colourOutput(door, "Thanks for calling, " + s.firstName + "!", 10, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+    colourOutput(door, "Thanks for calling, " + withVisibleControls(s.firstName) + "!", 10, 0, 0, 0, 0, 0, 1, 0, 0,
+                 0);
     if (s.localMode == 0) hangUp(door);
 }
 

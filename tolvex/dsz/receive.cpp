@@ -25,10 +25,17 @@ namespace {
 struct Staged {
     fs::path path;
     timespec changed;
+    timespec modified;
 };
 
 bool later(const timespec& a, const timespec& b) {
     return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+// A write sets a file's modification and change times alike; rz finishing
+// the file then sets the modification time to the sender's.
+bool finished(const Staged& file) {
+    return file.modified.tv_sec != file.changed.tv_sec || file.modified.tv_nsec != file.changed.tv_nsec;
 }
 
 // Regular files only: nothing else that lands in staging is taken.
@@ -39,7 +46,7 @@ std::vector<Staged> stagedFiles(const fs::path& staging) {
          it.increment(ec)) {
         struct stat info {};
         if (lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-            files.push_back({it->path(), info.st_ctim});
+            files.push_back({it->path(), info.st_ctim, info.st_mtim});
         }
     }
     return files;
@@ -47,14 +54,17 @@ std::vector<Staged> stagedFiles(const fs::path& staging) {
 
 // rz works through a batch one file at a time and finishes each file by
 // setting its time and mode, so after a failed batch the file changed last
-// is the one that may have been cut off. It is dropped: the sender can send
-// it again, while half a file would be taken for a whole one.
+// is the one that may have been cut off. Unless rz finished it (the batch
+// may have failed between two files, on a name it refused), it is dropped:
+// the sender can send it again, while half a file would be taken for a
+// whole one.
 void dropPossiblyCutOff(std::vector<Staged>& files) {
     if (files.empty()) return;
     size_t last = 0;
     for (size_t i = 1; i < files.size(); ++i) {
         if (later(files[i].changed, files[last].changed)) last = i;
     }
+    if (finished(files[last])) return;
     std::cerr << "dsz: " << files[last].path.filename().string() << " did not arrive whole; dropped\n";
     files.erase(files.begin() + long(last));
 }
