@@ -249,6 +249,10 @@ public:
     Process& door() { return *door_; }
     // Applies to the next startDoor.
     std::optional<rlim_t> doorFileSizeLimit;
+    // False: the caller's terminal keeps quiet when asked for its cursor.
+    bool answerTerminal = true;
+    // Bytes typed that the line has not taken yet.
+    size_t pendingToDoor() const { return lineOut_.pending.size(); }
 
     const Screen& callerScreen() const { return caller_; }
     const Screen& consoleScreen() const { return consoleScreen_; }
@@ -330,7 +334,8 @@ private:
     void showOnTerminal(const std::string& bytes) {
         transcript_ += bytes;
         caller_.feed(bytes);
-        toDoor(caller_.takeAnswers());
+        const std::string answers = caller_.takeAnswers();
+        if (answerTerminal) toDoor(answers);
     }
 
     void endTransfer() {
