@@ -50,15 +50,24 @@ protected:
 // keeps sending bytes that are no key, as fast as the line takes them.
 TEST_F(CallerPace, AFloodOfNoKeysNeitherHoldsTheDoorNorFillsItsMemory) {
     useRecordingDriver();
-    startDoor({{"DSZ", driver.string()}});
+    // Under AddressSanitizer freed memory is held back for a while, which
+    // would look like growth.
+    startDoor({{"DSZ", driver.string()}, {"ASAN_OPTIONS", "quarantine_size_mb=0"}});
     const std::string noise(1 << 16, '\x01');
-    long first = -1;
+    size_t flooded = 0;
+    long first = -1;  // once the door is under way
     long largest = -1;
     const std::optional<int> exitCode = session.serveUntil(
                                             [&] {
-                                                if (session.pendingToDoor() < noise.size()) session.type(noise);
+                                                if (session.pendingToDoor() < noise.size()) {
+                                                    session.type(noise);
+                                                    flooded += noise.size();
+                                                }
                                                 const long now = residentKb(session.door().pid());
-                                                if (first < 0) first = now;
+                                                if (first < 0 && session.lineTranscript().find("Welcome") !=
+                                                                     std::string::npos) {
+                                                    first = now;
+                                                }
                                                 largest = std::max(largest, now);
                                                 return !session.door().running();
                                             },
@@ -69,6 +78,7 @@ TEST_F(CallerPace, AFloodOfNoKeysNeitherHoldsTheDoorNorFillsItsMemory) {
     EXPECT_EQ(*exitCode, 62);
     EXPECT_EQ(readFile(record), transfersOfTheSession());
     EXPECT_GT(first, 0);
+    EXPECT_GT(flooded, size_t(1) << 18);  // far more than any buffer of the door's
     EXPECT_LT(largest - first, 8 * 1024) << "kB grown under the flood";
     EXPECT_TRUE(sameMode(session.consoleModeNow(), session.consoleModeBefore()));
 }
