@@ -61,10 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                              a.lineEndAfter, a.centre, a.letterCase, a.colourCodes);
     });
     if (outcome.ending != fuzzing::Ending::returned) return 0;
-    if (s.cursorRow < 1 || s.cursorRow > 23 || s.cursorCol < 1 || s.cursorCol > 80) {
-        fuzzing::die("the output cursor left the session screen at",
-                     std::to_string(s.cursorRow) + "," + std::to_string(s.cursorCol));
-    }
+    fuzzing::requireCursorOnSessionScreen(s);
     if ((a.letterCase == 1 && hasLetterIn(text, 'a', 'z')) || (a.letterCase == -1 && hasLetterIn(text, 'A', 'Z'))) {
         fuzzing::die("the letter case did not reach the caller's text");
     }

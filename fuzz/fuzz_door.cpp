@@ -113,6 +113,13 @@ bool writesStayInScratch(const vantry::Session& s) {
     return true;
 }
 
+void requireCursorOnSessionScreen(const vantry::Session& s) {
+    if (s.cursorRow < 1 || s.cursorRow > 23 || s.cursorCol < 1 || s.cursorCol > 80) {
+        die("the output cursor left the session screen at",
+            std::to_string(s.cursorRow) + "," + std::to_string(s.cursorCol));
+    }
+}
+
 namespace {
 
 template <typename Deliver>

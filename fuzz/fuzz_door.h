@@ -95,6 +95,9 @@ bool writesStayInScratch(const vantry::Session& session);
 void scheduleCallerBytes(platform::FakeLine& line, std::string_view pairs);
 void scheduleConsoleKeys(platform::FakeTerminal& terminal, std::string_view pairs);
 
+// The output cursor is on the session screen: rows 1 to 23, columns 1 to 80.
+void requireCursorOnSessionScreen(const vantry::Session& session);
+
 enum class Ending { returned, failed, processEnded };
 
 struct Outcome {

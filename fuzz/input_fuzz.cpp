@@ -108,10 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (outcome.ending != fuzzing::Ending::returned) return 0;
 
     const vantry::Session& s = door.session;
-    if (s.cursorRow < 1 || s.cursorRow > 23 || s.cursorCol < 1 || s.cursorCol > 80) {
-        fuzzing::die("the output cursor left the session screen at",
-                     std::to_string(s.cursorRow) + "," + std::to_string(s.cursorCol));
-    }
+    fuzzing::requireCursorOnSessionScreen(s);
     // The limit holds for the two values of returnAtLimit that have a
     // meaning; any other value sets no limit.
     const bool typed = s.inputResult != "-1" && s.inputResult != s.escapeText;
