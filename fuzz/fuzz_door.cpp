@@ -18,15 +18,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Made once per process in memory-backed storage where there is some, since
-// the writers sync every file they write.
+// Made once per process below TOLVEX_FUZZ_SCRATCH_BASE (fuzz/run.sh sets
+// it, and removes it afterwards, whatever way the targets ended), else in
+// memory-backed storage where there is some, since the writers sync every
+// file they write.
+fs::path scratchBase() {
+    if (const char* base = std::getenv("TOLVEX_FUZZ_SCRATCH_BASE"); base && *base) return base;
+    std::error_code ec;
+    if (fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0) return "/dev/shm";
+    return fs::temp_directory_path();
+}
+
 class Scratch {
 public:
     Scratch() {
-        std::error_code ec;
-        const fs::path base = fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0
-                                  ? fs::path("/dev/shm")
-                                  : fs::temp_directory_path();
+        const fs::path base = scratchBase();
         std::string pattern = (base / "tolvex-fuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data())) die("cannot make a scratch directory");
         path_ = pattern;

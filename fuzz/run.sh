@@ -24,7 +24,11 @@ else
 fi
 
 seeds=$(mktemp -d)
-trap 'rm -rf "$seeds"' EXIT
+# The targets' scratch directories, gone afterwards even when a target
+# stopped on a finding.
+TOLVEX_FUZZ_SCRATCH_BASE=$(mktemp -d -p "$( [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")")
+export TOLVEX_FUZZ_SCRATCH_BASE
+trap 'rm -rf "$seeds" "$TOLVEX_FUZZ_SCRATCH_BASE"' EXIT
 "$root/fuzz/seeds.sh" "$seeds"
 mkdir -p "$work/logs" "$work/findings"
 
