@@ -56,7 +56,7 @@ for target in "${targets[@]}"; do
   last=$(grep -E '#[0-9]+.*cov: ' "$log" | tail -n 1)
   cov=$(grep -o 'cov: [0-9]*' <<<"$last" | grep -o '[0-9]*' || echo '?')
   ft=$(grep -o 'ft: [0-9]*' <<<"$last" | grep -o '[0-9]*' || echo '?')
-  corpus=$(ls "$work/corpus/$target" | wc -l)
+  corpus=$(grep -o 'corp: [0-9]*' <<<"$last" | grep -o '[0-9]*' || echo '?')
   findings=$(ls "$work/findings" | grep -c "^$target-" || true)
   [ "$findings" -eq 0 ] || found=1
   printf '%-20s %12s %8s %8s %8s %s\n' "$target" "$execs" "$cov" "$ft" "$corpus" \
