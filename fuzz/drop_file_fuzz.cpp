@@ -43,6 +43,7 @@ const Format formats[] = {
     {"userinfo", {{"C:\\NODE1\\USERINFO.DAT", "NODE1/USERINFO.DAT"}, {"C:\\NODE1\\DOOR.SYS", "NODE1/DOOR.SYS"}}},
     {"gtuser", {{"C:\\NODE1\\GTUSER.BBS", "NODE1/GTUSER.BBS"}}},
     {"tribbs", {{"C:\\NODE1\\TRIBBS.SYS", "NODE1/TRIBBS.SYS"}}},
+    {"door32", {{"C:\\NODE1\\DOOR32.SYS", "NODE1/DOOR32.SYS"}}},
     {"pcboard_sys",
      {{"C:\\PCB\\PCBOARD.SYS", "PCB/PCBOARD.SYS"},
       {"C:\\PCB\\PCBOARD.DAT", "PCB/PCBOARD.DAT"},

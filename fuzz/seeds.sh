@@ -43,6 +43,12 @@ both_ends fuzz_userinfo wildcat "@$wildcat/USERINFO.DAT" "@$wildcat/DOOR.SYS"
 both_ends fuzz_gtuser gt "@$fixtures/gtuser/01-gt-com1-ansi/input/GT/GTUSER.BBS"
 both_ends fuzz_tribbs sbbs "@$fixtures/tribbs/02-sbbs-com1-115200-19-lines/input/SBBS/NODE1/TRIBBS.SYS"
 
+# DOOR32.SYS as six BBSes write it (the door's own test fixtures).
+for dir in "$here"/../tests/fixtures/door32/*/; do
+  file=$(find "$dir/input" -iname door32.sys | head -n 1)
+  both_ends fuzz_door32 "$(basename "$dir")" "@$file"
+done
+
 pcb=$fixtures/pcboard-sys/02-pcb145-single-node-local/input/PCB
 both_ends fuzz_pcboard_sys pcb145 "@$pcb/PCBOARD.SYS" "@$pcb/PCBOARD.DAT" "@$pcb/MAIN/USERS"
 
@@ -58,7 +64,7 @@ both_ends fuzz_users_sys pcb140 "@$older" "@$node/NODE1/PCBOARD.SYS" "@$node/NOD
 
 # Start-up: every real node's configuration and drop file, under the
 # command-line switches.
-for dir in "$fixtures"/*/*/; do
+for dir in "$fixtures"/*/*/ "$here"/../tests/fixtures/door32/*/; do
   name=$(basename "$(dirname "$dir")")-$(basename "$dir")
   drop=$(head -n 1 "$dir/door.cfg" | tr -d '\r' | sed 's/^C://; s/\\/\//g')
   file=$(find "$dir/input" -ipath "*$drop" | head -n 1)
