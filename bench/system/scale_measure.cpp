@@ -100,9 +100,10 @@ void measureScale(const Setup& setup, Table& table) {
     const ProcessAccount smallest = smallestProgram();
 
     table.add({"4 scale: 200 waiting, CPU of a core", percent(share, 3),
-               "200 bare once-a-second waiters " + percent(waiters, 3),
-               fixed(double(wakeUps) * 1e9 / elapsed / sessions, 2) + " wake-ups/s each", "< 5% of a core",
-               share < 0.05});
+               "200 bare once-a-second waiters " + percent(waiters, 3), fixed(share / waiters, 1) + "x bare waiters",
+               "< 5% of a core", share < 0.05});
+    table.add({"4 scale: wake-ups per second, each session", fixed(double(wakeUps) * 1e9 / elapsed / sessions, 2),
+               "bare waiter 1", "", "", true});
     table.add({"4 scale: memory per session, RSS", megabytes(rssKb / sessions),
                "sleep(1) " + megabytes(smallest.rssKb), fixed(rssMb, 2) + " MB", "< 4 MB", rssMb < 4});
     table.add({"4 scale: memory per session, PSS", megabytes(pssKb / sessions), "sleep(1) " + megabytes(smallest.pssKb),
