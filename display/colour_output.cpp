@@ -145,16 +145,15 @@ void writeOut(Door& door, std::string text, int16_t foreground, int16_t backgrou
         outgoing = plain;
     }
 
+    // The caller first: an echo must not wait for the local screen's work,
+    // and nobody can see which of the two got the bytes first.
+    trap.at(2060);
+    if (s.localMode == 0) door.os.line.sendText(beep != 0 ? outgoing + '\a' : outgoing);
+
     trap.at(2050);
     if (s.localDisplay == -1) {
         door.os.console.moveCursor(s.cursorRow, s.cursorCol);
         door.os.console.write(outgoing);
-    }
-
-    trap.at(2060);
-    if (s.localMode == 0) {
-        if (beep != 0) outgoing += '\a';
-        door.os.line.sendText(outgoing);
     }
 
     trap.at(2070);

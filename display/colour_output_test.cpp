@@ -25,6 +25,42 @@ TEST_F(ColourOutputTest, ContinuePromptLeavesAsOneBurstAndShowsLocally) {
     EXPECT_EQ(fake.console.cell(23, 39).attribute, 0x0C);  // ">" back to the call's colour
 }
 
+// A terminal that notes, at each write, how much the caller had been sent.
+class LineWatchingTerminal : public platform::FakeTerminal {
+public:
+    LineWatchingTerminal(platform::FakeClock& clock, const platform::FakeLine& line)
+        : FakeTerminal(clock), line_(line) {}
+    void write(std::string_view bytes) override {
+        FakeTerminal::write(bytes);
+        if (bytes.find("Hi there") != std::string_view::npos) callerHadWhenShown = line_.sent;
+    }
+    std::string callerHadWhenShown = "(not shown)";
+
+private:
+    const platform::FakeLine& line_;
+};
+
+// The caller's echo goes out before the local screen's copy, so that the
+// console's work never delays what the caller sees; both still get it all.
+TEST(ColourOutputOrder, TheCallerHasTheTextBeforeTheConsoleShowsIt) {
+    platform::FakePlatform fake;
+    LineWatchingTerminal terminal(fake.clock, fake.line);
+    platform::Console console(&terminal);
+    platform::Services services{fake.clock, fake.line, console, fake.dos, fake.runner, fake.waiter};
+    Door door(services);
+    int16_t status = 0;
+    fake.line.openPort(1, status, 8, 0, 0, 0, platform::PortDriver::direct);
+    door.session.localMode = 0;
+    door.session.localDisplay = -1;
+
+    colourOutput(door, "Hi there", 10, 0, 0, 1, 0, 0, 0, 0, 0, 0);
+
+    EXPECT_EQ(terminal.callerHadWhenShown, "Hi there\a");
+    EXPECT_EQ(fake.line.sent, "Hi there\a");
+    EXPECT_EQ(console.rowText(1).substr(0, 8), "Hi there");
+    EXPECT_EQ(terminal.written.find('\a'), std::string::npos);  // the bell is the caller's alone
+}
+
 struct Case {
     const char* name;
     std::string text;

@@ -123,9 +123,9 @@ DoorSession doorSession(const Setup& setup, const Batches& batches, const fs::pa
     DoorSession session;
     session.receiveSeconds = double(transfers[0].endNs - transfers[0].headerNs) / 1e9;
     session.sendSeconds = double(transfers[1].endNs - transfers[1].headerNs) / 1e9;
-    // The specified waits: two seconds for the terminal's answer, and the
-    // countdown, which ends when the fourth whole second since its start
-    // begins.
+    // The waits the flow itself holds: two seconds for the terminal's
+    // answer, and the countdown, which ends when the fourth whole second
+    // since its start begins.
     const double countdown = std::floor(promptWall) + 4 - promptWall;
     const double toHeader = double(transfers[0].headerNs - run.startNs()) / 1e9;
     session.toHeaderLessWaits = toHeader - 2.0 - countdown;
