@@ -18,7 +18,7 @@ constexpr size_t fileSize = 5'000'000;
 constexpr double batchMegabytes = filesPerBatch * fileSize / 1e6;
 // The fastest of several rounds: the machine's other work only ever slows
 // a transfer down.
-constexpr int rounds = 5;
+constexpr int rounds = 7;
 
 struct Batches {
     fs::path callerFiles;    // what the caller sends
@@ -164,9 +164,9 @@ void measureExchange(const Setup& setup, Table& table) {
     }
     const double sendRatio = fastest(bareSend) / fastest(doorSend);
     const double receiveRatio = fastest(bareReceive) / fastest(doorReceive);
-    table.add({"3 exchange: door sends 20 MB (best of 5)", rate(fastest(doorSend)), "bare sz to rz " + rate(fastest(bareSend)),
+    table.add({"3 exchange: door sends 20 MB (best of 7)", rate(fastest(doorSend)), "bare sz to rz " + rate(fastest(bareSend)),
                fixed(sendRatio, 3) + " of bare", ">= 0.97", sendRatio >= 0.97});
-    table.add({"3 exchange: door receives 20 MB (best of 5)", rate(fastest(doorReceive)),
+    table.add({"3 exchange: door receives 20 MB (best of 7)", rate(fastest(doorReceive)),
                "bare sz to rz " + rate(fastest(bareReceive)), fixed(receiveRatio, 3) + " of bare", ">= 0.97",
                receiveRatio >= 0.97});
     table.add({"3 exchange: start to first header byte, less waits", fixed(median(toHeader) * 1000, 1) + " ms",
