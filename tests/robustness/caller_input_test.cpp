@@ -47,7 +47,10 @@ TEST(ReceivedNames, NothingIsWrittenOutsideInAndNothingThereIsReplaced) {
     const std::optional<int> exitCode = session.serveUntilDoorEnds(180);
     ASSERT_TRUE(exitCode) << session.callerScreen().text();
     EXPECT_EQ(*exitCode, 62);
+    // The refused name stopped the caller's sender, so the door's own send
+    // that follows reaches the caller's receiver.
     EXPECT_EQ(session.transfersSeen(), 2);
+    EXPECT_EQ(readFile(callerIn / "Tvnodes.714"), readFile(node.path() / "OUT" / "Tvnodes.714"));
 
     const Files in = folderContents(node.path() / "in");
     EXPECT_EQ(in.at("report.txt"), "the one already here");

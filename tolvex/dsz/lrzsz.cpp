@@ -61,4 +61,14 @@ bool lineHungUp() {
     return poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
+void cancelTransfer() {
+    const std::string abort = std::string(10, '\x18') + std::string(10, '\b');
+    for (size_t sent = 0; sent < abort.size();) {
+        const ssize_t n = write(STDOUT_FILENO, abort.data() + sent, abort.size() - sent);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        sent += size_t(n);
+    }
+}
+
 }  // namespace dsz

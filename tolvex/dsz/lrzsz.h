@@ -20,4 +20,8 @@ long lineRate();
 // True when the far side has hung up.
 bool lineHungUp();
 
+// Sends ZMODEM's abort, ten CAN and ten backspaces, so that the caller's
+// side of a transfer stops rather than waiting on for an answer.
+void cancelTransfer();
+
 }  // namespace dsz

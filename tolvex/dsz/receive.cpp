@@ -104,6 +104,10 @@ int receiveInto(const std::string& folderWord) {
         return 2;
     }
     const int status = runLrzsz({"rz", "-q", "-E", "-u"}, staging);
+    // rz can stop without telling the sender, on a name it refuses for one:
+    // left waiting, the caller's sender would take the door's next transfer
+    // for its own.
+    if (status != 0 && !lineHungUp()) cancelTransfer();
     std::vector<Staged> files = stagedFiles(staging);
     if (status != 0) dropPossiblyCutOff(files);
     bool allMoved = true;
