@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -75,9 +76,57 @@ struct Launch {
     std::optional<rlim_t> fileSizeLimit;
 };
 
+// The environment the program starts with: this process's own, with the
+// launch's settings applied.
+inline std::vector<std::string> environmentFor(const Launch& how) {
+    std::map<std::string, std::string> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const size_t equals = text.find('=');
+        if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    for (const auto& [name, value] : how.environment) {
+        if (value) {
+            variables[name] = *value;
+        } else {
+            variables.erase(name);
+        }
+    }
+    std::vector<std::string> entries;
+    for (const auto& [name, value] : variables) entries.push_back(name + "=" + value);
+    return entries;
+}
+
+// The program's file, looked up on PATH as execvp would.
+inline std::string programPath(const std::string& program) {
+    if (program.find('/') != std::string::npos) return program;
+    const char* path = getenv("PATH");
+    std::string folders = path ? path : "/usr/bin:/bin";
+    for (size_t at = 0; at <= folders.size();) {
+        const size_t end = std::min(folders.find(':', at), folders.size());
+        const std::string candidate = folders.substr(at, end - at) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        at = end + 1;
+    }
+    return program;
+}
+
 class Process {
 public:
+    // Everything the child needs is made before the fork: the tests fork
+    // from many threads at once, and a child that allocated could wait for
+    // ever on an allocator lock another thread held at the fork.
     explicit Process(const Launch& how) {
+        const std::string program = programPath(how.argv.at(0));
+        std::vector<char*> args;
+        for (const std::string& word : how.argv) args.push_back(const_cast<char*>(word.c_str()));
+        args.push_back(nullptr);
+        const std::vector<std::string> environment = environmentFor(how);
+        std::vector<char*> envp;
+        for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+        envp.push_back(nullptr);
+        std::vector<std::pair<int, int>> inherited(how.inherited.size());
+
         pid_ = fork();
         if (pid_ != 0) return;
         if (!how.controllingTerminal.empty()) {
@@ -91,32 +140,23 @@ public:
         if (how.output >= 0) dup2(how.output, 1);
         if (err >= 0) dup2(err, 2);
         // Out of the way first, so that no target number overwrites a source.
-        std::vector<std::pair<int, int>> inherited;
-        for (const auto& [ours, as] : how.inherited) inherited.push_back({fcntl(ours, F_DUPFD, 256), as});
+        for (size_t i = 0; i < inherited.size(); ++i) {
+            inherited[i] = {fcntl(how.inherited[i].first, F_DUPFD, 256), how.inherited[i].second};
+        }
         for (const auto& [high, as] : inherited) dup2(high, as);
         for (int fd = 3; fd < 512; ++fd) {
             bool keep = false;
             for (const auto& [high, as] : inherited) keep = keep || fd == as;
             if (!keep) close(fd);
         }
-        for (const auto& [name, value] : how.environment) {
-            if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                unsetenv(name.c_str());
-            }
-        }
         if (!how.folder.empty() && chdir(how.folder.c_str()) != 0) _exit(126);
-        std::vector<char*> args;
-        for (const std::string& word : how.argv) args.push_back(const_cast<char*>(word.c_str()));
-        args.push_back(nullptr);
         signal(SIGPIPE, SIG_DFL);
         if (how.fileSizeLimit) {
             const rlimit limit{*how.fileSizeLimit, *how.fileSizeLimit};
             signal(SIGXFSZ, SIG_IGN);
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
         }
-        execvp(args[0], args.data());
+        execve(program.c_str(), args.data(), envp.data());
         _exit(127);
     }
     ~Process() {
