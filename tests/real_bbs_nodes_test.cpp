@@ -201,12 +201,9 @@ TEST_P(RealBbsNodes, AKeyInTheFirstCountdownAndQuitHandTheFilesBackToTheBbs) {
     for (const auto& entry : fs::recursive_directory_iterator(drive))
         if (entry.is_regular_file()) before[entry.path()] = readFile(entry.path());
 
-    // The key waits in the line for the countdown, however slowly a loaded
-    // machine lets this test see the countdown's text.
-    ASSERT_TRUE(session.serveUntil([&] { return screen().shows("Welcome To Tolvex"); })) << screen().text();
-    press("x");
     ASSERT_TRUE(session.serveUntil([&] { return screen().shows("Ready to recive your file(s) in 3 sec."); }))
         << screen().text();
+    press("x");
     ASSERT_TRUE(session.serveUntil([&] { return screen().shows("[Q]uit to BBS"); })) << screen().text();
     press("Q");
     const std::optional<int> exitCode = session.serveUntilDoorEnds();

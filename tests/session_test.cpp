@@ -25,11 +25,6 @@ TEST(Session, AnUnansweredMenuEndsByInactivityAndRestoresEverything) {
                        {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
     const Screen& caller = session.callerScreen();
 
-    // The key goes in as soon as the greeting shows: it waits in the line
-    // for the countdown, however slowly a loaded machine lets this test
-    // see the countdown's own text.
-    ASSERT_TRUE(session.serveUntil([&] { return caller.shows("Welcome To Tolvex"); })) << caller.text();
-    session.type("x");
     ASSERT_TRUE(session.serveUntil([&] { return caller.shows("Ready to recive your file(s) in 3 sec."); }))
         << caller.text();
     // The sysop sees the caller on the status line while the door runs.
@@ -37,6 +32,7 @@ TEST(Session, AnUnansweredMenuEndsByInactivityAndRestoresEverything) {
         << session.consoleScreen().text();
     EXPECT_NE(session.consoleScreen().row(24).find("Tolvex v1.0"), std::string::npos);
     EXPECT_FALSE(sameMode(session.consoleModeNow(), session.consoleModeBefore()));  // raw while it runs
+    session.type("x");
 
     ASSERT_TRUE(session.serveUntil([&] { return caller.shows("Do you wish to [C]ontune [Q]uit to BBS [L]og out."); }))
         << caller.text();
