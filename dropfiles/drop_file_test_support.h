@@ -7,8 +7,12 @@
 #include <type_traits>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/failure.h"
+#include "platform/fake/fake_platform.h"
 #include "platform/fake/scratch_directory.h"
+#include "vantry/door.h"
 #include "vantry/session.h"
 
 namespace vantry::testing {
@@ -19,6 +23,20 @@ inline void useRealBbsNode(platform::testing::ScratchDirectory& dir, const std::
     dir.copyIn(std::string(TOLVEX_FIXTURES_DIR "/real-bbs/") + fixture + "/input", "input");
     dir.setEnvironment("DRIVE_C", dir.path("input"));
 }
+
+// One text drop file of the given name in a scratch folder, and a door on
+// the fake platform (ten o'clock on 20 December 2026) to read and write it.
+struct TextDropFileTest : ::testing::Test {
+    explicit TextDropFileTest(std::string fileName) : name(std::move(fileName)) {}
+
+    platform::testing::ScratchDirectory dir;
+    platform::FakePlatform fake;
+    Door door{fake.services};
+    std::string name;
+
+    void place(const std::vector<std::string>& lines) { door.session.dropFilePath = dir.writeLines(name, lines); }
+    std::vector<std::string> written() { return platform::testing::splitLines(dir.read(name)); }
+};
 
 // The failure code that `operation` raised, 0 when it raised none.
 inline int16_t failureOf(const std::function<void()>& operation) {

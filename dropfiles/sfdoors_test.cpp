@@ -14,7 +14,6 @@
 namespace vantry {
 namespace {
 
-using platform::testing::ScratchDirectory;
 using platform::testing::splitLines;
 using testing::crlf;
 using testing::fieldOf;
@@ -30,13 +29,8 @@ const Lines fullSfdoors = {
     "218-555-0177", "Duluth, MN", "Sends mail nightly",                                          // 31-33
 };
 
-struct SfdoorsTest : ::testing::Test {
-    ScratchDirectory dir;
-    platform::FakePlatform fake;  // ten o'clock on 20 December 2026
-    Door door{fake.services};
-
-    void place(const Lines& lines) { door.session.dropFilePath = dir.writeLines("SFDOORS.DAT", lines); }
-    Lines written() { return splitLines(dir.read("SFDOORS.DAT")); }
+struct SfdoorsTest : testing::TextDropFileTest {
+    SfdoorsTest() : TextDropFileTest("SFDOORS.DAT") {}
 };
 
 struct FieldCase {

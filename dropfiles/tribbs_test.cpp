@@ -14,7 +14,6 @@
 namespace vantry {
 namespace {
 
-using platform::testing::ScratchDirectory;
 using platform::testing::splitLines;
 using testing::crlf;
 using testing::fieldOf;
@@ -28,13 +27,8 @@ const Lines fullTribbs = {
     "07/04/66", "2", "3", "38400", "115200", "Y", "Y", "Prairie Fire BBS", "Ellen Marsh",  // 10-18
 };
 
-struct TribbsTest : ::testing::Test {
-    ScratchDirectory dir;
-    platform::FakePlatform fake;  // ten o'clock
-    Door door{fake.services};
-
-    void place(const Lines& lines) { door.session.dropFilePath = dir.writeLines("TRIBBS.SYS", lines); }
-    Lines written() { return splitLines(dir.read("TRIBBS.SYS")); }
+struct TribbsTest : testing::TextDropFileTest {
+    TribbsTest() : TextDropFileTest("TRIBBS.SYS") {}
 };
 
 struct FieldCase {
