@@ -98,7 +98,7 @@ int receiveInto(const std::string& folderWord) {
     std::string target = fs::absolute(folder, ec).lexically_normal().string();
     while (target.size() > 1 && target.back() == '/') target.pop_back();
     const fs::path absolute = target;
-    std::string staging = (absolute.parent_path() / ("." + absolute.filename().string() + "-dsz-XXXXXX")).string();
+    std::string staging = (absolute.parent_path() / (std::string(".").append(absolute.filename().string()).append("-dsz-XXXXXX"))).string();
     if (mkdtemp(staging.data()) == nullptr) {
         std::cerr << "dsz: cannot make a staging folder beside " << folderWord << "\n";
         return 2;
