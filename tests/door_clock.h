@@ -5,11 +5,15 @@
 // slowly a loaded machine runs the test. The wall clock and the monotonic
 // clock both stand still and move together. The door's children (its
 // protocol driver) inherit the preload, and with it the same clock.
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "tests/door_harness.h"
@@ -49,7 +53,44 @@ public:
         write();
     }
 
+    // Moves the clock on only while the door sleeps in the kernel, waiting for
+    // input or its next due event: its next pass then sees the new time from
+    // its first look at the clock on, as it would after a long quiet spell,
+    // and never half-way through a pass (where a later check would see the
+    // step that an earlier one missed).
+    void advanceWhileWaiting(pid_t door, std::chrono::seconds seconds) {
+        for (bool done = false; !done;) {
+            kill(door, SIGSTOP);
+            while (stateOf(door) != 'T' && stateOf(door) != 0) usleep(1000);
+            done = sleepsInAWait(door) || stateOf(door) == 0;
+            if (done) advance(seconds);
+            kill(door, SIGCONT);
+            if (!done) usleep(1000);
+        }
+    }
+
 private:
+    static char stateOf(pid_t pid) {
+        std::istringstream stat(readFile("/proc/" + std::to_string(pid) + "/stat"));
+        std::string field;
+        stat >> field;                                // pid
+        std::getline(stat, field, ')');               // (name)
+        char state = 0;
+        stat >> state;
+        return state;
+    }
+    // The door's main thread sits in a waiting call (poll and its kin).
+    static bool sleepsInAWait(pid_t pid) {
+        std::istringstream call(readFile("/proc/" + std::to_string(pid) + "/syscall"));
+        long number = -1;
+        call >> number;
+        for (long waiting : {7L /*poll*/, 271L /*ppoll*/, 23L /*select*/, 270L /*pselect6*/, 232L /*epoll_wait*/,
+                             281L /*epoll_pwait*/, 441L /*epoll_pwait2*/}) {
+            if (number == waiting) return true;
+        }
+        return false;
+    }
+
     void write() const {
         std::tm local{};
         localtime_r(&now_, &local);
