@@ -27,35 +27,30 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
 }
 
 // DSZLOG for one run: a private folder of this process, so that no other node
-// and no earlier run can leave lines in it. The previous DSZLOG comes back
-// afterwards.
+// and no earlier run can leave lines in it. It goes into the driver's
+// environment only; the door's own stays as the BBS set it.
 class FreshTransferLog {
 public:
     explicit FreshTransferLog(int16_t nodeNumber) {
-        if (const char* old = std::getenv("DSZLOG")) previous_ = old;
         std::error_code ec;
         std::string folder =
             (fs::temp_directory_path(ec) / ("tolvex-node" + std::to_string(nodeNumber) + "-XXXXXX")).string();
         if (mkdtemp(folder.data()) != nullptr) {
             folder_ = folder;
             path_ = folder + "/DSZLOG.TXT";
-            setenv("DSZLOG", path_.c_str(), 1);
-        } else {
-            // Without a log of our own, a stale one must not speak for this run.
-            unsetenv("DSZLOG");
         }
     }
     ~FreshTransferLog() {
-        if (previous_) {
-            setenv("DSZLOG", previous_->c_str(), 1);
-        } else {
-            unsetenv("DSZLOG");
-        }
         std::error_code ec;
         if (!folder_.empty()) fs::remove_all(folder_, ec);
     }
     FreshTransferLog(const FreshTransferLog&) = delete;
     FreshTransferLog& operator=(const FreshTransferLog&) = delete;
+
+    // Without a log of our own, a stale one must not speak for this run.
+    platform::EnvironmentChanges driverEnvironment() const {
+        return {{"DSZLOG", path_.empty() ? std::nullopt : std::optional<std::string>(path_)}};
+    }
 
     std::optional<std::vector<TransferLogEntry>> read() const {
         if (path_.empty()) return std::nullopt;
@@ -63,7 +58,6 @@ public:
     }
 
 private:
-    std::optional<std::string> previous_;
     std::string folder_;
     std::string path_;
 };
@@ -101,7 +95,7 @@ DriverRun runDriver(vantry::Door& door, const std::string& commandLine) {
     platform::Line& line = door.os.line;
     const int lineFd = line.beginChildUse();
     DriverRun result;
-    result.exitStatus = door.os.runner.run(argv, lineFd);
+    result.exitStatus = door.os.runner.run(argv, lineFd, log.driverEnvironment());
     line.endChildUse();
     result.log = log.read();
     return result;

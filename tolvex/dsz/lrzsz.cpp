@@ -2,34 +2,17 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
+
+#include "platform/program_start.h"
 
 namespace dsz {
 
 int runLrzsz(const std::vector<std::string>& argv, const std::string& workingFolder) {
-    const pid_t child = fork();
-    if (child < 0) return 127;
-    if (child == 0) {
-        std::signal(SIGPIPE, SIG_DFL);
-        if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(127);
-        std::vector<char*> args;
-        for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return 127;
-    }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return 127;
+    return platform::runProgram({argv, {}, {}, workingFolder, {}});
 }
 
 void makeLineBlocking() {

@@ -7,7 +7,8 @@
 namespace dsz {
 
 // Runs argv (found on PATH) in `workingFolder` (empty: here) and waits;
-// the exit status, 128 + signal when killed, 127 when it cannot start.
+// the exit status, 128 + signal when killed, 127 when it cannot start. The
+// child is made safely while other threads run (platform/program_start.h).
 int runLrzsz(const std::vector<std::string>& argv, const std::string& workingFolder = "");
 
 // lrzsz fails at once on a non-blocking line, and a parent may have left the
