@@ -246,10 +246,10 @@ private:
     // arrives or the next second at which a timed check could act.
     void waitForNextEvent() {
         if (remoteSession() && door_.os.line.inputWaiting()) return;
-        const platform::LocalTime t = door_.os.clock.now();
+        const int64_t ofDay = door_.clock.millisecondsOfDay(door_.os.clock);
         InputClock clock;
-        clock.second = t.hour * 3600 + t.minute * 60 + t.second;
-        clock.millisecond = t.millisecond;
+        clock.second = int32_t(ofDay / 1000);
+        clock.millisecond = int32_t(ofDay % 1000);
         clock.startSecond = startSecond_;
         clock.timeoutSeconds = timeout_;
         clock.lastActivity = s_.lastActivity;

@@ -199,6 +199,20 @@ TEST_F(InputTest, TimeOutAcrossMidnight) {
     EXPECT_EQ(secondOfDay(), 4);
 }
 
+// A countdown lasts its seconds through a change of the clocks, either way.
+TEST_F(InputTest, TimeOutLastsItsSecondsThroughAChangeOfTheClocks) {
+    const int64_t hour = 3'600'000;
+    for (const int64_t step : {-hour, hour, hour / -3600, 24 * hour, 1000 - 24 * hour}) {
+        fake.line.sent.clear();
+        const int64_t start = fake.clock.milliseconds();
+        fake.clock.stepTimeOfDay(std::chrono::milliseconds(step), 1500);
+        readInput(door, 1, 3, 0, 0, 1, "Wait", 15, 0, 0, 2, 0);
+        EXPECT_EQ(s.inputResult, "-1") << step;
+        EXPECT_EQ(fake.clock.milliseconds() - start, 4000) << step;  // 4 whole seconds
+        EXPECT_EQ(fake.line.sent, "Wait") << step;
+    }
+}
+
 TEST_F(InputTest, InactivityAcrossMidnightEndsTheSession) {
     fake.clock.set({2026, 12, 20, 23, 59, 30, 0});
     s.inactivityTimeout = 60;

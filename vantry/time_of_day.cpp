@@ -23,9 +23,10 @@ int16_t minuteOfDay(Door& door) {
     return int16_t(t.hour * 60 + t.minute);
 }
 
-int32_t secondsSinceMidnight(Door& door) {
-    const platform::LocalTime t = door.os.clock.now();
-    return t.hour * 3600 + t.minute * 60 + t.second;
-}
+int32_t secondsSinceMidnight(Door& door) { return int32_t(door.clock.millisecondsOfDay(door.os.clock) / 1000); }
+
+int32_t millisecondIntoSecond(Door& door) { return int32_t(door.clock.millisecondsOfDay(door.os.clock) % 1000); }
+
+int16_t sessionMinute(Door& door) { return int16_t(secondsSinceMidnight(door) / 60); }
 
 }  // namespace vantry
