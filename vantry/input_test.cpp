@@ -241,6 +241,17 @@ TEST_F(InputTest, EntryOnAThirtiethSecondRefreshesAtOnce) {
     EXPECT_EQ(statusLineDraws(), 1);
 }
 
+// A change of the clocks wakes the waiting door, and the status line shows
+// the new time of day without waiting for its next refresh.
+TEST_F(InputTest, TheStatusLineFollowsAChangeOfTheClocksAtOnce) {
+    fake.clock.stepTimeOfDay(std::chrono::minutes(17), 10 * 1000);  // 10:00:15 becomes 10:17:15
+    fake.line.arrive("x\r", 20 * 1000);
+    EXPECT_EQ(read(), "x");
+    EXPECT_EQ(statusLineDraws(), 1);
+    EXPECT_EQ(fake.console.rowText(25).substr(74, 5), "10:17");
+    EXPECT_EQ(fake.line.sent, "x\r\n");  // the caller's screen is not the status line's
+}
+
 TEST_F(InputTest, ALongWaitIsAHandfulOfKernelWaits) {
     s.localMode = 1;
     s.baudRate = "LOCAL";

@@ -18,4 +18,8 @@ int32_t secondsSinceMidnight(Door& door);
 int32_t millisecondIntoSecond(Door& door);
 int16_t sessionMinute(Door& door);  // hours x 60 + minutes
 
+// How far the wall clock's time of day stands ahead of the session clock, in
+// milliseconds from 0 to a day: it moves only when the clocks change.
+int64_t timeOfDayAheadOfSession(Door& door);
+
 }  // namespace vantry
