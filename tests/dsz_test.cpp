@@ -1,6 +1,9 @@
 // The dsz front end against the real lrzsz on the far side of a connection.
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+#include <sys/stat.h>
+
 #include <thread>
 
 #include "tests/door_harness.h"
@@ -24,9 +27,9 @@ protected:
     }
 
     // dsz and the peer's lrzsz on the two ends of one connection. `whileRunning`
-    // may act on the peer before both are waited for.
+    // may act on the peer and on dsz before both are waited for.
     Statuses run(const std::vector<std::string>& dszWords, const std::vector<std::string>& peerArgv,
-                 const std::function<void(Process& peerProgram)>& whileRunning = {}) {
+                 const std::function<void(Process& peerProgram, Process& driver)>& whileRunning = {}) {
         int pair[2];
         EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
         Launch driver;
@@ -45,7 +48,7 @@ protected:
         Process program(far);
         close(pair[0]);
         close(pair[1]);
-        if (whileRunning) whileRunning(program);
+        if (whileRunning) whileRunning(program, dsz);
         return {dsz.wait(), program.wait()};
     }
 
@@ -56,7 +59,7 @@ protected:
     std::vector<std::string> strayFiles() const {
         std::vector<std::string> stray;
         for (const auto& entry : fs::recursive_directory_iterator(root.path())) {
-            const fs::path relative = fs::relative(entry.path(), root.path());
+            const fs::path relative = entry.path().lexically_relative(root.path());
             const std::string top = relative.begin()->string();
             if (top != "IN" && top != "peer" && top != "dsz-stderr.txt" && top != "peer-stderr.txt" &&
                 top != "DSZLOG.TXT") {
@@ -64,6 +67,18 @@ protected:
             }
         }
         return stray;
+    }
+
+    // Until a file of that name has bytes somewhere outside the peer's
+    // folder (or the sender has ended).
+    void awaitArrivalOf(const std::string& name, Process& sender) const {
+        for (bool started = false; !started && sender.running();) {
+            for (const auto& entry : fs::recursive_directory_iterator(root.path())) {
+                started = started || (entry.path().filename() == name && entry.path().parent_path() != peer &&
+                                      fs::file_size(entry.path()) > 0);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     ScratchDirectory root;
@@ -96,20 +111,75 @@ TEST_F(Dsz, NoReceivedNameMayLeaveTheFolder) {
 TEST_F(Dsz, AFileCutOffByTheSenderNeverReachesTheFolder) {
     writeFile(peer / "small.txt", "whole");
     writeFile(peer / "huge.bin", std::string(200'000'000, 'x'));
-    const Statuses status = run({"rz", "IN"}, {"sz", "-q", "small.txt", "huge.bin"}, [&](Process& sender) {
+    const Statuses status = run({"rz", "IN"}, {"sz", "-q", "small.txt", "huge.bin"}, [&](Process& sender, Process&) {
         // Once the big file is on its way, the sender dies.
-        for (bool started = false; !started && sender.running();) {
-            for (const auto& entry : fs::recursive_directory_iterator(root.path())) {
-                started = started || (entry.path().filename() == "huge.bin" &&
-                                      entry.path().parent_path() != peer && fs::file_size(entry.path()) > 0);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        awaitArrivalOf("huge.bin", sender);
         sender.stop();
     });
     EXPECT_NE(status.dsz, 0);
     EXPECT_EQ(folderContents(in), (Files{{"small.txt", "whole"}}));
     EXPECT_TRUE(strayFiles().empty());
+}
+
+// The real folder of IN on a tmpfs, IN itself a link to it: what the
+// sender was told is received must be there.
+TEST_F(Dsz, ReceivesIntoAFolderOnAnotherFileSystem) {
+    std::string elsewhere = "/dev/shm/tolvex-in-XXXXXX";
+    if (!fs::is_directory("/dev/shm") || mkdtemp(elsewhere.data()) == nullptr) GTEST_SKIP() << "no /dev/shm";
+    struct Cleanup {
+        std::string folder;
+        ~Cleanup() { fs::remove_all(folder); }
+    } cleanup{elsewhere};
+    struct stat here {}, there {};
+    ASSERT_EQ(stat(root.path().c_str(), &here), 0);
+    ASSERT_EQ(stat(elsewhere.c_str(), &there), 0);
+    if (here.st_dev == there.st_dev) GTEST_SKIP() << "/dev/shm is no other file system here";
+    fs::remove(in);
+    fs::create_directory_symlink(elsewhere, in);
+    writeFile(peer / "mail.pkt", randomBytes(120'000, 5));
+    writeFile(peer / "tick.tic", "tick");
+    const Statuses status = run({"port", "1", "rz", "IN"}, {"sz", "-q", "mail.pkt", "tick.tic"});
+    EXPECT_EQ(status.dsz, 0);
+    EXPECT_EQ(status.peer, 0);
+    EXPECT_EQ(folderContents(elsewhere), (Files{{"mail.pkt", readFile(peer / "mail.pkt")}, {"tick.tic", "tick"}}));
+    EXPECT_TRUE(fs::is_symlink(in));
+    EXPECT_TRUE(strayFiles().empty()) << strayFiles().front();
+}
+
+// dsz and its rz are killed half-way through a batch. The next receive into
+// the same folder takes in the file that had arrived whole and drops the one
+// cut off; nothing that is not dsz's own is touched.
+TEST_F(Dsz, TheNextReceiveSweepsWhatAKilledOneLeft) {
+    writeFile(peer / "small.txt", "whole");
+    writeFile(peer / "huge.bin", std::string(200'000'000, 'x'));
+    writeFile(in / ".dsz-rz-mine", "the sysop's own file");
+    writeFile(in / ".hidden" / "kept.txt", "the sysop's own folder");
+    run({"rz", "IN"}, {"sz", "-q", "small.txt", "huge.bin"}, [&](Process& sender, Process& driver) {
+        awaitArrivalOf("huge.bin", sender);
+        driver.stop();
+        sender.stop();
+    });
+    // The killed dsz's rz ends once it sees the sender gone; until then it
+    // holds the staging folder.
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(in)) {
+        if (entry.is_directory() && entry.path().filename().string().rfind(".dsz-rz-", 0) == 0) left.push_back(entry);
+    }
+    ASSERT_EQ(left.size(), 1u);
+    const int held = open(left[0].c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    close(held);
+    EXPECT_FALSE(fs::exists(in / "small.txt"));
+
+    writeFile(peer / "next.txt", "the next caller's");
+    const Statuses next = run({"rz", "IN"}, {"sz", "-q", "next.txt"});
+    EXPECT_EQ(next.dsz, 0);
+    EXPECT_EQ(folderContents(in), (Files{{"small.txt", "whole"},
+                                         {"next.txt", "the next caller's"},
+                                         {".dsz-rz-mine", "the sysop's own file"},
+                                         {".hidden", "<folder>"}}));
+    EXPECT_EQ(readFile(in / ".hidden" / "kept.txt"), "the sysop's own folder");
 }
 
 TEST_F(Dsz, SendExpandsDosWildcardsAndLogsEachFile) {

@@ -73,7 +73,7 @@ TEST_F(TelnetExchange, FilesCrossTheSocketByteForByteBothWaysAndTheBbsKeepsTheCa
     EXPECT_FALSE(fs::exists(node.path() / "VANTRY.ERR")) << readFile(node.path() / "VANTRY.ERR");
     EXPECT_EQ(session.transfersSeen(), 2);
 
-    const Files received = folderContents(node.path() / "in");
+    const Files received = folderContents(node.path() / "IN");
     EXPECT_EQ(received.size(), 2u);
     EXPECT_TRUE(received == (Files{{"caller1.pkt", callerPacket}, {"CALLER2.ZIP", callerRunOfIac}}));
     const std::string nodeList = readFile(node.path() / "OUT" / "Tvnodes.714");
@@ -148,7 +148,7 @@ TEST_P(Door32Styles, ASessionFindsTheLineAndTheCaller) {
     EXPECT_EQ(*exitCode, 62) << readFile(folder / "door-stderr.txt");
     EXPECT_FALSE(fs::exists(folder / "VANTRY.ERR")) << readFile(folder / "VANTRY.ERR");
     EXPECT_EQ(readFile(record),
-              "port 1 rz in\nport 1 sz " + out.string() + "/714b010A.* " + out.string() + "/Tvnodes.714\n");
+              "port 1 rz IN\nport 1 sz " + out.string() + "/714b010A.* " + out.string() + "/Tvnodes.714\n");
     EXPECT_NE(session.lineTranscript().find("Thanks for calling, Marta!"), std::string::npos)
         << session.lineTranscript();
     EXPECT_TRUE(session.consoleScreen().shows("Thanks for calling, ")) << session.consoleScreen().text();
