@@ -201,5 +201,41 @@ TEST(HandedOverTerminal, AKeyInTheCountdownIsSeenWithoutEchoAndTheSettingsComeBa
     EXPECT_TRUE(sameMode(session.lineModeNow(), session.lineModeBefore()));
 }
 
+
+// A DOOR32.SYS handle that names the door's own console (its standard
+// output) or a FIFO is refused as an unavailable device: nothing meant for
+// the caller reaches the sysop's terminal, and the BBS gets its drop file
+// back untouched.
+TEST(Door32Handle, TheConsoleOrAFifoIsRefusedWithAClearMessage) {
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "standard output");
+        ScratchDirectory scratch;
+        scratch.copyIn(std::string(TOLVEX_SOURCE_DIR "/tests/fixtures/door32/synchronet-socket"), "bbs");
+        const fs::path folder = scratch.path() / "bbs";
+        const fs::path dropFile = folder / "input" / "SBBS" / "NODE3" / "DOOR32.SYS";
+        std::string drop = readFile(dropFile);
+        drop.replace(drop.find("\r\n5\r\n"), 5, fifo ? "\r\n6\r\n" : "\r\n1\r\n");
+        writeFile(dropFile, drop);
+        const fs::path fifoPath = scratch.path() / "fifo";
+        ASSERT_EQ(mkfifo(fifoPath.c_str(), 0600), 0);
+        const int fifoFd = open(fifoPath.c_str(), O_RDWR | O_CLOEXEC);
+
+        CallerSession session;
+        if (fifo) session.alsoInherited = {{fifoFd, 6}};
+        session.startDoor(folder, {"door.cfg"}, {{"DRIVE_C", (folder / "input").string()}});
+        const std::optional<int> exitCode = session.serveUntilDoorEnds(60);
+        close(fifoFd);
+        ASSERT_TRUE(exitCode) << session.consoleScreen().text();
+
+        EXPECT_EQ(*exitCode, 0);
+        EXPECT_TRUE(session.consoleScreen().shows("Device unavailable")) << session.consoleScreen().text();
+        EXPECT_EQ(session.consoleTranscript().find("Welcome To Tolvex"), std::string::npos);
+        EXPECT_EQ(session.consoleTranscript().find("\x1b[6n"), std::string::npos);
+        EXPECT_NE(readFile(folder / "VANTRY.ERR").find("ERROR #  68 "), std::string::npos)
+            << readFile(folder / "VANTRY.ERR");
+        EXPECT_EQ(readFile(dropFile), drop);
+    }
+}
+
 }  // namespace
 }  // namespace e2e
