@@ -119,6 +119,7 @@ const Style styles[] = {
     {"enigma-stdio-socket", "enigma/drop/node4/DOOR32.SYS", HandOver::standardStreams, -1, true},
     {"maximus-ng-seconds", "MAX/NODE5/DOOR32.SYS", HandOver::descriptor, 9, true},
     {"talisman-nine-lines", "talisman/temp/DOOR32.SYS", HandOver::standardStreams, -1, true},
+    {"wwiv-socket-comm-zero", "wwiv/e/1/temp/door32.sys", HandOver::descriptor, 6, true},
 };
 
 class Door32Styles : public ::testing::TestWithParam<Style> {};
@@ -235,6 +236,43 @@ TEST(Door32Handle, TheConsoleOrAFifoIsRefusedWithAClearMessage) {
             << readFile(folder / "VANTRY.ERR");
         EXPECT_EQ(readFile(dropFile), drop);
     }
+}
+
+
+// A DOOR32.SYS of a logon at the BBS's own console (comm type 0, handle 0)
+// is a session at the sysop's keyboard: no line, no driver, the notices in
+// place of the transfers.
+TEST(Door32Local, ALogonAtTheBbsConsoleRunsNoTransfer) {
+    ScratchDirectory scratch;
+    scratch.copyIn(std::string(TOLVEX_SOURCE_DIR "/tests/fixtures/door32/local-logon-comm-zero"), "bbs");
+    const fs::path folder = scratch.path() / "bbs";
+    const fs::path drive = folder / "input";
+    writeFile(drive / "TOLVEX" / "OUT" / "714b010A.PKT", "mail for node 10");
+    const fs::path record = scratch.path() / "driver-runs.txt";
+    const fs::path driver = scratch.path() / "recording-dsz";
+    writeFile(driver, "#!/bin/sh\necho \"$*\" >> '" + record.string() + "'\nexit 0\n");
+    chmod(driver.c_str(), 0755);
+
+    CallerSession session;
+    session.startDoor(folder, {"door.cfg"}, {{"DRIVE_C", drive.string()}, {"DSZ", driver.string()}});
+    const Screen& console = session.consoleScreen();
+    for (const char* notice : {"If you were not local it whould be sending now.",
+                               "If you were not local it whould be recving now."}) {
+        ASSERT_TRUE(session.serveUntil([&] { return console.shows(notice); }, 60)) << console.text();
+        ASSERT_TRUE(session.serveUntil([&] { return console.shows("Press <ENTER> to Continue"); }, 60))
+            << console.text();
+        session.typeOnConsole("\r");
+        ASSERT_TRUE(session.serveUntil([&] { return !console.shows("Press <ENTER> to Continue"); }, 60))
+            << console.text();
+    }
+    const std::optional<int> exitCode = session.serveUntilDoorEnds(60);
+    ASSERT_TRUE(exitCode) << console.text();
+
+    EXPECT_EQ(*exitCode, 62) << readFile(folder / "door-stderr.txt");
+    EXPECT_FALSE(fs::exists(record)) << readFile(record);
+    EXPECT_EQ(session.lineTranscript(), "");
+    EXPECT_TRUE(fs::exists(drive / "TOLVEX" / "OUT" / "714b010A.PKT"));
+    EXPECT_FALSE(fs::exists(folder / "VANTRY.ERR")) << readFile(folder / "VANTRY.ERR");
 }
 
 }  // namespace
