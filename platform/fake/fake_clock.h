@@ -43,6 +43,7 @@ public:
         t.millisecond = int(rest % 1000);
         return t;
     }
+    std::chrono::milliseconds monotonic() override { return std::chrono::milliseconds(ms_); }
     void sleep(std::chrono::milliseconds d) override {
         slept += d;
         advance(d);
