@@ -44,6 +44,10 @@ public:
     virtual void sendText(std::string_view text) = 0;
     virtual bool isOpen() const = 0;
 
+    // True for a network connection (a socket): it has no modem lines, so
+    // setDtr does nothing there.
+    virtual bool isNetworkConnection() const { return false; }
+
     // The descriptor to wait on for received bytes and hang-ups; -1 when none.
     virtual int pollDescriptor() const = 0;
 
