@@ -1,9 +1,11 @@
 // The dsz front end against the real lrzsz on the far side of a connection.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <thread>
 
 #include "tests/door_harness.h"
@@ -50,6 +52,62 @@ protected:
         close(pair[1]);
         if (whileRunning) whileRunning(program, dsz);
         return {dsz.wait(), program.wait()};
+    }
+
+    // dsz and the peer's lrzsz on a serial line: each on its own
+    // pseudo-terminal, as two machines joined by a cable, with the bytes
+    // relayed between the two masters. With `peerLosesItsLastWord` every byte
+    // the peer sends after dsz's end of the batch is lost, as when the
+    // peer's sz flushes its line before its closing "OO" has left.
+    struct SerialEnd {
+        int dsz = -1;
+        int peer = -1;
+        double dszAfterPeer = 0;  // seconds from the peer's end to dsz's
+        double peerAfterDsz = 0;  // and the other way round
+    };
+    SerialEnd runOnSerialLine(const std::vector<std::string>& dszWords, const std::vector<std::string>& peerArgv,
+                              bool peerLosesItsLastWord = false) {
+        using Clock = std::chrono::steady_clock;
+        Pty ours, theirs;
+        Launch driver;
+        driver.argv = {DSZ_BINARY};
+        driver.argv.insert(driver.argv.end(), dszWords.begin(), dszWords.end());
+        driver.folder = root.path();
+        driver.input = driver.output = ours.slave();
+        driver.errorLog = root.path() / "dsz-stderr.txt";
+        driver.environment = {{"DSZLOG", log.string()}};
+        Launch far;
+        far.argv = peerArgv;
+        far.folder = peer;
+        far.input = far.output = theirs.slave();
+        far.errorLog = root.path() / "peer-stderr.txt";
+        Process dsz(driver);
+        Process program(far);
+        Outgoing toPeer{theirs.master(), {}}, toDsz{ours.master(), {}};
+        std::string fromDsz;
+        bool batchEnded = false;
+        std::optional<Clock::time_point> dszEnd, peerEnd;
+        const Clock::time_point guard = Clock::now() + std::chrono::seconds(120);
+        while ((!dszEnd || !peerEnd) && Clock::now() < guard) {
+            pollfd lines[2] = {{ours.master(), POLLIN, 0}, {theirs.master(), POLLIN, 0}};
+            poll(lines, 2, 20);
+            const std::string down = readAvailable(ours.master());
+            fromDsz += down;
+            toPeer.pending += down;
+            batchEnded = batchEnded || fromDsz.find("**\x18" "B08") != std::string::npos;
+            const std::string up = readAvailable(theirs.master());
+            if (!(peerLosesItsLastWord && batchEnded)) toDsz.pending += up;
+            toPeer.flush();
+            toDsz.flush();
+            if (!dszEnd && !dsz.running()) dszEnd = Clock::now();
+            if (!peerEnd && !program.running()) peerEnd = Clock::now();
+        }
+        SerialEnd end{dsz.wait(), program.wait()};
+        if (dszEnd && peerEnd) {
+            end.dszAfterPeer = std::chrono::duration<double>(*dszEnd - *peerEnd).count();
+            end.peerAfterDsz = -end.dszAfterPeer;
+        }
+        return end;
     }
 
     std::vector<tolvex::TransferLogEntry> logEntries() const {
@@ -268,6 +326,47 @@ TEST_F(Dsz, OnlyAWholeBatchEndsWithZero) {
     EXPECT_EQ(run({"sz", (out / "nothing.*").string()}, {"true"}).dsz, 1);
     ASSERT_TRUE(tolvex::readTransferLog(log.string()));
     EXPECT_TRUE(logEntries().empty());
+}
+
+// lrzsz's programs wait 10 seconds at a time for the other side's last word
+// at the end of a batch. A healthy end takes milliseconds; 5 seconds lies far
+// from both, so a loaded machine cannot make the check fail, and any time-out
+// waited out does.
+constexpr double stall = 5.0;
+
+TEST_F(Dsz, AReceiveEndsWithTheSendersBatchOnASerialLine) {
+    Files sent;
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "mail" + std::to_string(i) + ".pkt";
+        writeFile(peer / name, randomBytes(30'000 + size_t(i), unsigned(40 + i)));
+        sent[name] = readFile(peer / name);
+    }
+    const SerialEnd end =
+        runOnSerialLine({"port", "1", "rz", "IN"}, {"sz", "-q", "mail0.pkt", "mail1.pkt", "mail2.pkt"}, true);
+    EXPECT_EQ(end.peer, 0);
+    EXPECT_EQ(end.dsz, 0);
+    EXPECT_LT(end.dszAfterPeer, stall) << "dsz waited out a time-out after the batch";
+    EXPECT_EQ(folderContents(in), sent);
+    EXPECT_TRUE(strayFiles().empty());
+}
+
+// dsz's sz on a pseudo-terminal: the end of its batch reaches the receiver
+// every time, so the receiver ends with it. The fault this guards against
+// lost the last bytes on about every other batch, hence several rounds.
+TEST_F(Dsz, ASentBatchEndsForTheReceiverOnASerialLine) {
+    const fs::path out = root.path() / "OUT";
+    for (int i = 0; i < 3; ++i) writeFile(out / ("714b010A.MO" + std::to_string(i)), randomBytes(20'000, unsigned(50 + i)));
+    const std::string pattern = (out / "714b010A.*").string();
+    for (int round = 0; round < 4; ++round) {
+        fs::remove_all(peer);
+        fs::create_directories(peer);
+        const SerialEnd end = runOnSerialLine({"port", "1", "sz", pattern}, {"rz", "-q"});
+        EXPECT_EQ(end.dsz, 0) << "round " << round;
+        EXPECT_EQ(end.peer, 0) << "round " << round;
+        EXPECT_LT(end.peerAfterDsz, stall) << "the receiver waited out a time-out, round " << round;
+        EXPECT_EQ(folderContents(peer).size(), 3u) << "round " << round;
+    }
+    EXPECT_EQ(folderContents(out).size(), 3u);
 }
 
 TEST_F(Dsz, CommandLinesItCannotServeAreRefusedBeforeAnyTransfer) {

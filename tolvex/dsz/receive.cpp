@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "tolvex/dsz/line_routes.h"
 #include "tolvex/dsz/lrzsz.h"
 #include "tolvex/private_folder.h"
 
@@ -136,7 +137,7 @@ int receiveInto(const std::string& folderWord) {
         std::cerr << "dsz: cannot make a staging folder in " << folderWord << "\n";
         return 2;
     }
-    const int status = runLrzsz({"rz", "-q", "-E", "-u"}, staging.path());
+    const int status = runReceiver({"rz", "-q", "-E", "-u"}, staging.path());
     // rz can stop without telling the sender, on a name it refuses for one:
     // left waiting, the caller's sender would take the door's next transfer
     // for its own.
