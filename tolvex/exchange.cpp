@@ -99,10 +99,11 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 // The door's own "del" of the node's outbound files: only those the driver
 // confirms as sent; without a log, all of them only after a clean exit. The
-// node list is never one of them.
-void deleteSentOutboundFiles(const std::vector<std::string>& outbound, const std::string& nodeList,
-                             const DriverRun& run) {
+// node list is never one of them. The files sent that stay behind.
+std::vector<std::string> deleteSentOutboundFiles(const std::vector<std::string>& outbound,
+                                                 const std::string& nodeList, const DriverRun& run) {
     const std::string nodeListFile = platform::resolvePath(nodeList);
+    std::vector<std::string> kept;
     for (const std::string& file : outbound) {
         if (sameFile(file, nodeListFile)) continue;
         bool sent = false;
@@ -114,8 +115,9 @@ void deleteSentOutboundFiles(const std::vector<std::string>& outbound, const std
             sent = run.exitStatus == 0;
         }
         std::error_code ec;
-        if (sent) fs::remove(file, ec);
+        if (sent && !fs::remove(file, ec) && ec) kept.push_back(file);
     }
+    return kept;
 }
 
 }  // namespace
@@ -148,10 +150,16 @@ bool loadNodeNumber(vantry::Door& door, const DoorSettings& settings) {
     return true;
 }
 
-void sendBatch(vantry::Door& door, const DoorSettings& settings) {
+SendResult sendBatch(vantry::Door& door, const DoorSettings& settings) {
     const int16_t node = door.session.nodeNumber;
     const DriverRun run = runDriver(door, sendCommand(settings, node));
-    deleteSentOutboundFiles(outboundFiles(settings, node), nodeListPath(settings), run);
+    SendResult result;
+    result.sentButKept = deleteSentOutboundFiles(outboundFiles(settings, node), nodeListPath(settings), run);
+    // The sysop's to mend; the caller is not told the BBS's paths.
+    for (const std::string& file : result.sentButKept) {
+        door.os.console.print("Sent, but cannot be deleted: " + vantry::withVisibleControls(file) + "\r\n");
+    }
+    return result;
 }
 
 }  // namespace tolvex

@@ -45,8 +45,16 @@ void receiveBatch(vantry::Door& door, const DoorSettings& settings);
 // with nodeNumber untouched, when the text holds no number or one that does
 // not fit 16 bits: no node's files may be sent on a guess.
 bool loadNodeNumber(vantry::Door& door, const DoorSettings& settings);
+// What became of the node's outbound files.
+struct SendResult {
+    // Files the driver confirmed as sent that could not be deleted (the
+    // door's user may not delete in the outbound folder): they are offered
+    // again at the next call. Each is named on the console.
+    std::vector<std::string> sentButKept;
+};
+
 // Sends the node's outbound files and the node list, then deletes those
 // outbound files that went across.
-void sendBatch(vantry::Door& door, const DoorSettings& settings);
+SendResult sendBatch(vantry::Door& door, const DoorSettings& settings);
 
 }  // namespace tolvex
