@@ -126,6 +126,7 @@ bool TextReader::readItem(std::string& item) {
         for (; !endsItem(c); c = std::getc(file_)) keep(item, c);
         while (!item.empty() && isBlank(item.back())) item.pop_back();
     }
+    lineGoesOn_ = c == ',';
     if (c == '\r') {
         const int next = std::getc(file_);
         if (next != '\n' && next != EOF) std::ungetc(next, file_);
