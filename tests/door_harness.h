@@ -206,6 +206,7 @@ public:
         how.errorLog = folder / "door-stderr.txt";
         const int doorEnd = connection_ ? connection_->bbs : line_.slave();
         if (handOver_ == HandOver::descriptor) how.inherited = {{doorEnd, handOverAs_}};
+        how.inherited.insert(how.inherited.end(), alsoInherited.begin(), alsoInherited.end());
         if (handOver_ == HandOver::standardStreams) {
             how.input = how.output = doorEnd;
             environment["VANTRY_CONSOLE"] = console_.slavePath();
@@ -251,6 +252,9 @@ public:
     Process& door() { return *door_; }
     // Applies to the next startDoor.
     std::optional<rlim_t> doorFileSizeLimit;
+    // More descriptors the door inherits, {ours, as}; applies to the next
+    // startDoor.
+    std::vector<std::pair<int, int>> alsoInherited;
     // Applies to the next startDoor: the door runs as this user and group,
     // and its line is theirs (the test must be root).
     std::optional<std::pair<uid_t, gid_t>> doorUser;

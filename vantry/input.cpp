@@ -57,6 +57,9 @@ public:
         s_.lastActivity = startSecond_;
         trap.at(1145);
         colourOutput(door_, prompt, promptForeground, promptBackground, 0, 0, promptRow, promptColumn, 0, 0, 0, 1);
+        // A caller that took none of the prompt for too long is gone before
+        // the first pass counts its silence as inactivity.
+        checkpoint(door_);
         // Typing starts where the prompt left the cursor; stepping back onto
         // the first wrapped line counts from there.
         startCol_ = s_.cursorCol;
