@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <thread>
@@ -27,9 +29,9 @@ protected:
     }
 
     // dsz and the peer's lrzsz on the two ends of one connection. `whileRunning`
-    // may act on the peer before both are waited for.
+    // may act on the peer and on dsz before both are waited for.
     Statuses run(const std::vector<std::string>& dszWords, const std::vector<std::string>& peerArgv,
-                 const std::function<void(Process& peerProgram)>& whileRunning = {}) {
+                 const std::function<void(Process& peerProgram, Process& driver)>& whileRunning = {}) {
         int pair[2];
         EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
         Launch driver;
@@ -48,7 +50,7 @@ protected:
         Process program(far);
         close(pair[0]);
         close(pair[1]);
-        if (whileRunning) whileRunning(program);
+        if (whileRunning) whileRunning(program, dsz);
         return {dsz.wait(), program.wait()};
     }
 
@@ -115,7 +117,7 @@ protected:
     std::vector<std::string> strayFiles() const {
         std::vector<std::string> stray;
         for (const auto& entry : fs::recursive_directory_iterator(root.path())) {
-            const fs::path relative = fs::relative(entry.path(), root.path());
+            const fs::path relative = entry.path().lexically_relative(root.path());
             const std::string top = relative.begin()->string();
             if (top != "IN" && top != "peer" && top != "dsz-stderr.txt" && top != "peer-stderr.txt" &&
                 top != "DSZLOG.TXT") {
@@ -123,6 +125,18 @@ protected:
             }
         }
         return stray;
+    }
+
+    // Until a file of that name has bytes somewhere outside the peer's
+    // folder (or the sender has ended).
+    void awaitArrivalOf(const std::string& name, Process& sender) const {
+        for (bool started = false; !started && sender.running();) {
+            for (const auto& entry : fs::recursive_directory_iterator(root.path())) {
+                started = started || (entry.path().filename() == name && entry.path().parent_path() != peer &&
+                                      fs::file_size(entry.path()) > 0);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     ScratchDirectory root;
@@ -155,20 +169,75 @@ TEST_F(Dsz, NoReceivedNameMayLeaveTheFolder) {
 TEST_F(Dsz, AFileCutOffByTheSenderNeverReachesTheFolder) {
     writeFile(peer / "small.txt", "whole");
     writeFile(peer / "huge.bin", std::string(200'000'000, 'x'));
-    const Statuses status = run({"rz", "IN"}, {"sz", "-q", "small.txt", "huge.bin"}, [&](Process& sender) {
+    const Statuses status = run({"rz", "IN"}, {"sz", "-q", "small.txt", "huge.bin"}, [&](Process& sender, Process&) {
         // Once the big file is on its way, the sender dies.
-        for (bool started = false; !started && sender.running();) {
-            for (const auto& entry : fs::recursive_directory_iterator(root.path())) {
-                started = started || (entry.path().filename() == "huge.bin" &&
-                                      entry.path().parent_path() != peer && fs::file_size(entry.path()) > 0);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        awaitArrivalOf("huge.bin", sender);
         sender.stop();
     });
     EXPECT_NE(status.dsz, 0);
     EXPECT_EQ(folderContents(in), (Files{{"small.txt", "whole"}}));
     EXPECT_TRUE(strayFiles().empty());
+}
+
+// The real folder of IN on a tmpfs, IN itself a link to it: what the
+// sender was told is received must be there.
+TEST_F(Dsz, ReceivesIntoAFolderOnAnotherFileSystem) {
+    std::string elsewhere = "/dev/shm/tolvex-in-XXXXXX";
+    if (!fs::is_directory("/dev/shm") || mkdtemp(elsewhere.data()) == nullptr) GTEST_SKIP() << "no /dev/shm";
+    struct Cleanup {
+        std::string folder;
+        ~Cleanup() { fs::remove_all(folder); }
+    } cleanup{elsewhere};
+    struct stat here {}, there {};
+    ASSERT_EQ(stat(root.path().c_str(), &here), 0);
+    ASSERT_EQ(stat(elsewhere.c_str(), &there), 0);
+    if (here.st_dev == there.st_dev) GTEST_SKIP() << "/dev/shm is no other file system here";
+    fs::remove(in);
+    fs::create_directory_symlink(elsewhere, in);
+    writeFile(peer / "mail.pkt", randomBytes(120'000, 5));
+    writeFile(peer / "tick.tic", "tick");
+    const Statuses status = run({"port", "1", "rz", "IN"}, {"sz", "-q", "mail.pkt", "tick.tic"});
+    EXPECT_EQ(status.dsz, 0);
+    EXPECT_EQ(status.peer, 0);
+    EXPECT_EQ(folderContents(elsewhere), (Files{{"mail.pkt", readFile(peer / "mail.pkt")}, {"tick.tic", "tick"}}));
+    EXPECT_TRUE(fs::is_symlink(in));
+    EXPECT_TRUE(strayFiles().empty()) << strayFiles().front();
+}
+
+// dsz and its rz are killed half-way through a batch. The next receive into
+// the same folder takes in the file that had arrived whole and drops the one
+// cut off; nothing that is not dsz's own is touched.
+TEST_F(Dsz, TheNextReceiveSweepsWhatAKilledOneLeft) {
+    writeFile(peer / "small.txt", "whole");
+    writeFile(peer / "huge.bin", std::string(200'000'000, 'x'));
+    writeFile(in / ".dsz-rz-mine", "the sysop's own file");
+    writeFile(in / ".hidden" / "kept.txt", "the sysop's own folder");
+    run({"rz", "IN"}, {"sz", "-q", "small.txt", "huge.bin"}, [&](Process& sender, Process& driver) {
+        awaitArrivalOf("huge.bin", sender);
+        driver.stop();
+        sender.stop();
+    });
+    // The killed dsz's rz ends once it sees the sender gone; until then it
+    // holds the staging folder.
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(in)) {
+        if (entry.is_directory() && entry.path().filename().string().rfind(".dsz-rz-", 0) == 0) left.push_back(entry);
+    }
+    ASSERT_EQ(left.size(), 1u);
+    const int held = open(left[0].c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    close(held);
+    EXPECT_FALSE(fs::exists(in / "small.txt"));
+
+    writeFile(peer / "next.txt", "the next caller's");
+    const Statuses next = run({"rz", "IN"}, {"sz", "-q", "next.txt"});
+    EXPECT_EQ(next.dsz, 0);
+    EXPECT_EQ(folderContents(in), (Files{{"small.txt", "whole"},
+                                         {"next.txt", "the next caller's"},
+                                         {".dsz-rz-mine", "the sysop's own file"},
+                                         {".hidden", "<folder>"}}));
+    EXPECT_EQ(readFile(in / ".hidden" / "kept.txt"), "the sysop's own folder");
 }
 
 TEST_F(Dsz, SendExpandsDosWildcardsAndLogsEachFile) {
@@ -195,6 +264,48 @@ TEST_F(Dsz, SendExpandsDosWildcardsAndLogsEachFile) {
     EXPECT_EQ(logged, (std::map<std::string, int64_t>{{"714b010A.MO0", 40'000}, {"714B010a.tu1", 4}, {"Tvnodes.714", 9}}));
     // The originals are the door's to delete; no link folder is left.
     EXPECT_EQ(folderContents(out).size(), 4u);
+}
+
+// A send that was killed left its links: the next send from that folder
+// takes them away, and nothing else.
+TEST_F(Dsz, TheNextSendSweepsTheLinksAKilledOneLeft) {
+    const fs::path out = root.path() / "OUT";
+    writeFile(out / "714b010A.MO0", "mail");
+    fs::create_directories(out / ".dsz-sz-Xy12Za");
+    fs::create_hard_link(out / "714b010A.MO0", out / ".dsz-sz-Xy12Za" / "714b010A.MO0");
+    writeFile(out / ".dsz-sz-notes", "the sysop's");
+    const Statuses status = run({"sz", (out / "714b010A.MO0").string()}, {"rz", "-q"});
+    EXPECT_EQ(status.dsz, 0);
+    EXPECT_EQ(folderContents(out), (Files{{"714b010A.MO0", "mail"}, {".dsz-sz-notes", "the sysop's"}}));
+}
+
+// The outbound file is a link to a file on a tmpfs, which no hard link in
+// OUT can reach: dsz sends a private copy that the receiver cannot tell from
+// the original, and leaves nothing behind.
+TEST_F(Dsz, AFileThatCannotBeLinkedIsSentFromACopy) {
+    std::string elsewhere = "/dev/shm/tolvex-out-XXXXXX";
+    if (!fs::is_directory("/dev/shm") || mkdtemp(elsewhere.data()) == nullptr) GTEST_SKIP() << "no /dev/shm";
+    struct Cleanup {
+        std::string folder;
+        ~Cleanup() { fs::remove_all(folder); }
+    } cleanup{elsewhere};
+    const fs::path out = root.path() / "OUT";
+    const fs::path original = fs::path(elsewhere) / "mail.bin";
+    writeFile(original, randomBytes(80'000, 3));
+    const fs::file_time_type written = fs::last_write_time(original) - std::chrono::hours(24 * 400);
+    fs::last_write_time(original, written);
+    fs::create_directories(out);
+    fs::create_symlink(original, out / "714b010A.MO0");
+    const Statuses status = run({"sz", (out / "714b010a.*").string()}, {"rz", "-q"});
+    EXPECT_EQ(status.dsz, 0);
+    EXPECT_EQ(folderContents(peer), (Files{{"714b010A.MO0", readFile(original)}}));
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(fs::last_write_time(peer / "714b010A.MO0") - written).count(), 0);
+    const auto entries = logEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].status, 'Z');
+    EXPECT_EQ(entries[0].bytes, 80'000);
+    EXPECT_EQ(folderContents(out).size(), 1u);
+    EXPECT_EQ(folderContents(elsewhere).size(), 1u);
 }
 
 TEST_F(Dsz, OnlyAWholeBatchEndsWithZero) {

@@ -1,6 +1,7 @@
 #pragma once
 // A caller's line for tests: records what the door sent and the modem-line
 // actions, and plays back bytes that arrive at given fake-clock times.
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -22,6 +23,12 @@ public:
     }
     // The caller hangs up `afterMs` from now.
     void hangUp(int64_t afterMs = 0) { hangUpAt_ = clock_.milliseconds() + afterMs; }
+    // The caller takes none of the door's output for `forMs` from now (-1:
+    // never again). A send meanwhile waits in steps of a second on the fake
+    // clock, asking the door's patience at each, as the real line does.
+    void holdOutput(int64_t forMs = -1) {
+        heldUntil_ = forMs < 0 ? INT64_MAX : clock_.milliseconds() + forMs;
+    }
     bool hungUp() const { return hangUpAt_ >= 0 && clock_.milliseconds() >= hangUpAt_; }
     // The earliest fake time at which something happens on the line; -1 none.
     int64_t nextEventAt() const {
@@ -40,7 +47,7 @@ public:
                   PortDriver driver) override {
         static const char* const driverNames[] = {" direct", " fossil", " inherited"};
         actions.push_back("open " + std::to_string(port) + driverNames[int(driver)] +
-                          (driver == PortDriver::inherited ? " " + std::to_string(statusOrIrq) : "") +
+                          (driver == PortDriver::inherited ? std::string(" ").append(std::to_string(statusOrIrq)) : "") +
                           (usesTelnet() ? " telnet" : ""));
         if (port == 0) return;
         if (failOpen) throw Failure{68};
@@ -74,6 +81,10 @@ public:
     bool isNetworkConnection() const override { return open_ && network; }
     void sendText(std::string_view text) override {
         if (!open_) return;
+        for (bool first = true; !hungUp() && clock_.milliseconds() < heldUntil_; first = false) {
+            if (!patientWithHeldOutput(first)) hangUp();
+            if (!hungUp()) clock_.advance(std::chrono::milliseconds(1000));
+        }
         if (hungUp()) {
             raiseCarrierEvent();
             return;
@@ -96,6 +107,7 @@ private:
     FakeClock& clock_;
     std::deque<Arrival> incoming_;
     int64_t hangUpAt_ = -1;
+    int64_t heldUntil_ = -1;
     bool open_ = false;
 };
 
