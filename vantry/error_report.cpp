@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/failure.h"
-#include "platform/paths.h"
 #include "platform/text_file.h"
 #include "vantry/error_banner.h"
 #include "vantry/signed_number.h"
@@ -93,7 +92,7 @@ void reportError(Door& door, int16_t errorCode, int16_t location) {
     } catch (const platform::Failure&) {
     }
     try {
-        platform::appendLocked(platform::resolvePath("VANTRY.ERR"), logLine(door, errorCode, location));
+        platform::appendLocked("VANTRY.ERR", logLine(door, errorCode, location));
     } catch (const platform::Failure&) {
     }
     // The BBS takes the line back with the caller still on it: the port is
