@@ -48,6 +48,12 @@ bool isSocket(int fd) {
     return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+bool sameTerminal(int a, int b) {
+    struct stat first {}, second {};
+    return isatty(a) && isatty(b) && fstat(a, &first) == 0 && fstat(b, &second) == 0 &&
+           first.st_rdev == second.st_rdev;
+}
+
 bool hasModemLines(int fd) {
     int bits = 0;
     return ioctl(fd, TIOCMGET, &bits) == 0;
@@ -70,6 +76,20 @@ ssize_t writeWithoutSigpipe(int fd, const char* data, size_t size) {
         }
     }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
+    errno = writeError;
+    return n;
+}
+
+// A write that takes what fits now, also on a descriptor the BBS handed
+// over in blocking mode: a blocking write could wait for ever on a caller
+// that stopped reading.
+ssize_t writeWithoutWaiting(int fd, const char* data, size_t size) {
+    const int flags = fcntl(fd, F_GETFL);
+    const bool blocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
+    if (blocking) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    const ssize_t n = writeWithoutSigpipe(fd, data, size);
+    const int writeError = errno;
+    if (blocking) fcntl(fd, F_SETFL, flags);
     errno = writeError;
     return n;
 }
@@ -112,12 +132,36 @@ void FdLine::openHandedOver(int16_t& fossilStatus) {
     in_ = STDIN_FILENO;
     out_ = STDOUT_FILENO;
     keepHandedFlags();
+    holdTerminal();
 }
 
 void FdLine::openInherited(int descriptor) {
     if (descriptor < 0 || !usableStream(descriptor, O_RDWR)) throw Failure{deviceUnavailable};
+    // A pipe or FIFO is no caller's connection, and the door's own standard
+    // streams or console terminal would put the caller's bytes on the
+    // sysop's screen.
+    if (!isatty(descriptor) && !isSocket(descriptor)) throw Failure{deviceUnavailable};
+    if (isConsoleDescriptor(descriptor)) throw Failure{deviceUnavailable};
     in_ = out_ = descriptor;
     keepHandedFlags();
+    holdTerminal();
+}
+
+bool FdLine::isConsoleDescriptor(int descriptor) const {
+    if (descriptor <= STDERR_FILENO || descriptor == console_) return true;
+    for (int own : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, console_}) {
+        if (own >= 0 && sameTerminal(descriptor, own)) return true;
+    }
+    return false;
+}
+
+// A terminal handed over is the door's raw line until the port is closed.
+void FdLine::holdTerminal() {
+    if (isatty(in_)) {
+        terminal_.emplace(in_);
+    } else if (isatty(out_)) {
+        terminal_.emplace(out_);
+    }
 }
 
 void FdLine::keepHandedFlags() {
@@ -140,6 +184,7 @@ void FdLine::closePort() {
     if (device_) {
         device_.reset();
     } else {
+        terminal_.reset();
         setHandedFlags(false);
     }
     in_ = out_ = -1;
@@ -241,10 +286,21 @@ void FdLine::sendText(std::string_view text) {
     if (!sendRaw(text)) raiseCarrierEvent();
 }
 
-// False when the carrier is lost before every byte went.
+// False when the carrier is lost before every byte went, or the door will
+// wait no longer for a caller that takes nothing.
 bool FdLine::sendRaw(std::string_view rest) {
+    bool held = false;
     do {
+        const size_t before = rest.size();
         if (noCarrier() || !writeSome(rest)) return false;
+        if (rest.size() < before) {
+            held = false;
+        } else if (!patientWithHeldOutput(!held)) {
+            hungUp_ = true;
+            return false;
+        } else {
+            held = true;
+        }
     } while (!rest.empty());
     return true;
 }
@@ -253,8 +309,8 @@ bool FdLine::sendRaw(std::string_view rest) {
 // when the line is broken.
 bool FdLine::writeSome(std::string_view& rest) {
     if (rest.empty()) return true;
-    const ssize_t n = outIsSocket_ ? send(out_, rest.data(), rest.size(), MSG_NOSIGNAL)
-                                   : writeWithoutSigpipe(out_, rest.data(), rest.size());
+    const ssize_t n = outIsSocket_ ? send(out_, rest.data(), rest.size(), MSG_NOSIGNAL | MSG_DONTWAIT)
+                                   : writeWithoutWaiting(out_, rest.data(), rest.size());
     if (n > 0) {
         rest.remove_prefix(size_t(n));
         return true;
@@ -328,6 +384,7 @@ void FdLine::endChildUse() {
     if (device_) {
         device_->reapplyOwnSettings();
     } else {
+        if (terminal_) terminal_->reapplyOwnSettings();
         setHandedFlags(false);
     }
     purgeInput();

@@ -178,7 +178,7 @@ TEST_P(RealBbsNodes, ASessionRunsAndEndsAsTheBbsExpects) {
     // A caller at the keyboard on a numbered port still gets both transfers
     // on that port; only the hang-up is left out.
     const std::string port = std::to_string(node.port);
-    EXPECT_EQ(readFile(record), "port " + port + " rz in\nport " + port + " sz " + out.string() + "/714b010A.* " +
+    EXPECT_EQ(readFile(record), "port " + port + " rz IN\nport " + port + " sz " + out.string() + "/714b010A.* " +
                                     out.string() + "/Tvnodes.714\n");
     EXPECT_FALSE(fs::exists(out / "714b010A.PKT"));
     EXPECT_TRUE(session.consoleScreen().shows("Thanks for calling, ")) << session.consoleScreen().text();

@@ -46,7 +46,7 @@ void setDefaults(Door& door, Trap& trap) {
     s.escapeText = '\x1b';
     s.spaceText = ' ';
     s.backspaceText = '\b';
-    s.startMinute = minuteOfDay(door);
+    s.startMinute = sessionMinute(door);
     trap.at(2);
     s.lastActivity = secondsSinceMidnight(door);
     s.cursorRow = 1;

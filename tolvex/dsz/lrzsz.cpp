@@ -11,9 +11,14 @@
 
 namespace dsz {
 
-int runLrzsz(const std::vector<std::string>& argv, const std::string& workingFolder) {
-    return platform::runProgram({argv, {}, {}, workingFolder, {}});
+pid_t startLrzsz(const std::vector<std::string>& argv, const std::string& workingFolder, int input, int output) {
+    platform::ProgramStart start{argv, {}, {}, workingFolder, {}};
+    if (input != STDIN_FILENO) start.descriptors.push_back({input, STDIN_FILENO});
+    if (output != STDOUT_FILENO) start.descriptors.push_back({output, STDOUT_FILENO});
+    return platform::startProgram(start).child;
 }
+
+int waitForLrzsz(pid_t child) { return child < 0 ? platform::cannotStartStatus : platform::waitForProgram(child); }
 
 void makeLineBlocking() {
     for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
@@ -46,12 +51,17 @@ bool lineHungUp() {
 
 void cancelTransfer() {
     const std::string abort = std::string(10, '\x18') + std::string(10, '\b');
-    for (size_t sent = 0; sent < abort.size();) {
-        const ssize_t n = write(STDOUT_FILENO, abort.data() + sent, abort.size() - sent);
+    writeAll(STDOUT_FILENO, abort.data(), abort.size());
+}
+
+bool writeAll(int fd, const char* bytes, size_t size) {
+    for (size_t sent = 0; sent < size;) {
+        const ssize_t n = write(fd, bytes + sent, size - sent);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n <= 0) return false;
         sent += size_t(n);
     }
+    return true;
 }
 
 }  // namespace dsz
