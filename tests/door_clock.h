@@ -24,13 +24,10 @@ class DoorClock {
 public:
     // The clock stands at `start` (local time, "YYYY-MM-DD hh:mm:ss") in the
     // file `file`, which the test's scratch folder holds.
-    DoorClock(fs::path file, const std::string& start) : file_(std::move(file)) {
-        std::tm at{};
-        strptime(start.c_str(), "%Y-%m-%d %H:%M:%S", &at);
-        at.tm_isdst = -1;
-        now_ = std::mktime(&at);
-        write();
-    }
+    DoorClock(fs::path file, const std::string& start) : DoorClock(std::move(file), localTime(start)) {}
+    // The clock stands at `start`, in seconds since 1970: a moment that a
+    // local time may not name alone (the hour that comes twice in autumn).
+    DoorClock(fs::path file, std::time_t start) : file_(std::move(file)), now_(start) { write(); }
 
     // What the door's environment needs for the clock, merged into `into`.
     std::map<std::string, std::optional<std::string>> environment(
@@ -39,6 +36,7 @@ public:
         into["FAKETIME_TIMESTAMP_FILE"] = file_.string();
         into["FAKETIME_NO_CACHE"] = "1";   // the file is read again at every look at the clock
         into["FAKETIME_DONT_RESET"] = "1"; // the children keep the same clock
+        into["FAKETIME_FMT"] = "%s";       // the file holds seconds since 1970
         into["FAKETIME"] = std::nullopt;
         into["FAKETIME_DONT_FAKE_MONOTONIC"] = std::nullopt;  // durations stand still too
         // The preload comes before the sanitizers' runtime.
@@ -70,6 +68,12 @@ public:
     }
 
 private:
+    static std::time_t localTime(const std::string& text) {
+        std::tm at{};
+        strptime(text.c_str(), "%Y-%m-%d %H:%M:%S", &at);
+        at.tm_isdst = -1;
+        return std::mktime(&at);
+    }
     static char stateOf(pid_t pid) {
         std::istringstream stat(readFile("/proc/" + std::to_string(pid) + "/stat"));
         std::string field;
@@ -92,13 +96,9 @@ private:
     }
 
     void write() const {
-        std::tm local{};
-        localtime_r(&now_, &local);
-        char text[32];
-        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S\n", &local);
         // A new file renamed into place: the door never reads half of it.
         const fs::path next = file_.string() + ".next";
-        writeFile(next, text);
+        writeFile(next, std::to_string(now_) + "\n");
         fs::rename(next, file_);
     }
 
