@@ -103,6 +103,8 @@ DriverRun runDriver(vantry::Door& door, const std::string& commandLine) {
     DriverRun result;
     result.exitStatus = door.os.runner.run(argv, lineFd);
     line.endChildUse();
+    // What the caller sent before the transfer has no meaning after it.
+    door.cursorReports.forget();
     result.log = log.read();
     return result;
 }

@@ -9,6 +9,7 @@
 
 #include "platform/services.h"
 #include "platform/text_file.h"
+#include "vantry/cursor_reports.h"
 #include "vantry/session.h"
 
 namespace vantry {
@@ -43,6 +44,8 @@ struct Door {
     // field: the door never changes them, so they go back as the BBS wrote
     // them.
     std::map<size_t, std::string> linesKeptAsRead;
+    // The caller's bytes with its terminal's cursor reports taken out.
+    CursorReports cursorReports;
     TrapState trap;
 };
 
