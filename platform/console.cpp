@@ -36,8 +36,8 @@ std::string attributeSgr(uint8_t attribute) {
     std::string sgr = "\x1b[0";
     if (foreground & 8) sgr += ";1";
     if (attribute & 0x80) sgr += ";5";
-    sgr += ";" + std::to_string(foreground & 8 ? 90 + (foreground & 7) : 30 + foreground);
-    sgr += ";" + std::to_string(40 + background);
+    sgr.append(";").append(std::to_string(foreground & 8 ? 90 + (foreground & 7) : 30 + foreground));
+    sgr.append(";").append(std::to_string(40 + background));
     return sgr + "m";
 }
 
@@ -97,7 +97,7 @@ Console::Output Console::begin() const { return Output{terminal_ && terminal_->u
 void Console::send(const Output& out) {
     placedAt_.reset();
     model_->feed(out.model);
-    if (terminal_ && !out.terminal.empty()) terminal_->write(out.terminal);
+    if (terminal_ && !hidden_ && !out.terminal.empty()) terminal_->write(out.terminal);
 }
 
 void Console::stream(std::string_view cp437, bool interpretEscapes) {
@@ -108,7 +108,7 @@ void Console::stream(std::string_view cp437, bool interpretEscapes) {
             if (continueEscape(c, out)) continue;
         }
         if (c == escape && interpretEscapes) {
-            escapeSequence_ = "\x1b";
+            escapeSequence_ = escape;
         } else if (isStreamControl(c)) {
             out.control(std::string(1, ch));
         } else {
@@ -199,7 +199,7 @@ void Console::moveCursor(int row, int column) {
     Output out = begin();
     out.control(cursorTo(place.first, place.second));
     send(out);
-    placedAt_ = place;
+    if (!hidden_) placedAt_ = place;
 }
 
 int Console::cursorRow() const { return model_->cursorRow(); }
@@ -240,7 +240,12 @@ void Console::clearWindow() {
 }
 
 void Console::bell() {
-    if (terminal_) terminal_->write("\a");
+    if (terminal_ && !hidden_) terminal_->write("\a");
+}
+
+void Console::blankTerminal() {
+    placedAt_.reset();
+    if (terminal_) terminal_->write(attributeSgr(0x07) + "\x1b[r\x1b[?25l\x1b[2J\x1b[H");
 }
 
 std::string Console::readKey() {

@@ -8,8 +8,10 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 
+#include "tests/door_clock.h"
 #include "tests/node_setup.h"
 
 namespace e2e {
@@ -38,19 +40,11 @@ protected:
         writeFile(node.path() / "OUT" / "714b010A.MO0", "mail for node 10");
         writeFile(driver, "#!/bin/sh\necho \"$*\" >> '" + record.string() + "'\nexit 0\n");
         chmod(driver.c_str(), 0755);
-        setClock("2026-12-20 10:00:00");
     }
-
-    void setClock(const std::string& time) { writeFile(clock, time + "\n"); }
 
     void start() {
         session.startDoor(node.path(), {"door.cfg"},
-                          {{"DRIVE_C", node.path().string()},
-                           {"DSZ", driver.string()},
-                           {"LD_PRELOAD", "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"},
-                           {"FAKETIME_TIMESTAMP_FILE", clock.string()},
-                           {"FAKETIME_NO_CACHE", "1"},
-                           {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+                          clock.environment({{"DRIVE_C", node.path().string()}, {"DSZ", driver.string()}}));
     }
 
     bool serveUntilShown(const char* text) {
@@ -61,7 +55,7 @@ protected:
     }
 
     ScratchDirectory node;
-    fs::path clock = node.path() / "faked-time.txt";
+    DoorClock clock{node.path() / "faked-time.txt", "2026-12-20 10:00:00"};
     fs::path record = node.path() / "driver-runs.txt";
     fs::path driver = node.path() / "recording-dsz";
     CallerSession session;
@@ -79,18 +73,18 @@ TEST_F(LateCaller, ACursorReportInTheReceiveCountdownIsNoKeyAndTheExchangeRuns) 
     ASSERT_TRUE(serveUntilDoorWaits());
     EXPECT_FALSE(session.callerScreen().shows(menuPrompt)) << session.callerScreen().text();
 
-    setClock("2026-12-20 10:00:10");
+    clock.advance(std::chrono::seconds(10));
     ASSERT_TRUE(serveUntilShown(sendPrompt)) << session.callerScreen().text();
     // The report of the second request, whole, in the send countdown.
     session.type("\x1b[24;1R");
     ASSERT_TRUE(serveUntilDoorWaits());
-    setClock("2026-12-20 10:00:20");
+    clock.advance(std::chrono::seconds(10));
     const std::optional<int> exitCode = session.serveUntilDoorEnds(60);
     ASSERT_TRUE(exitCode) << session.callerScreen().text();
 
     EXPECT_EQ(*exitCode, 62);
     const std::string out = (node.path() / "OUT").string();
-    EXPECT_EQ(readFile(record), "port 1 rz in\nport 1 sz " + out + "/714b010A.* " + out + "/Tvnodes.714\n");
+    EXPECT_EQ(readFile(record), "port 1 rz IN\nport 1 sz " + out + "/714b010A.* " + out + "/Tvnodes.714\n");
     EXPECT_EQ(session.callerTranscript().find(menuPrompt), std::string::npos);
     EXPECT_FALSE(fs::exists(node.path() / "VANTRY.ERR")) << readFile(node.path() / "VANTRY.ERR");
 }

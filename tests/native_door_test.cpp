@@ -7,6 +7,7 @@
 
 #include <random>
 
+#include "tests/door_clock.h"
 #include "tests/door_harness.h"
 
 namespace e2e {
@@ -73,7 +74,7 @@ TEST_F(TelnetExchange, FilesCrossTheSocketByteForByteBothWaysAndTheBbsKeepsTheCa
     EXPECT_FALSE(fs::exists(node.path() / "VANTRY.ERR")) << readFile(node.path() / "VANTRY.ERR");
     EXPECT_EQ(session.transfersSeen(), 2);
 
-    const Files received = folderContents(node.path() / "in");
+    const Files received = folderContents(node.path() / "IN");
     EXPECT_EQ(received.size(), 2u);
     EXPECT_TRUE(received == (Files{{"caller1.pkt", callerPacket}, {"CALLER2.ZIP", callerRunOfIac}}));
     const std::string nodeList = readFile(node.path() / "OUT" / "Tvnodes.714");
@@ -149,7 +150,7 @@ TEST_P(Door32Styles, ASessionFindsTheLineAndTheCaller) {
     EXPECT_EQ(*exitCode, 62) << readFile(folder / "door-stderr.txt");
     EXPECT_FALSE(fs::exists(folder / "VANTRY.ERR")) << readFile(folder / "VANTRY.ERR");
     EXPECT_EQ(readFile(record),
-              "port 1 rz in\nport 1 sz " + out.string() + "/714b010A.* " + out.string() + "/Tvnodes.714\n");
+              "port 1 rz IN\nport 1 sz " + out.string() + "/714b010A.* " + out.string() + "/Tvnodes.714\n");
     EXPECT_NE(session.lineTranscript().find("Thanks for calling, Marta!"), std::string::npos)
         << session.lineTranscript();
     EXPECT_TRUE(session.consoleScreen().shows("Thanks for calling, ")) << session.consoleScreen().text();
@@ -173,11 +174,8 @@ TEST(HandedOverTerminal, AKeyInTheCountdownIsSeenWithoutEchoAndTheSettingsComeBa
     CallerSession session;
     ASSERT_TRUE(session.lineModeBefore().c_lflag & (ICANON | ECHO));
     session.handLineOver(HandOver::standardStreams);
-    session.startDoor(folder, {"door.cfg"},
-                      {{"DRIVE_C", (folder / "input").string()},
-                       {"LD_PRELOAD", "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"},
-                       {"FAKETIME", "2026-12-20 14:40:00"},
-                       {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+    const DoorClock clock(scratch.path() / "faked-time.txt", "2026-12-20 14:40:00");
+    session.startDoor(folder, {"door.cfg"}, clock.environment({{"DRIVE_C", (folder / "input").string()}}));
     const Screen& caller = session.callerScreen();
     ASSERT_TRUE(session.serveUntil([&] { return caller.shows("Ready to recive your file(s) in 3 sec."); }, 60))
         << caller.text();

@@ -65,8 +65,7 @@ uint8_t CursorReports::nextKey() {
 }
 
 void CursorReports::releaseStale(int64_t nowMs) {
-    // A clock that went back counts as a wait long enough.
-    if (!held_.empty() && (nowMs >= releaseDueAt() || nowMs < heldSince_)) releaseHeld();
+    if (!held_.empty() && nowMs >= releaseDueAt()) releaseHeld();
 }
 
 void CursorReports::releaseHeld() {
@@ -79,10 +78,7 @@ void CursorReports::forget() {
     keys_.clear();
 }
 
-int64_t callerClockMs(Door& door) {
-    const platform::LocalTime t = door.os.clock.now();
-    return ((t.hour * 60LL + t.minute) * 60 + t.second) * 1000 + t.millisecond;
-}
+int64_t callerClockMs(Door& door) { return door.os.clock.monotonic().count(); }
 
 uint8_t readCallerKey(Door& door) {
     CursorReports& reports = door.cursorReports;
@@ -97,8 +93,7 @@ bool callerKeyWaiting(Door& door) { return door.cursorReports.keyReady() || door
 
 int64_t millisecondsUntilHeldKeys(Door& door) {
     const int64_t due = door.cursorReports.releaseDueAt();
-    if (due < 0) return -1;
-    return std::clamp<int64_t>(due - callerClockMs(door), 0, CursorReports::holdLimitMs);
+    return due < 0 ? -1 : std::max<int64_t>(0, due - callerClockMs(door));
 }
 
 void purgeCallerInput(Door& door) {

@@ -53,7 +53,7 @@ bool callerKeyWaiting(Door& door);
 int64_t millisecondsUntilHeldKeys(Door& door);
 // Every received byte not read yet discarded, the held ones too.
 void purgeCallerInput(Door& door);
-// The door's clock in milliseconds, for the hold.
+// The monotonic clock in milliseconds, for the hold.
 int64_t callerClockMs(Door& door);
 
 }  // namespace vantry

@@ -59,6 +59,9 @@ public:
         s_.lastActivity = startSecond_;
         trap.at(1145);
         colourOutput(door_, prompt, promptForeground, promptBackground, 0, 0, promptRow, promptColumn, 0, 0, 0, 1);
+        // A caller that took none of the prompt for too long is gone before
+        // the first pass counts its silence as inactivity.
+        checkpoint(door_);
         // Typing starts where the prompt left the cursor; stepping back onto
         // the first wrapped line counts from there.
         startCol_ = s_.cursorCol;
@@ -149,22 +152,15 @@ private:
     }
 
     // One cell back, to the end of the row above from column 1. The local
-    // console blanks that cell itself; with the display off the tracked
-    // cursor still has to follow the caller's, or the next echo would leave
-    // a gap where the erased character stood.
+    // console blanks that cell itself, unseen with the display off, where its
+    // screen still follows the caller's.
     void stepCursorBack() {
-        if (s_.localDisplay == -1) {
-            int16_t row = 0;
-            int16_t col = 0;
-            localBackspace(door_, row, col);
-            s_.cursorRow = row;
-            s_.cursorCol = col;
-        } else if (s_.cursorCol > 1) {
-            --s_.cursorCol;
-        } else if (s_.cursorRow > 1) {
-            --s_.cursorRow;
-            s_.cursorCol = wrapColumn;
-        }
+        const platform::Console::Hidden unseen(door_.os.console, s_.localDisplay != -1);
+        int16_t row = 0;
+        int16_t col = 0;
+        localBackspace(door_, row, col);
+        s_.cursorRow = row;
+        s_.cursorCol = col;
     }
 
     void stepBackOntoWrappedLine() {
@@ -248,10 +244,10 @@ private:
     // arrives or the next second at which a timed check could act.
     void waitForNextEvent() {
         if (remoteSession() && callerKeyWaiting(door_)) return;
-        const platform::LocalTime t = door_.os.clock.now();
+        const int64_t ofDay = door_.clock.millisecondsOfDay(door_.os.clock);
         InputClock clock;
-        clock.second = t.hour * 3600 + t.minute * 60 + t.second;
-        clock.millisecond = t.millisecond;
+        clock.second = int32_t(ofDay / 1000);
+        clock.millisecond = int32_t(ofDay % 1000);
         clock.startSecond = startSecond_;
         clock.timeoutSeconds = timeout_;
         clock.lastActivity = s_.lastActivity;
@@ -263,10 +259,21 @@ private:
             ms = std::min(ms, held);
         }
         if (ms <= 0) return;
+        const int64_t clocksBefore = timeOfDayAheadOfSession(door_);
         door_.os.waiter.waitForInput(std::chrono::milliseconds(ms));
         // A loop that never slept would have passed through the seconds
         // slept over, and one that is no multiple of 30 re-arms the refresh.
         if (now() != clock.second) refreshLatch_ = false;
+        // The clocks changed meanwhile: the status line's time of day
+        // follows at once rather than at the next refresh.
+        if (clocksChangedSince(clocksBefore)) drawStatusLine(door_);
+    }
+
+    bool clocksChangedSince(int64_t aheadBefore) {
+        constexpr int64_t dayMs = 86'400'000;
+        constexpr int64_t drift = 1000;  // what a slewing clock may gather in a long wait
+        const int64_t moved = ((timeOfDayAheadOfSession(door_) - aheadBefore) % dayMs + dayMs) % dayMs;
+        return moved >= drift && moved <= dayMs - drift;
     }
 
     Door& door_;
