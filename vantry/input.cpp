@@ -1,5 +1,6 @@
 #include "vantry/input.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "display/colour_output.h"
 #include "display/screen.h"
 #include "display/status_line.h"
+#include "vantry/cursor_reports.h"
 #include "vantry/input_wait.h"
 #include "vantry/session_end.h"
 #include "vantry/sysop_keys.h"
@@ -117,7 +119,7 @@ private:
     std::string readRemote() {
         byteArrived_ = false;
         if (!remoteSession()) return "";
-        const uint8_t byte = door_.os.line.readByte();
+        const uint8_t byte = readCallerKey(door_);
         byteArrived_ = byte != 0;
         // Under the FOSSIL choice the BBS's driver uses "*" itself.
         if (s_.fossilMode == 1 && byte == '*') return "";
@@ -241,7 +243,7 @@ private:
     // Nothing arrived in this pass: sleep in the kernel until something
     // arrives or the next second at which a timed check could act.
     void waitForNextEvent() {
-        if (remoteSession() && door_.os.line.inputWaiting()) return;
+        if (remoteSession() && callerKeyWaiting(door_)) return;
         const int64_t ofDay = door_.clock.millisecondsOfDay(door_.os.clock);
         InputClock clock;
         clock.second = int32_t(ofDay / 1000);
@@ -251,7 +253,11 @@ private:
         clock.lastActivity = s_.lastActivity;
         clock.inactivityTimeout = s_.inactivityTimeout;
         clock.remote = s_.baudRate != "LOCAL" || s_.localMode == 0;
-        const int64_t ms = millisecondsToNextEvent(clock);
+        int64_t ms = millisecondsToNextEvent(clock);
+        // The start of a cursor report goes on as keys if its rest never comes.
+        if (const int64_t held = millisecondsUntilHeldKeys(door_); remoteSession() && held >= 0) {
+            ms = std::min(ms, held);
+        }
         if (ms <= 0) return;
         const int64_t clocksBefore = timeOfDayAheadOfSession(door_);
         door_.os.waiter.waitForInput(std::chrono::milliseconds(ms));
