@@ -6,7 +6,6 @@
 #include <string>
 
 #include "display/screen.h"
-#include "platform/failure.h"
 #include "platform/text_file.h"
 #include "tolvex/door_identity.h"
 #include "tolvex/door_message.h"
@@ -17,6 +16,7 @@
 #include "vantry/session_end.h"
 #include "vantry/startup.h"
 #include "vantry/text.h"
+#include "vantry/trap.h"
 
 namespace tolvex {
 
@@ -96,9 +96,7 @@ void readDoorItems(Door& door, DoorState& state) {
 
 void findAccount(Door& door, DoorState& state) {
     DoorSettings& s = state.settings;
-    try {
-        state.accountFile = std::make_unique<platform::TextReader>("tolvex.dat");
-    } catch (const platform::Failure&) {
+    if (!vantry::attempt(door, [&] { state.accountFile = std::make_unique<platform::TextReader>("tolvex.dat"); })) {
         stopForSetup(door, "No account file tolvex.dat Please talk to sysop");
     }
     // Names are compared without the blanks around them: some BBSes pad the
