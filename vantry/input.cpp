@@ -138,7 +138,11 @@ private:
     }
 
     void eraseOne() {
-        if (!s_.inputResult.empty()) {
+        if (!s_.inputResult.empty() && echoTyped_ != 1) {
+            // Nothing typed was shown, so nothing on either screen is the
+            // typing's to erase: the text before it stays whole.
+            s_.inputResult.pop_back();
+        } else if (!s_.inputResult.empty()) {
             stepCursorBack();
             if (remoteSession()) door_.os.line.sendText("\b \b");
             s_.inputResult.pop_back();
