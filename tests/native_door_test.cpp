@@ -174,7 +174,7 @@ TEST(HandedOverTerminal, AKeyInTheCountdownIsSeenWithoutEchoAndTheSettingsComeBa
     CallerSession session;
     ASSERT_TRUE(session.lineModeBefore().c_lflag & (ICANON | ECHO));
     session.handLineOver(HandOver::standardStreams);
-    DoorClock clock(scratch.path() / "faked-time.txt", "2026-12-20 14:40:00");
+    const DoorClock clock(scratch.path() / "faked-time.txt", "2026-12-20 14:40:00");
     session.startDoor(folder, {"door.cfg"}, clock.environment({{"DRIVE_C", (folder / "input").string()}}));
     const Screen& caller = session.callerScreen();
     ASSERT_TRUE(session.serveUntil([&] { return caller.shows("Ready to recive your file(s) in 3 sec."); }, 60))
