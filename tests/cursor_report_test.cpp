@@ -123,7 +123,10 @@ TEST_F(LateCaller, AFloodFromTheStartDoesNotHoldTheDoorInDetection) {
                 session.type(flood);
                 typed += flood.size();
             }
-            return session.callerScreen().shows("Welcome To Tolvex");
+            // In what reached the caller, not on its screen: the flood the
+            // line echoed before the door took it raw moves the greeting
+            // along the row, and it may wrap.
+            return session.callerTranscript().find("Welcome To Tolvex") != std::string::npos;
         },
         60);
     const size_t taken = typed - session.pendingToDoor();
