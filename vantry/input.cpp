@@ -32,6 +32,8 @@ bool isPrintable(const std::string& key) {
     return key.size() == 1 && uint8_t(key[0]) >= 32 && uint8_t(key[0]) <= 127;
 }
 bool startsAboveAscii(const std::string& key) { return !key.empty() && uint8_t(key[0]) > 127; }
+// A letter of the sysop's keyboard beyond ASCII, as its CP437 character.
+bool isCp437Letter(const std::string& key) { return key.size() == 1 && uint8_t(key[0]) > 127; }
 
 enum class Outcome { carryOn, normalReturn, immediateReturn };
 
@@ -134,13 +136,20 @@ private:
             return Outcome::carryOn;
         }
         if (remote == enter || local == enter) return Outcome::normalReturn;
-        if (startsAboveAscii(remote) || startsAboveAscii(local)) return Outcome::carryOn;
-        if (!isPrintable(remote) && !isPrintable(local)) return Outcome::carryOn;
-        return accept(isPrintable(local) ? local[0] : remote[0]);
+        // In chat the sysop writes in a language of its own: é, ö or ß from
+        // the console's keyboard reach both screens.
+        const bool sysopLetter = s_.chatActive == 1 && isCp437Letter(local);
+        if (startsAboveAscii(remote) || (startsAboveAscii(local) && !sysopLetter)) return Outcome::carryOn;
+        if (!isPrintable(remote) && !isPrintable(local) && !sysopLetter) return Outcome::carryOn;
+        return accept(isPrintable(local) || sysopLetter ? local[0] : remote[0]);
     }
 
     void eraseOne() {
-        if (!s_.inputResult.empty()) {
+        if (!s_.inputResult.empty() && echoTyped_ != 1) {
+            // Nothing typed was shown, so nothing on either screen is the
+            // typing's to erase: the text before it stays whole.
+            s_.inputResult.pop_back();
+        } else if (!s_.inputResult.empty()) {
             stepCursorBack();
             if (remoteSession()) door_.os.line.sendText("\b \b");
             s_.inputResult.pop_back();
