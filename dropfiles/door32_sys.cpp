@@ -11,7 +11,6 @@
 #include "dropfiles/line_fields.h"
 #include "platform/dos.h"
 #include "platform/failure.h"
-#include "platform/paths.h"
 #include "platform/text_file.h"
 #include "vantry/time_of_day.h"
 #include "vantry/trap.h"
@@ -85,7 +84,7 @@ Door32Line door32Line(int16_t commType, int16_t handle) {
 
 bool door32UsesStandardStreams(const std::string& path) {
     try {
-        const std::vector<std::string> lines = platform::readLines(platform::resolvePath(path), 2);
+        const std::vector<std::string> lines = platform::readLines(path, 2);
         const auto number = [&](size_t i) { return i < lines.size() ? numberToInt16(lines[i]) : int16_t(0); };
         return door32Line(number(commTypeLine), number(handleLine)) == Door32Line::standardStreams;
     } catch (const platform::Failure&) {

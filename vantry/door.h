@@ -6,9 +6,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/services.h"
 #include "platform/text_file.h"
+#include "vantry/cursor_reports.h"
 #include "vantry/session_clock.h"
 #include "vantry/session.h"
 
@@ -46,6 +48,12 @@ struct Door {
     // field: the door never changes them, so they go back as the BBS wrote
     // them.
     std::map<size_t, std::string> linesKeptAsRead;
+    // The drop file's path as the existence test that every reader makes
+    // first found it on disk, beside the path it was asked for: reading the
+    // file then needs no second search.
+    std::pair<std::string, std::string> dropFileFound;
+    // The caller's bytes with its terminal's cursor reports taken out.
+    CursorReports cursorReports;
     TrapState trap;
 };
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/failure.h"
-#include "platform/paths.h"
 #include "platform/text_file.h"
 #include "vantry/error_banner.h"
 #include "vantry/signed_number.h"
@@ -93,13 +92,15 @@ void reportError(Door& door, int16_t errorCode, int16_t location) {
     } catch (const platform::Failure&) {
     }
     try {
-        platform::appendLocked(platform::resolvePath("VANTRY.ERR"), logLine(door, errorCode, location));
+        platform::appendLocked("VANTRY.ERR", logLine(door, errorCode, location));
     } catch (const platform::Failure&) {
     }
     // The BBS takes the line back with the caller still on it: the port is
     // released with its settings restored, and closing never hangs up.
     if (door.os.line.isOpen()) door.os.line.closePort();
-    throw ProcessEnd{0};
+    // Exit code 0, unless a logoff had stored its code already: the BBS
+    // gets the last code stored however the process ends.
+    throw ProcessEnd{door.os.dos.storedExitCode()};
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "display/colour_output.h"
 #include "platform/failure.h"
 #include "platform/screen_model.h"
 #include "vantry/framework_fixture_for_tests.h"
@@ -16,6 +17,7 @@ namespace vantry {
 namespace {
 
 const std::string f5 = "\x1b[15~";
+const std::string f9 = "\x1b[20~";
 const std::string f10 = "\x1b[21~";
 
 size_t count(const std::string& text, const std::string& part) {
@@ -163,6 +165,25 @@ TEST_F(ChatScreenTest, AfterAChatWithTheDisplayOffTheLocalScreenIsBlank) {
     for (int row = 1; row <= 23; ++row) EXPECT_EQ(fake.console.rowText(row), std::string(80, ' ')) << row;
 }
 
+// The caller gets back the screen it had before the chat, also when the
+// sysop had turned the local display off, and the sysop's screen is blank
+// again afterwards.
+TEST_F(ChatScreenTest, AChatWithTheDisplayOffRepaintsTheCallersRealScreen) {
+    colourOutput(door, "Pick a file area", 14, 0, 0, 0, 5, 3, 0, 0, 0, 0);
+    fake.terminal.type(f9);
+    fake.terminal.type(f10, 100);
+    fake.terminal.type("\x1b", 1000);
+    fake.line.arrive("\r", 2000);  // the continue prompt
+    fake.line.arrive("x", 3000);
+    EXPECT_EQ(read(ReadCall{1, 0, 1, "", 0, 0, 0}), "x");
+    EXPECT_EQ(s.localDisplay, 0);
+    const size_t ended = fake.line.sent.find("Sysop CHAT ended at ");
+    ASSERT_NE(ended, std::string::npos);
+    EXPECT_NE(fake.line.sent.find("Pick a file area", ended), std::string::npos) << fake.line.sent.substr(ended);
+    const size_t shownAt = fake.terminal.written.find("Pick a file area");
+    EXPECT_EQ(fake.terminal.written.find("Pick a file area", shownAt + 1), std::string::npos);  // shown once, before F9
+}
+
 // A caller with an ANSI terminal, waiting at a prompt on row 5 after typing
 // "ab", when the sysop steps in.
 class InterruptedWaitTest : public RemoteSessionTest {
@@ -245,6 +266,29 @@ TEST_F(ShellWaitTest, TheShellHasTheConsoleInItsOwnModeWhileTheLineWaitsUntouche
 }
 
 using ChatWaitTest = InterruptedWaitTest;
+
+// The sysop's terminal sends UTF-8; in chat its letters beyond ASCII reach
+// both screens as their CP437 characters. Outside chat they stay ignored.
+TEST_F(ChatWaitTest, TheSysopsLettersBeyondAsciiReachBothScreensInChat) {
+    fake.terminal.type("\xc3\xa9", 50);  // at the prompt: ignored
+    fake.terminal.type(f10, 100);
+    fake.terminal.type("Gr\xc3\xbc\xc3\x9f \xe2\x82\xac\r", 1000);  // "Grüß €": no euro in CP437
+    fake.terminal.type("\x1b", 2000);
+    fake.line.arrive("\r", 3000);  // the continue prompt
+    fake.line.arrive("c\r", 4000);
+    EXPECT_EQ(waitAtThePrompt(), "abc");
+
+    const std::string chat = sentFrom("Sysop CHAT active at ");
+    EXPECT_NE(chat.find("\x81"), std::string::npos) << chat;  // ü
+    EXPECT_NE(chat.find("\xe1"), std::string::npos) << chat;  // ß
+    EXPECT_EQ(fake.line.sent.find("\x82"), std::string::npos);  // the é typed at the prompt
+    platform::ScreenModel sysop;
+    const std::string& written = fake.terminal.written;
+    sysop.feed(written.substr(0, written.find("Sysop CHAT ended at")));
+    const char letters[] = {'G', 'r', '\x81', '\xe1', ' '};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(sysop.cell(3, i + 1).character, uint8_t(letters[i])) << i;
+    EXPECT_EQ(sysop.cell(3, 6).character, ' ');
+}
 
 TEST_F(ChatWaitTest, BothSidesTypeInLightGreenWithWordWrapAndOnlyTheSysopsEscapeEnds) {
     const std::string words = "the quick brown fox the quick brown fox the quick brown fox the quick brown fox";
