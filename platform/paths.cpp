@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -40,25 +41,24 @@ std::vector<std::string> components(const std::string& path) {
     return parts;
 }
 
-// The folder a walk has reached, as a descriptor: each step looks up one
-// name in it, rather than the whole path from its start again.
+// The folder a walk has reached, as a descriptor once the walk needs one:
+// each step looks up one name in it, rather than the whole path from its
+// start again.
 class WalkedFolder {
 public:
     // At `start` (empty: the working folder).
-    explicit WalkedFolder(const std::string& start)
-        : fd_(start.empty() ? AT_FDCWD : open(start.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+    explicit WalkedFolder(std::string start) : start_(std::move(start)) {}
     ~WalkedFolder() { release(); }
     WalkedFolder(const WalkedFolder&) = delete;
     WalkedFolder& operator=(const WalkedFolder&) = delete;
 
-    bool usable() const { return fd_ != -1; }
-    bool holds(const std::string& name) const {
+    bool holds(const std::string& name) {
         struct stat st {};
-        return fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        return fstatat(descriptor(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     }
     // Steps into the folder `name`; false, staying put, when it is none.
     bool enter(const std::string& name) {
-        const int next = openat(fd_, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int next = openat(descriptor(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (next < 0) return false;
         release();
         fd_ = next;
@@ -68,8 +68,9 @@ public:
     // link whose target is missing, say), else the first in byte order of
     // those in another letter case, so the choice never depends on the
     // order the folder lists them in.
-    std::optional<std::string> entryLike(const std::string& name) const {
-        const int listing = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::optional<std::string> entryLike(const std::string& name) {
+        const int listing = opened_ ? openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                    : open(start_.empty() ? "." : start_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (listing < 0) return std::nullopt;
         std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(listing), closedir);
         if (!dir) {
@@ -85,10 +86,19 @@ public:
     }
 
 private:
+    int descriptor() {
+        if (!opened_) {
+            fd_ = start_.empty() ? AT_FDCWD : open(start_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            opened_ = true;
+        }
+        return fd_;
+    }
     void release() {
         if (fd_ >= 0) close(fd_);
     }
-    int fd_;
+    std::string start_;
+    bool opened_ = false;
+    int fd_ = -1;
 };
 
 // The name to take for `part` in `folder`, stepping into it unless it is
@@ -152,7 +162,7 @@ std::string resolvePath(const std::string& dosPath) {
     while (given > 0 && lstat(prefixes[given - 1].c_str(), &st) != 0) --given;
     std::string resolved = given > 0 ? prefixes[given - 1] : path[0] == '/' ? "/" : "";
     WalkedFolder folder(resolved);
-    bool searching = folder.usable();
+    bool searching = true;
     for (size_t i = given; i < parts.size(); ++i) {
         const std::string prefix = resolved.empty() || resolved.back() == '/' ? resolved : resolved + "/";
         const bool last = i + 1 == parts.size();
