@@ -54,7 +54,8 @@ int16_t fileExists(const std::string& path) {
     const int fd = open(linuxPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return 0;
     struct stat st {};
-    const bool openable = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    // A FIFO, a device or a socket is no file the door can read.
+    const bool openable = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     close(fd);
     return openable ? -1 : 0;
 }

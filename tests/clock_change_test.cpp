@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <regex>
 #include <string>
 
 #include "tests/node_setup.h"
@@ -31,6 +32,12 @@ void setFakedClock(const fs::path& file, time_t wanted) {
 
 int minutesShown(const std::string& row25) { return std::stoi(row25.substr(69, 4)); }
 
+// The status line's second row, drawn up to its time of day at the end.
+bool wholeStatusRow(const std::string& row25) {
+    return row25.find("HOME=Help") != std::string::npos &&
+           std::regex_search(row25, std::regex("[0-9][0-9]:[0-9][0-9]$"));
+}
+
 TEST(ClockChange, TheClocksGoingBackAtTheMenuEndNothingAndChargeNothing) {
     ScratchDirectory node;
     prepareNode(node.path(), "\"Marta Klein\",10\r\n");
@@ -53,6 +60,7 @@ TEST(ClockChange, TheClocksGoingBackAtTheMenuEndNothingAndChargeNothing) {
     session.type("x");
     ASSERT_TRUE(session.serveUntil([&] { return caller.shows(menu); })) << caller.text();
     ASSERT_NE(console.row(24).find("02:59"), std::string::npos) << console.text();  // the logon time
+    ASSERT_TRUE(wholeStatusRow(console.row(25))) << console.text();
     const int minutesBefore = minutesShown(console.row(25));
 
     setFakedClock(clock, afterTheChange);
@@ -62,7 +70,7 @@ TEST(ClockChange, TheClocksGoingBackAtTheMenuEndNothingAndChargeNothing) {
     session.typeOnConsole(home);
     ASSERT_TRUE(session.serveUntil([&] { return console.shows("F10=Chat"); }, 30)) << console.text();
     session.typeOnConsole(home);
-    ASSERT_TRUE(session.serveUntil([&] { return console.shows("HOME=Help"); }, 30)) << console.text();
+    ASSERT_TRUE(session.serveUntil([&] { return wholeStatusRow(console.row(25)); }, 30)) << console.text();
     EXPECT_EQ(console.row(25).substr(74, 5), "02:00") << console.text();  // the time of day shown follows
     // Seconds passed, not an hour or a day: at most the minute the door's
     // own clock turned over.
