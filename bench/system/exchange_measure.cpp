@@ -257,7 +257,7 @@ CallTimes doorCall(const Setup& setup, CallerLine kind, const Batches& batches, 
 }
 
 void measureCall(const Setup& setup, Table& table, CallerLine kind, const Batches& batches, const fs::path& folder) {
-    std::vector<double> share, bare, lessWaits;
+    std::vector<double> bare, lessWaits;
     for (int round = 0; round < callRounds; ++round) {
         const fs::path at = folder / ("call" + std::to_string(round));
         fs::create_directories(at / "bare-in-1");
@@ -273,16 +273,18 @@ void measureCall(const Setup& setup, Table& table, CallerLine kind, const Batche
         const CallTimes call = doorCall(setup, kind, batches, at);
         bare.push_back(bareSeconds);
         lessWaits.push_back(call.total - call.waits);
-        share.push_back(call.total - call.waits - bareSeconds);
         std::cerr << (kind == CallerLine::serial ? "serial" : "telnet") << " call " << round << ": " << call.total
                   << " s, waits " << call.waits << " s, bare transfers " << bareSeconds << " s\n";
         fs::remove_all(at);
     }
-    const double doorShare = median(share);
+    // Against bare lrzsz's best: a bare round can wait out one of lrzsz's
+    // own time-outs, which would hide the door's share.
+    const double doorShare = median(lessWaits) - fastest(bare);
     Figure f(std::string("3 whole call, ") + (kind == CallerLine::serial ? "serial line (pty)" : "telnet socket") +
                  ", 3 small files each way",
              "first byte to exit less waits, median " + fixed(median(lessWaits) * 1000, 0) + " ms",
-             "bare sz and rz of the same files " + fixed(median(bare) * 1000, 0) + " ms",
+             "bare sz and rz of the same files, best " + fixed(fastest(bare) * 1000, 0) + " ms" +
+                 (stalls(bare) > 0 ? " (" + std::to_string(stalls(bare)) + " stalled)" : ""),
              "the door's own share " + fixed(doorShare * 1000, 0) + " ms", "< 100 ms", doorShare < 0.1);
     if (!f.met) f.reason = "the door's own steps between its waits take longer (noisy on a loaded machine)";
     table.add(f);
