@@ -4,6 +4,7 @@
 // only its own work is counted.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -58,7 +59,15 @@ struct Ratio {
     double readerNs = 0;
     double bytesNs = 0;
     std::string node;
+    bool otherCase = false;  // the file's name is not as the BBS's configuration spells it
 };
+
+// Whether C:\X\NAME names a file that exists under exactly that spelling.
+bool spelledAsNamed(const fs::path& node, const std::string& dropFile) {
+    std::string relative = dropFile.size() > 3 && dropFile[1] == ':' ? dropFile.substr(3) : dropFile;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    return fs::exists(node / "input" / relative);
+}
 
 Ratio measureNode(const fs::path& node) {
     setenv("DRIVE_C", (node / "input").c_str(), 1);
@@ -80,7 +89,7 @@ Ratio measureNode(const fs::path& node) {
         }
     });
     if (sink == 0) throw std::runtime_error("no bytes in " + node.string());
-    return {readerNs / bytesNs, readerNs, bytesNs, node.filename().string()};
+    return {readerNs / bytesNs, readerNs, bytesNs, node.filename().string(), !spelledAsNamed(node, dropFile)};
 }
 
 }  // namespace
@@ -101,7 +110,11 @@ void measureReaders(const Setup& setup, Table& table) {
         Figure f("5 drop-file reader, " + format + " (" + r.node + ")", fixed(r.readerNs / 1000, 1) + " us",
                  "its files' bytes alone " + fixed(r.bytesNs / 1000, 1) + " us", fixed(r.ratio, 1) + "x its bytes",
                  "<= 5x its bytes", r.ratio <= 5);
-        if (!f.met) f.reason = "the reader does more than read its bytes (noisy on a loaded machine)";
+        if (!f.met) {
+            f.reason = r.otherCase ? "the file's name is in another letter case, so its folder is listed to find it"
+                                   : "the reader does more than read its bytes";
+            f.reason += " (noisy on a loaded machine)";
+        }
         table.add(f);
     }
 }
