@@ -20,6 +20,7 @@
 #include "vantry/session_end.h"
 #include "vantry/startup.h"
 #include "vantry/text.h"
+#include "vantry/trap.h"
 
 namespace tolvex {
 
@@ -118,9 +119,7 @@ bool recordNumberMatches(const Door& door, const std::string& item) {
 
 void findAccount(Door& door, DoorState& state) {
     DoorSettings& s = state.settings;
-    try {
-        state.accountFile = std::make_unique<platform::TextReader>("tolvex.dat");
-    } catch (const platform::Failure&) {
+    if (!vantry::attempt(door, [&] { state.accountFile = std::make_unique<platform::TextReader>("tolvex.dat"); })) {
         stopForSetup(door, "No account file tolvex.dat Please talk to sysop");
     }
     platform::TextReader& file = *state.accountFile;

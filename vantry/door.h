@@ -10,6 +10,7 @@
 
 #include "platform/services.h"
 #include "platform/text_file.h"
+#include "vantry/cursor_reports.h"
 #include "vantry/session_clock.h"
 #include "vantry/session.h"
 
@@ -51,6 +52,8 @@ struct Door {
     // first found it on disk, beside the path it was asked for: reading the
     // file then needs no second search.
     std::pair<std::string, std::string> dropFileFound;
+    // The caller's bytes with its terminal's cursor reports taken out.
+    CursorReports cursorReports;
     TrapState trap;
 };
 

@@ -45,11 +45,6 @@ std::vector<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
-// The door's receiving folder: IN, or the "in" a node already had.
-fs::path receivedFolder(const Node& node) {
-    return node.folder / (fs::exists(node.folder / "in") ? "in" : "IN");
-}
-
 void linkAll(const fs::path& from, const fs::path& to) {
     fs::create_directories(to);
     for (const std::string& name : namesIn(from)) fs::create_hard_link(from / name, to / name);
@@ -128,7 +123,7 @@ DoorSession doorSession(const Setup& setup, const Batches& batches, const fs::pa
     const auto& transfers = run.transfers();
     if (transfers.size() != 2 || transfers[0].doorSends || !transfers[1].doorSends)
         throw std::runtime_error("the session did not make both transfers");
-    if (namesIn(callerIn).size() != filesPerBatch + 1 || namesIn(receivedFolder(node)).size() != filesPerBatch)
+    if (namesIn(callerIn).size() != filesPerBatch + 1 || namesIn(node.folder / "IN").size() != filesPerBatch)
         throw std::runtime_error("the batches did not arrive whole");
     DoorSession session;
     session.receiveSeconds = double(transfers[0].endNs - transfers[0].headerNs) / 1e9;
@@ -246,7 +241,7 @@ CallTimes doorCall(const Setup& setup, CallerLine kind, const Batches& batches, 
     };
     serveUntil({&run}, [&] { return run.exitNs() != 0; }, 120, "the end of the call");
     if (run.wait() != 62 || run.transfers().size() != 2) throw std::runtime_error("the call did not run whole");
-    if (namesIn(callerIn).size() != callFiles + 1 || namesIn(receivedFolder(node)).size() != callFiles)
+    if (namesIn(callerIn).size() != callFiles + 1 || namesIn(node.folder / "IN").size() != callFiles)
         throw std::runtime_error("the batches of the call did not arrive whole");
     const double hangUpPauses = kind == CallerLine::serial ? 8 : 2;
     CallTimes times;
