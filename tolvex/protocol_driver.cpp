@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/paths.h"
+#include "tolvex/driver_watch.h"
 
 namespace tolvex {
 
@@ -95,14 +96,29 @@ std::vector<std::string> driverArguments(const std::string& commandLine) {
     return argv;
 }
 
+namespace {
+
+// What the sysop's rows say the transfer does, from its command word.
+std::string transferAction(const std::vector<std::string>& argv) {
+    for (const std::string& word : argv) {
+        if (equalsIgnoringCase(word, "rz")) return "Receiving";
+        if (equalsIgnoringCase(word, "sz")) return "Sending";
+    }
+    return "Transferring";
+}
+
+}  // namespace
+
 DriverRun runDriver(vantry::Door& door, const std::string& commandLine) {
     const std::vector<std::string> argv = driverArguments(commandLine);
     FreshTransferLog log(door.session.nodeNumber);
     platform::Line& line = door.os.line;
     const int lineFd = line.beginChildUse();
     DriverRun result;
-    result.exitStatus = door.os.runner.run(argv, lineFd);
+    watchDriver(door, *door.os.runner.start(argv, lineFd), transferAction(argv), result);
     line.endChildUse();
+    if (result.stoppedBy != DriverStop::none) line.sendText(zmodemAbort);
+    waitForQuietLine(door);
     result.log = log.read();
     return result;
 }
