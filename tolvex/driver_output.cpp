@@ -1,5 +1,7 @@
 #include "tolvex/driver_output.h"
 
+#include <algorithm>
+
 #include "vantry/text.h"
 
 namespace tolvex {
@@ -36,11 +38,13 @@ void DriverOutput::finish() {
 bool DriverOutput::takeLine(std::string_view line) {
     if (line.empty()) return false;
     if (const std::optional<TransferProgress> progress = parseProgressLine(line)) {
-        const bool changed = !reported_ || progress->bytes != progress_.bytes || progress->file != progress_.file ||
-                             progress->filesDone != progress_.filesDone;
+        const bool newFile = progress->file != progress_.file || progress->filesDone != progress_.filesDone;
+        if (newFile) furthest_ = 0;
+        const bool moved = !reported_ || newFile || progress->bytes > furthest_;
+        furthest_ = std::max(furthest_, progress->bytes);
         progress_ = *progress;
         reported_ = true;
-        return changed;
+        return moved;
     }
     if (messages_.size() == messagesKept) messages_.erase(messages_.begin());
     messages_.push_back(vantry::withVisibleControls(line));

@@ -17,9 +17,10 @@ namespace tolvex {
 
 class DriverOutput {
 public:
-    // True when the transfer moved: a byte, a file or a file done more than
-    // the driver said before (a new rate alone is no movement), or its
-    // first report.
+    // True when the transfer moved: a file done or a new file, bytes beyond
+    // the furthest the driver had told for the file, or its first report.
+    // A new rate alone is no movement, and neither is a driver going back
+    // over bytes it had (its retries).
     bool take(std::string_view bytes);
     // Takes a last line that ends without a line end.
     void finish();
@@ -36,6 +37,7 @@ private:
 
     std::string partial_;
     TransferProgress progress_;
+    int64_t furthest_ = 0;  // bytes of the current file
     bool reported_ = false;
     std::vector<std::string> messages_;
 };

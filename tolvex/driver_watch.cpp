@@ -139,14 +139,17 @@ void waitForQuietLine(vantry::Door& door) {
         for (std::string key = console.readTypedKey(); !key.empty(); key = console.readTypedKey()) {
             console.putBack(std::move(key));
         }
-        while (line.inputWaiting()) {
+        // A caller that never stops sending is read no longer than the limit.
+        bool arrived = false;
+        for (int taken = 0; taken < 4096 && line.inputWaiting(); ++taken) {
             line.readByte();
-            lastByte = door.os.clock.monotonic();
+            arrived = true;
         }
         const milliseconds now = door.os.clock.monotonic();
+        if (arrived) lastByte = now;
         const milliseconds left = std::min(lastByte + quietGap, start + quietLimit) - now;
         if (left <= milliseconds{0} || line.noCarrier()) return;
-        door.os.waiter.waitForInput(left);
+        if (!arrived) door.os.waiter.waitForInput(left);
     }
 }
 

@@ -56,8 +56,10 @@ TEST_F(DriverWatchTest, ATransferThatStopsMovingIsStoppedAfterAMinute) {
     stalled.endsAfterMs = -1;
     stalled.messages = {{0, progress(0, 0, 0, "")}, {2'000, progress(0, 8192, 4096, "big.zip")},
                         {9'000, progress(0, 16384, 2048, "big.zip")},
-                        // Messages and a new rate are no movement.
-                        {30'000, "Retry 0: Got TIMEOUT\n"}, {40'000, progress(0, 16384, 100, "big.zip")}};
+                        // Messages, a new rate and going back over bytes
+                        // already had are no movement.
+                        {30'000, "Retry 0: Got TIMEOUT\n"}, {40'000, progress(0, 16384, 100, "big.zip")},
+                        {50'000, progress(0, 12288, 100, "big.zip")}, {60'000, progress(0, 16384, 100, "big.zip")}};
     const DriverRun result = run(stalled);
     EXPECT_EQ(result.stoppedBy, DriverStop::stalled);
     EXPECT_EQ(fake.runner.stops, 1);

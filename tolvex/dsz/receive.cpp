@@ -65,7 +65,7 @@ void dropPossiblyCutOff(std::vector<Staged>& files) {
         if (later(files[i].changed, files[last].changed)) last = i;
     }
     if (finished(files[last])) return;
-    std::cerr << "dsz: " << files[last].path.filename().string() << " did not arrive whole; dropped\n";
+    std::cerr << "dsz: " << shown(files[last].path.filename().string()) << " did not arrive whole; dropped\n";
     files.erase(files.begin() + long(last));
 }
 
@@ -92,7 +92,7 @@ int receiveInto(const std::string& folderWord) {
     const fs::path folder = platform::resolvePath(folderWord);
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
-        std::cerr << "dsz: no folder " << folderWord << " to receive into\n";
+        std::cerr << "dsz: no folder " << shown(folderWord) << " to receive into\n";
         return 2;
     }
     std::string target = fs::absolute(folder, ec).lexically_normal().string();
@@ -100,10 +100,10 @@ int receiveInto(const std::string& folderWord) {
     const fs::path absolute = target;
     std::string staging = (absolute.parent_path() / ("." + absolute.filename().string() + "-dsz-XXXXXX")).string();
     if (mkdtemp(staging.data()) == nullptr) {
-        std::cerr << "dsz: cannot make a staging folder beside " << folderWord << "\n";
+        std::cerr << "dsz: cannot make a staging folder beside " << shown(folderWord) << "\n";
         return 2;
     }
-    const int status = runLrzsz({"rz", "-q", "-E", "-u"}, staging);
+    const int status = runLrzsz({"rz", "-E", "-u"}, staging);
     // rz can stop without telling the sender, on a name it refuses for one:
     // left waiting, the caller's sender would take the door's next transfer
     // for its own.
@@ -113,7 +113,7 @@ int receiveInto(const std::string& folderWord) {
     bool allMoved = true;
     for (const Staged& file : files) {
         if (!moveKeepingExisting(file.path, absolute)) {
-            std::cerr << "dsz: cannot store " << file.path.filename().string() << "\n";
+            std::cerr << "dsz: cannot store " << shown(file.path.filename().string()) << "\n";
             allMoved = false;
         }
     }
