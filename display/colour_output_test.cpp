@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/display_test_fixture.h"
+#include "platform/screen_model.h"
 
 namespace vantry {
 namespace {
@@ -185,11 +186,36 @@ TEST_F(ColourOutputTest, LocalModeSendsNothingButShowsLocally) {
     EXPECT_EQ(fake.console.cell(4, 6).attribute, 0x0A);
 }
 
-TEST_F(ColourOutputTest, LocalDisplayOffLeavesTheConsoleAlone) {
+// Every cell the console shows has the colours the caller's terminal gives
+// it: a normal colour blinking after a bright one is not bright locally.
+TEST_F(ColourOutputTest, TheConsoleShowsTheColoursTheCallerSees) {
+    colourOutput(door, "bright", 14, 0, 0, 0, 3, 1, 0, 0, 0, 0);
+    colourOutput(door, "blinking", 2, 0, 1, 0, 4, 1, 0, 0, 0, 0);
+    colourOutput(door, "bright blinking", 12, 1, 1, 0, 5, 1, 0, 0, 0, 0);
+    colourOutput(door, "plain", 7, 0, 0, 0, 6, 1, 0, 0, 0, 0);
+    platform::ScreenModel caller;
+    caller.feed(fake.line.sent);
+    for (int row = 3; row <= 6; ++row) {
+        for (int column = 1; column <= 15; ++column) {
+            EXPECT_EQ(fake.console.cell(row, column).attribute, caller.cell(row, column).attribute)
+                << row << "," << column;
+        }
+    }
+    EXPECT_EQ(fake.console.cell(4, 1).attribute, 0x82);
+    EXPECT_EQ(fake.console.cell(5, 1).attribute, 0x9C);
+}
+
+// The sysop's terminal is shown nothing, but the console's model still
+// follows the caller's screen, for a chat or shell to repaint it.
+TEST_F(ColourOutputTest, LocalDisplayOffShowsNothingLocallyButKeepsTheCallersScreen) {
     s.localDisplay = 0;
-    colourOutput(door, "remote", 10, 0, 0, 0, 4, 6, 0, 0, 0, 0);
-    EXPECT_EQ(fake.line.sent, "\x1b[4;6f\x1b[1;32;40mremote" + reset);
-    EXPECT_EQ(fake.console.rowText(4), std::string(80, ' '));
+    const size_t shownBefore = fake.terminal.written.size();
+    colourOutput(door, "remote", 10, 0, 0, 0, 4, 6, 1, 0, 0, 0);
+    EXPECT_EQ(fake.line.sent, "\x1b[4;6f\x1b[1;32;40mremote" + reset + "\r\n");
+    EXPECT_EQ(fake.terminal.written.find("remote", shownBefore), std::string::npos);
+    EXPECT_EQ(fake.console.rowText(4).substr(5, 6), "remote");
+    EXPECT_EQ(fake.console.cell(4, 6).attribute, 10);
+    EXPECT_EQ(fake.console.cursorRow(), 5);  // the line end went into the model too
 }
 
 TEST_F(ColourOutputTest, LetterCaseIsWrittenBackOnlyIntoAVariable) {

@@ -14,7 +14,6 @@
 
 #include "dropfiles/common.h"
 #include "dropfiles/line_fields.h"
-#include "platform/paths.h"
 #include "platform/text_file.h"
 #include "vantry/text.h"
 #include "vantry/time_of_day.h"
@@ -166,13 +165,13 @@ void writeSfdoors(Door& door) {
     for (const SfdoorsLine& line : sfdoorsTable)
         lines.push_back(line.written ? fieldText(s, *line.written) : std::string());
     for (const auto& [number, text] : door.linesKeptAsRead) lines[number - 1] = text;
-    if (s.baudRate == "LOCAL") lines[rateLine - 1] = "0";
+    if (s.baudRate == "LOCAL") lines[rateLine - 1] = '0';
     lines[line16 - 1] = std::to_string(s.sfdoorsLine16 / line16Scale);
     lines[errorCorrectedLine - 1] = s.errorCorrected == 1 ? "TRUE" : "FALSE";
     if (!s.optionalLastLine.empty()) lines.push_back(s.optionalLastLine);
     // Written beside the old file and renamed over it, so that a failed
     // write leaves the BBS its old SFDOORS.DAT whole.
-    platform::rewriteTextFile(platform::resolvePath(s.dropFilePath), lines);
+    platform::rewriteTextFile(s.dropFilePath, lines);
 }
 
 }  // namespace vantry

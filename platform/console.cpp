@@ -37,8 +37,8 @@ std::string attributeSgr(uint8_t attribute) {
     std::string sgr = "\x1b[0";
     if (foreground & 8) sgr += ";1";
     if (attribute & 0x80) sgr += ";5";
-    sgr += ";" + std::to_string(foreground & 8 ? 90 + (foreground & 7) : 30 + foreground);
-    sgr += ";" + std::to_string(40 + background);
+    sgr.append(";").append(std::to_string(foreground & 8 ? 90 + (foreground & 7) : 30 + foreground));
+    sgr.append(";").append(std::to_string(40 + background));
     return sgr + "m";
 }
 
@@ -98,7 +98,7 @@ Console::Output Console::begin() const { return Output{terminal_ && terminal_->u
 void Console::send(const Output& out) {
     placedAt_.reset();
     model_->feed(out.model);
-    if (terminal_ && !out.terminal.empty()) terminal_->write(out.terminal);
+    if (terminal_ && !hidden_ && !out.terminal.empty()) terminal_->write(out.terminal);
 }
 
 void Console::stream(std::string_view cp437, bool interpretEscapes) {
@@ -109,7 +109,7 @@ void Console::stream(std::string_view cp437, bool interpretEscapes) {
             if (continueEscape(c, out)) continue;
         }
         if (c == escape && interpretEscapes) {
-            escapeSequence_ = "\x1b";
+            escapeSequence_ = escape;
         } else if (isStreamControl(c)) {
             out.control(std::string(1, ch));
         } else {
@@ -171,11 +171,17 @@ void Console::finishEscape(Output& out) {
 
 void Console::write(std::string_view cp437) { stream(cp437, true); }
 
+// The console's own colour is not the stream's: what write() shows keeps
+// the colours its own sequences set, as the caller's screen does.
 void Console::print(std::string_view cp437) {
+    const std::string streamPen = model_->penSgr();
     Output out = begin();
     out.control(attributeSgr(colour_));
     send(out);
     stream(cp437, false);
+    out = begin();
+    out.control(streamPen);
+    send(out);
 }
 
 void Console::putCell(int row, int column, uint8_t character, uint8_t attribute) {
@@ -200,7 +206,7 @@ void Console::moveCursor(int row, int column) {
     Output out = begin();
     out.control(cursorTo(place.first, place.second));
     send(out);
-    placedAt_ = place;
+    if (!hidden_) placedAt_ = place;
 }
 
 int Console::cursorRow() const { return model_->cursorRow(); }
@@ -227,21 +233,23 @@ void Console::setWindow(int top, int bottom) {
 void Console::setColour(int foreground, int background) {
     const bool blink = (foreground & 0x90) != 0;
     colour_ = uint8_t((foreground & 0x0F) | ((background & 0x07) << 4) | (blink ? 0x80 : 0));
-    Output out = begin();
-    out.control(attributeSgr(colour_));
-    send(out);
 }
 
 void Console::clearWindow() {
     Output out = begin();
     out.control(attributeSgr(colour_));
     for (int row = windowTop_; row <= windowBottom_; ++row) out.control(cursorTo(row, 1) + "\x1b[2K");
-    out.control(cursorTo(windowTop_, 1));
+    out.control(cursorTo(windowTop_, 1) + model_->penSgr());
     send(out);
 }
 
 void Console::bell() {
-    if (terminal_) terminal_->write("\a");
+    if (terminal_ && !hidden_) terminal_->write("\a");
+}
+
+void Console::blankTerminal() {
+    placedAt_.reset();
+    if (terminal_) terminal_->write(attributeSgr(0x07) + "\x1b[r\x1b[?25l\x1b[2J\x1b[H");
 }
 
 void Console::putBack(std::string key) { keysPutBack_.push_back(std::move(key)); }

@@ -38,6 +38,7 @@ protected:
         chmod("readonly.txt", 0444);
         scratch.write("empty", "");
         std::filesystem::create_directory("IN");
+        mkfifo("fifo", 0644);
         std::filesystem::create_directories(longDirectory);
         scratch.write(longDirectory + "/drop.fil", "x");
     }
@@ -56,7 +57,11 @@ TEST_F(ExistsTests, FileExistsIsTrueOnlyForWhatOpensForReading) {
         {"readonly.txt", -1},
         {"empty", -1},
         {std::string("door.sys\0trailing", 17), -1},  // a name ends at its NUL
-        {"/dev/null", -1},  // a device that opens counts, as on DOS
+        // Only a regular file: a device or a FIFO (one without a writer
+        // included) is no drop file, and asking must not wait.
+        {"/dev/null", 0},
+        {"/dev/zero", 0},
+        {"fifo", 0},
         {longDirectory + "/drop.fil", -1},
         {"IN", 0},
         {"", 0},
@@ -112,30 +117,23 @@ TEST(DosVersion, TheRealSystemPassesTheDosThreeTest) {
     EXPECT_GE(minor, 0);
 }
 
-[[noreturn]] void endAfterStoring(const std::vector<int>& stored, int requested) {
-    FakePlatform fake;
-    RealDos dos;
-    Services os{fake.clock, fake.line, fake.console, dos, fake.runner, fake.waiter};
-    for (int code : stored) setExitCode(os, code);
-    std::exit(requested);
-}
-
-// Each case in a child process: the stored code is process-wide, and what is
-// tested is the status the parent (the BBS) receives.
-TEST(SetExitCodeDeathTest, TheProcessEndsWithTheLastStoredCodeWhateverItsEndAsksFor) {
+TEST(SetExitCode, TheRealStoreHoldsTheLowByteOfTheLastCode) {
     const struct {
         std::vector<int> stored;
-        int requested;
-        int received;
+        int held;
     } cases[] = {
-        {{1, 62}, 0, 62},
-        {{62, 1}, 0, 1},
-        {{318}, 0, 62},  // the low byte
-        {{62, 0}, 5, 0},
-        {{}, 3, 3},  // nothing stored: the end's own code
+        {{}, 0},  // nothing stored: the session's end says 0
+        {{1, 62}, 62},
+        {{62, 1}, 1},
+        {{318}, 62},
+        {{62, 0}, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EXIT(endAfterStoring(c.stored, c.requested), ::testing::ExitedWithCode(c.received), "");
+        FakePlatform fake;
+        RealDos dos;
+        Services os{fake.clock, fake.line, fake.console, dos, fake.runner, fake.waiter};
+        for (int code : c.stored) setExitCode(os, code);
+        EXPECT_EQ(dos.storedExitCode(), c.held) << ::testing::PrintToString(c.stored);
     }
 }
 

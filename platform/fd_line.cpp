@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <ctime>
+#include <utility>
 
 #include "platform/failure.h"
 
@@ -46,6 +47,19 @@ bool usableStream(int fd, int accessNeeded) {
 bool isSocket(int fd) {
     struct stat st {};
     return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// Which connection a descriptor is, whatever its number.
+std::pair<dev_t, ino_t> connectionOf(int fd) {
+    struct stat st {};
+    fstat(fd, &st);
+    return {st.st_dev, st.st_ino};
+}
+
+bool sameTerminal(int a, int b) {
+    struct stat first {}, second {};
+    return isatty(a) && isatty(b) && fstat(a, &first) == 0 && fstat(b, &second) == 0 &&
+           first.st_rdev == second.st_rdev;
 }
 
 bool hasModemLines(int fd) {
@@ -105,8 +119,17 @@ void FdLine::openPort(int16_t port, int16_t& statusOrIrq, int16_t, int16_t, int3
     }
     if (!isOpen()) return;
     // Telnet lives on network connections; a terminal or pipe in between
-    // means the BBS speaks it itself.
-    if (usesTelnet() && isSocket(in_)) telnet_.emplace();
+    // means the BBS speaks it itself. The same connection opened again (the
+    // idle re-open) keeps what was agreed on it, BINARY above all: the
+    // caller has no reason to answer a request for it a second time.
+    if (usesTelnet() && isSocket(in_)) {
+        if (keptTelnet_ && keptTelnet_->connection == connectionOf(in_)) {
+            telnet_.emplace(keptTelnet_->codec);
+        } else {
+            telnet_.emplace();
+        }
+    }
+    keptTelnet_.reset();
     modemLines_ = hasModemLines(in_);
     outIsSocket_ = isSocket(out_);
     hungUp_ = false;
@@ -126,12 +149,36 @@ void FdLine::openHandedOver(int16_t& fossilStatus) {
     in_ = STDIN_FILENO;
     out_ = STDOUT_FILENO;
     keepHandedFlags();
+    holdTerminal();
 }
 
 void FdLine::openInherited(int descriptor) {
     if (descriptor < 0 || !usableStream(descriptor, O_RDWR)) throw Failure{deviceUnavailable};
+    // A pipe or FIFO is no caller's connection, and the door's own standard
+    // streams or console terminal would put the caller's bytes on the
+    // sysop's screen.
+    if (!isatty(descriptor) && !isSocket(descriptor)) throw Failure{deviceUnavailable};
+    if (isConsoleDescriptor(descriptor)) throw Failure{deviceUnavailable};
     in_ = out_ = descriptor;
     keepHandedFlags();
+    holdTerminal();
+}
+
+bool FdLine::isConsoleDescriptor(int descriptor) const {
+    if (descriptor <= STDERR_FILENO || descriptor == console_) return true;
+    for (int own : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, console_}) {
+        if (own >= 0 && sameTerminal(descriptor, own)) return true;
+    }
+    return false;
+}
+
+// A terminal handed over is the door's raw line until the port is closed.
+void FdLine::holdTerminal() {
+    if (isatty(in_)) {
+        terminal_.emplace(in_);
+    } else if (isatty(out_)) {
+        terminal_.emplace(out_);
+    }
 }
 
 void FdLine::keepHandedFlags() {
@@ -149,11 +196,13 @@ void FdLine::setHandedFlags(bool forChild) {
 void FdLine::closePort() {
     if (!isOpen()) return;
     relay_.reset();
+    if (telnet_) keptTelnet_ = KeptTelnet{connectionOf(in_), *telnet_};
     telnet_.reset();
     discardBuffer();
     if (device_) {
         device_.reset();
     } else {
+        terminal_.reset();
         setHandedFlags(false);
     }
     in_ = out_ = -1;
@@ -353,6 +402,7 @@ void FdLine::endChildUse() {
     if (device_) {
         device_->reapplyOwnSettings();
     } else {
+        if (terminal_) terminal_->reapplyOwnSettings();
         setHandedFlags(false);
     }
     purgeInput();

@@ -38,8 +38,9 @@ struct LinePair {
 
 // Runs argv to its end, as the door's driver runs: its exit status, and what
 // it said on its standard error in `said`.
-int runToEnd(Runner& runner, const std::vector<std::string>& argv, int lineFd, std::string* said = nullptr) {
-    std::unique_ptr<RunningProgram> program = runner.start(argv, lineFd);
+int runToEnd(Runner& runner, const std::vector<std::string>& argv, int lineFd, std::string* said = nullptr,
+             const EnvironmentChanges& environment = {}) {
+    std::unique_ptr<RunningProgram> program = runner.start(argv, lineFd, environment);
     std::string messages;
     while (!program->exitStatus()) {
         pollfd fds[2] = {{program->messageDescriptor(), POLLIN, 0}, {program->endDescriptor(), POLLIN, 0}};
@@ -81,6 +82,18 @@ TEST(ProcessRunner, TheLineIsStandardInputAndOutput) {
     ASSERT_EQ(write(line.fds[0], "ATZ\n", 4), 4);
     EXPECT_EQ(runToEnd(runner, {"sh", "-c", "read word; echo \"got $word\""}, line.fds[1]), 0);
     EXPECT_EQ(line.readAll(), "got ATZ\n");
+}
+
+TEST(ProcessRunner, TheProgramGetsTheEnvironmentChangesOnTopOfTheDoors) {
+    ProcessRunner runner;
+    LinePair line;
+    setenv("TOLVEX_RUNNER_LOG", "the BBS's", 1);
+    EXPECT_EQ(runToEnd(runner, {"sh", "-c", "printf '%s' \"$TOLVEX_RUNNER_LOG\""}, line.fds[1], nullptr,
+                       {{"TOLVEX_RUNNER_LOG", "this run's"}}),
+              0);
+    EXPECT_EQ(line.readAll(), "this run's");
+    EXPECT_STREQ(std::getenv("TOLVEX_RUNNER_LOG"), "the BBS's");
+    unsetenv("TOLVEX_RUNNER_LOG");
 }
 
 TEST(ProcessRunner, AChildGetsTheDefaultSigpipeEvenWhenTheDoorIgnoresIt) {

@@ -33,9 +33,8 @@ std::unique_ptr<FdTerminal> consoleTerminal(bool handedOver) {
     return FdTerminal::openDevice(device);
 }
 
-// Members in the order they must come up: the exit-code store first, so its
-// end-of-process hook runs after the terminal's own restore; the console last
-// of the devices, as it takes the terminal into raw mode.
+// Members in the order they must come up: the console last of the devices,
+// as it takes the terminal into raw mode.
 class Real : public RealPlatform {
 public:
     explicit Real(bool handedOver)
@@ -43,7 +42,9 @@ public:
           console_(terminal_.get()),
           runner_(terminal_ ? terminal_->descriptor() : -1),
           waiter_(line_, terminal_.get()),
-          services_{clock_, line_, console_, dos_, runner_, waiter_} {}
+          services_{clock_, line_, console_, dos_, runner_, waiter_} {
+        if (terminal_) line_.keepApartFrom(terminal_->descriptor());
+    }
 
     Services& services() override { return services_; }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/program_start.h"
+
 namespace platform {
 
 // A program the door started and watches while it runs: what it says on its
@@ -32,8 +34,10 @@ class Runner {
 public:
     virtual ~Runner() = default;
     // Starts argv[0] (found as described by the implementation) with lineFd
-    // as standard input and output.
-    virtual std::unique_ptr<RunningProgram> start(const std::vector<std::string>& argv, int lineFd) = 0;
+    // as standard input and output, and the door's environment with the
+    // changes given (the door's own stays as it is).
+    virtual std::unique_ptr<RunningProgram> start(const std::vector<std::string>& argv, int lineFd,
+                                                  const EnvironmentChanges& environment = {}) = 0;
     // The sysop's $SHELL (or /bin/sh) on the console terminal, waited for;
     // a platform::Failure when it cannot be started.
     virtual void runShell() = 0;

@@ -59,7 +59,7 @@ TEST_F(Exchange, FilesGoBothWaysAndOnlyTheSentOutboundFilesAreDeleted) {
     EXPECT_EQ(session.transfersSeen(), 2);
 
     using Files = std::map<std::string, std::string>;
-    EXPECT_EQ(folderContents(node.path() / "in"), (Files{{"caller1.pkt", callerPacket}, {"CALLER2.ZIP", callerArchive}}));
+    EXPECT_EQ(folderContents(node.path() / "IN"), (Files{{"caller1.pkt", callerPacket}, {"CALLER2.ZIP", callerArchive}}));
     const std::string nodeList = readFile(node.path() / "OUT" / "Tvnodes.714");
     EXPECT_EQ(folderContents(callerIn),
               (Files{{"714b010A.MO0", outboundMail}, {"714b010A.TU1", outboundTick}, {"Tvnodes.714", nodeList}}));

@@ -48,10 +48,10 @@ TEST_F(RecordingDriver, SeesBothCommandLinesAndASuccessfulSendDeletesOnlyTheNode
     ASSERT_TRUE(exitCode) << session.callerScreen().text();
     EXPECT_EQ(*exitCode, 62);
     const std::string out = (node.path() / "OUT").string();
-    EXPECT_EQ(readFile(record), "port 1 rz in\nport 1 sz " + out + "/714b010A.* " + out + "/Tvnodes.714\n");
+    EXPECT_EQ(readFile(record), "port 1 rz IN\nport 1 sz " + out + "/714b010A.* " + out + "/Tvnodes.714\n");
     const std::string nodeList = readFile(node.path() / "OUT" / "Tvnodes.714");
     EXPECT_EQ(folderContents(node.path() / "OUT"), (Files{{"714b010B.MO0", "mail for node 11"}, {"Tvnodes.714", nodeList}}));
-    EXPECT_TRUE(fs::is_directory(node.path() / "in"));
+    EXPECT_TRUE(fs::is_directory(node.path() / "IN"));
 }
 
 TEST_F(RecordingDriver, AFailedSendKeepsEveryOutboundFile) {
@@ -61,6 +61,28 @@ TEST_F(RecordingDriver, AFailedSendKeepsEveryOutboundFile) {
     for (const char* name : {"714b010A.MO0", "714B010a.we2", "714b010B.MO0", "Tvnodes.714"}) {
         EXPECT_TRUE(fs::exists(node.path() / "OUT" / name)) << name;
     }
+}
+
+// An account bound to the partner's record on the BBS (204 in its DOOR.SYS):
+// a BBS user who only took the partner's name gets nothing.
+TEST_F(RecordingDriver, AnAccountBoundToAnotherRecordNumberIsNoAccount) {
+    writeFile(node.path() / "tolvex.dat", "Marta Klein,10,205\r\n");
+    const std::optional<int> exitCode = runDoor(0);
+    ASSERT_TRUE(exitCode) << session.callerScreen().text();
+    EXPECT_EQ(*exitCode, 0);
+    EXPECT_TRUE(session.callerScreen().shows("No Account on file Please talk to sysop")) << session.callerScreen().text();
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_TRUE(fs::exists(node.path() / "OUT" / "714b010A.MO0"));
+
+    writeFile(node.path() / "tolvex.dat", "Marta Klein,10,204\r\n");
+    CallerSession partner;
+    partner.startDoor(node.path(), {"door.cfg"},
+                      {{"DRIVE_C", node.path().string()},
+                       {"DSZ", recordingDriver(node.path(), record, 0).string()}});
+    const std::optional<int> partnerExit = partner.serveUntilDoorEnds();
+    ASSERT_TRUE(partnerExit) << partner.callerScreen().text();
+    EXPECT_EQ(*partnerExit, 62);
+    EXPECT_FALSE(fs::exists(node.path() / "OUT" / "714b010A.MO0"));
 }
 
 // A DOOR.SYS of 31 lines for a caller on COM2 at 115200, exactly as the BBS
@@ -81,7 +103,7 @@ TEST(RealBbsNode, ThirtyOneLineDoorSysOnCom2GoesBackWithThirtyTwoLines) {
     ASSERT_TRUE(exitCode) << session.callerScreen().text();
     EXPECT_EQ(*exitCode, 62);
     const std::string out = (drive / "TOLVEX" / "OUT").string();
-    EXPECT_EQ(readFile(record), "port 2 rz in\nport 2 sz " + out + "/714b010A.* " + out + "/Tvnodes.714\n");
+    EXPECT_EQ(readFile(record), "port 2 rz IN\nport 2 sz " + out + "/714b010A.* " + out + "/Tvnodes.714\n");
     EXPECT_EQ(folderContents(drive / "TOLVEX" / "OUT"), (Files{{"Tvnodes.714", "node list"}}));
     EXPECT_NE(session.callerScreen().text().find("Thanks for calling, Marta!"), std::string::npos);
 

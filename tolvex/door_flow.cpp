@@ -2,10 +2,13 @@
 
 #include <cctype>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "display/screen.h"
+#include "dropfiles/common.h"
 #include "platform/failure.h"
 #include "platform/text_file.h"
 #include "tolvex/door_identity.h"
@@ -17,6 +20,7 @@
 #include "vantry/session_end.h"
 #include "vantry/startup.h"
 #include "vantry/text.h"
+#include "vantry/trap.h"
 
 namespace tolvex {
 
@@ -94,23 +98,51 @@ void readDoorItems(Door& door, DoorState& state) {
     }
 }
 
+// A record's optional third item, on the record's own line, binds the
+// account to the BBS user with that record number, so that a user who
+// signs up on the BBS under a partner's name does not get the partner's
+// mail. A third item that is no number is the next record's name, as items
+// always came in pairs.
+bool isNumberItem(const std::string& item) {
+    try {
+        return vantry::startsWithNumber(item);
+    } catch (const platform::Failure&) {
+        return true;  // a number, too long for any record
+    }
+}
+
+bool recordNumberMatches(const Door& door, const std::string& item) {
+    if (!vantry::fitsInt32(item)) return false;
+    const int32_t number = vantry::numberToInt32(item);
+    return number >= 0 && number <= 0xFFFF && uint16_t(number) == uint16_t(door.session.userRecordNumber);
+}
+
 void findAccount(Door& door, DoorState& state) {
     DoorSettings& s = state.settings;
-    try {
-        state.accountFile = std::make_unique<platform::TextReader>("tolvex.dat");
-    } catch (const platform::Failure&) {
+    if (!vantry::attempt(door, [&] { state.accountFile = std::make_unique<platform::TextReader>("tolvex.dat"); })) {
         stopForSetup(door, "No account file tolvex.dat Please talk to sysop");
     }
+    platform::TextReader& file = *state.accountFile;
     // Names are compared without the blanks around them: some BBSes pad the
     // name they write.
     const std::string caller = vantry::trimmed(upperCased(door.session.userName));
-    while (state.accountFile->readItem(s.accountName)) {
-        if (!state.accountFile->readItem(s.accountNodeText)) {
+    std::optional<std::string> nextName;
+    while (nextName || file.readItem(s.accountName)) {
+        if (nextName) s.accountName = *std::exchange(nextName, std::nullopt);
+        if (!file.readItem(s.accountNodeText)) {
             // Blank lines at the end are no record; a name without its number is.
             if (s.accountName.empty()) break;
             stopForSetup(door, "The account file tolvex.dat is incomplete Please talk to sysop");
         }
-        if (vantry::trimmed(upperCased(s.accountName)) == caller) {
+        bool boundElsewhere = false;
+        if (std::string third; file.lineGoesOn() && file.readItem(third) && !third.empty()) {
+            if (isNumberItem(third)) {
+                boundElsewhere = !recordNumberMatches(door, third);
+            } else {
+                nextName = third;
+            }
+        }
+        if (vantry::trimmed(upperCased(s.accountName)) == caller && !boundElsewhere) {
             s.accountFound = 2;
             return;
         }
@@ -124,7 +156,7 @@ void start(Door& door, DoorState& state) {
     s.inactivityTimeout = 240;
     vantry::startUp(door);
     checkpoint(door);
-    state.settings.portText = " " + std::to_string(s.comPort);
+    state.settings.portText = std::string(" ").append(std::to_string(s.comPort));
     state.localCommand = startedLocal(door);
     makeInDirectory(door);
     checkpoint(door);

@@ -28,6 +28,7 @@ constexpr milliseconds drawInterval{250};
 // it ends after quietLimit whatever comes.
 constexpr milliseconds quietGap{250};
 constexpr milliseconds quietLimit{1000};
+constexpr int maximumQuietRounds = 64;
 
 class Watch {
 public:
@@ -130,26 +131,21 @@ void watchDriver(vantry::Door& door, platform::RunningProgram& driver, const std
 void waitForQuietLine(vantry::Door& door) {
     platform::Line& line = door.os.line;
     if (!line.isOpen()) return;
-    const milliseconds start = door.os.clock.monotonic();
-    milliseconds lastByte = start;
     platform::Console& console = door.os.console;
-    for (;;) {
+    const milliseconds start = door.os.clock.monotonic();
+    // Quiet is a whole gap without a byte; a caller that never stops sending
+    // is read no longer than the limit (or so many rounds, should the clock
+    // stand still).
+    for (int round = 0; round < maximumQuietRounds; ++round) {
         // Keys typed meanwhile wait for the input engine; left where they
         // are, they would end every wait at once.
         for (std::string key = console.readTypedKey(); !key.empty(); key = console.readTypedKey()) {
             console.putBack(std::move(key));
         }
-        // A caller that never stops sending is read no longer than the limit.
-        bool arrived = false;
-        for (int taken = 0; taken < 4096 && line.inputWaiting(); ++taken) {
-            line.readByte();
-            arrived = true;
-        }
-        const milliseconds now = door.os.clock.monotonic();
-        if (arrived) lastByte = now;
-        const milliseconds left = std::min(lastByte + quietGap, start + quietLimit) - now;
-        if (left <= milliseconds{0} || line.noCarrier()) return;
-        if (!arrived) door.os.waiter.waitForInput(left);
+        for (int taken = 0; taken < 4096 && line.inputWaiting(); ++taken) line.readByte();
+        if (door.os.clock.monotonic() - start >= quietLimit || line.noCarrier()) return;
+        door.os.waiter.waitForInput(std::min(quietGap, start + quietLimit - door.os.clock.monotonic()));
+        if (!line.inputWaiting()) return;
     }
 }
 

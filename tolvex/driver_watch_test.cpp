@@ -38,7 +38,7 @@ protected:
     DriverRun run(const Script& script) {
         fake.runner.script = [script](const std::vector<std::string>&) { return script; };
         startedAt = fake.clock.milliseconds();
-        return runDriver(door, "DSZ port  1 rz in");
+        return runDriver(door, {"DSZ", "port", "1", "rz", "in"});
     }
     int64_t elapsed() const { return fake.clock.milliseconds() - startedAt; }
     bool aborted() const { return fake.line.sent.find(zmodemAbort) != std::string::npos; }
@@ -134,7 +134,7 @@ TEST_F(DriverWatchTest, TheStatusRowsFollowTheProgressAFewTimesASecond) {
     busy.messages.push_back({9'995, "rz: caught it\n"});
     fake.runner.script = [&](const std::vector<std::string>&) { return busy; };
     const size_t writtenBefore = fake.terminal.written.size();
-    runDriver(door, "DSZ port  1 rz in");
+    runDriver(door, {"DSZ", "port", "1", "rz", "in"});
     const std::string written = fake.terminal.written.substr(writtenBefore);
     size_t draws = 0;
     for (size_t at = written.find("Rate:"); at != std::string::npos; at = written.find("Rate:", at + 1)) ++draws;

@@ -1,16 +1,18 @@
 #include "tolvex/exchange.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 #include "dropfiles/common.h"
-#include "platform/failure.h"
 #include "platform/paths.h"
 #include "tolvex/door_message.h"
-#include "tolvex/matching_files.h"
 #include "tolvex/protocol_driver.h"
+#include "vantry/text.h"
+#include "vantry/trap.h"
 
 namespace tolvex {
 
@@ -23,19 +25,69 @@ std::string nodeHex(int16_t nodeNumber) {
     return hex.size() == 1 ? "0" + hex : hex;
 }
 
-std::string receiveCommandLine(const DoorSettings& settings) { return "DSZ port " + settings.portText + " rz in"; }
+std::vector<std::string> receiveCommand(const DoorSettings& settings) {
+    return {"DSZ", "port", vantry::trimmed(settings.portText), "rz", "in"};
+}
+
+std::string outboundFolder(const DoorSettings& settings) {
+    const std::string& folder = settings.outboundDir;
+    if (folder.empty() || folder.back() == '\\' || folder.back() == '/') return folder;
+    return folder + "\\";
+}
 
 std::string outboundPattern(const DoorSettings& settings, int16_t nodeNumber) {
-    return settings.outboundDir + settings.networkId + "b01" + nodeHex(nodeNumber) + ".*";
+    return outboundFolder(settings) + settings.networkId + "b01" + nodeHex(nodeNumber) + ".*";
 }
 
-std::string nodeListPath(const DoorSettings& settings) {
-    return settings.outboundDir + "Tvnodes." + settings.networkId;
+std::string nodeListPath(const DoorSettings& settings) { return outboundFolder(settings) + "Tvnodes." + settings.networkId; }
+
+namespace {
+
+bool isRegularFile(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
 }
 
-std::string sendCommandLine(const DoorSettings& settings, int16_t nodeNumber) {
-    return "dsz port " + settings.portText + " sz " + outboundPattern(settings, nodeNumber) + " " +
-           nodeListPath(settings);
+std::string lowerCased(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> outboundFiles(const DoorSettings& settings, int16_t nodeNumber) {
+    std::string folder = platform::resolvePath(outboundFolder(settings));
+    if (folder.empty()) folder = "./";
+    const std::string base = lowerCased(settings.networkId + "b01" + nodeHex(nodeNumber));
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        const std::string lower = lowerCased(name);
+        // As on DOS, NAME.* also names NAME without an extension.
+        const bool ours = lower == base || (lower.size() > base.size() && lower.compare(0, base.size(), base) == 0 &&
+                                            lower[base.size()] == '.');
+        if (ours && entry.is_regular_file(ec)) found.push_back(folder + name);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::vector<std::string> sendCommand(const DoorSettings& settings, int16_t nodeNumber) {
+    std::vector<std::string> words = {"dsz", "port", vantry::trimmed(settings.portText), "sz"};
+    if (settings.networkId.find_first_of("*?") == std::string::npos) {
+        words.push_back(outboundPattern(settings, nodeNumber));
+        words.push_back(nodeListPath(settings));
+        return words;
+    }
+    // A * or ? of the network id is part of the names, and no pattern could
+    // tell a driver so: the door names the files itself, and the node list
+    // only when it is there, as a driver takes a name that is a file as that
+    // file.
+    for (const std::string& file : outboundFiles(settings, nodeNumber)) words.push_back(file);
+    const std::string nodeList = platform::resolvePath(nodeListPath(settings));
+    if (isRegularFile(nodeList)) words.push_back(nodeList);
+    return words;
 }
 
 namespace {
@@ -47,10 +99,12 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 // The door's own "del" of the node's outbound files: only those the driver
 // confirms as sent; without a log, all of them only after a clean exit. The
-// node list is never one of them.
-void deleteSentOutboundFiles(const std::string& pattern, const std::string& nodeList, const DriverRun& run) {
+// node list is never one of them. The files sent that stay behind.
+std::vector<std::string> deleteSentOutboundFiles(const std::vector<std::string>& outbound,
+                                                 const std::string& nodeList, const DriverRun& run) {
     const std::string nodeListFile = platform::resolvePath(nodeList);
-    for (const std::string& file : filesMatching(pattern)) {
+    std::vector<std::string> kept;
+    for (const std::string& file : outbound) {
         if (sameFile(file, nodeListFile)) continue;
         bool sent = false;
         if (run.log) {
@@ -61,8 +115,9 @@ void deleteSentOutboundFiles(const std::string& pattern, const std::string& node
             sent = run.exitStatus == 0;
         }
         std::error_code ec;
-        if (sent) fs::remove(file, ec);
+        if (sent && !fs::remove(file, ec) && ec) kept.push_back(file);
     }
+    return kept;
 }
 
 }  // namespace
@@ -70,7 +125,7 @@ void deleteSentOutboundFiles(const std::string& pattern, const std::string& node
 bool ensureInDirectory() {
     std::error_code ec;
     if (fs::is_directory(platform::resolvePath("IN"), ec)) return true;
-    return fs::create_directory("in", ec) || fs::is_directory("in", ec);
+    return fs::create_directory("IN", ec) || fs::is_directory("IN", ec);
 }
 
 void receiveBatch(vantry::Door& door, const DoorSettings& settings) {
@@ -80,25 +135,30 @@ void receiveBatch(vantry::Door& door, const DoorSettings& settings) {
     }
     showDoorMessage(door, "");
     showDoorMessage(door, "Send Now!!!!");
-    runDriver(door, receiveCommandLine(settings));
+    runDriver(door, receiveCommand(settings));
 }
 
 bool loadNodeNumber(vantry::Door& door, const DoorSettings& settings) {
     // A number beyond 16 bits is nobody's node: refused, not reported as a
     // failure of the session.
-    try {
-        if (!vantry::startsWithNumber(settings.accountNodeText)) return false;
-        door.session.nodeNumber = vantry::numberToInt16(settings.accountNodeText);
-    } catch (const platform::Failure&) {
-        return false;
-    }
-    return true;
+    bool number = false;
+    const bool read = vantry::attempt(door, [&] {
+        number = vantry::startsWithNumber(settings.accountNodeText);
+        if (number) door.session.nodeNumber = vantry::numberToInt16(settings.accountNodeText);
+    });
+    return read && number;
 }
 
-void sendBatch(vantry::Door& door, const DoorSettings& settings) {
+SendResult sendBatch(vantry::Door& door, const DoorSettings& settings) {
     const int16_t node = door.session.nodeNumber;
-    const DriverRun run = runDriver(door, sendCommandLine(settings, node));
-    deleteSentOutboundFiles(outboundPattern(settings, node), nodeListPath(settings), run);
+    const DriverRun run = runDriver(door, sendCommand(settings, node));
+    SendResult result;
+    result.sentButKept = deleteSentOutboundFiles(outboundFiles(settings, node), nodeListPath(settings), run);
+    // The sysop's to mend; the caller is not told the BBS's paths.
+    for (const std::string& file : result.sentButKept) {
+        door.os.console.print("Sent, but cannot be deleted: " + vantry::withVisibleControls(file) + "\r\n");
+    }
+    return result;
 }
 
 }  // namespace tolvex

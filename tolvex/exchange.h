@@ -3,6 +3,7 @@
 // the node's waiting files and the node list out.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "vantry/door.h"
 
@@ -20,11 +21,20 @@ struct DoorSettings {
 
 std::string nodeHex(int16_t nodeNumber);
 
-// The driver's command lines, as the door forms them.
-std::string receiveCommandLine(const DoorSettings& settings);
+// The driver's command lines, as the door forms them, word by word: a blank
+// in the network id or the outbound folder stays inside its word.
+std::vector<std::string> receiveCommand(const DoorSettings& settings);
+std::vector<std::string> sendCommand(const DoorSettings& settings, int16_t nodeNumber);
+
+// outboundDir as a folder: with its trailing separator, also where the
+// sysop wrote none.
+std::string outboundFolder(const DoorSettings& settings);
 std::string outboundPattern(const DoorSettings& settings, int16_t nodeNumber);
 std::string nodeListPath(const DoorSettings& settings);
-std::string sendCommandLine(const DoorSettings& settings, int16_t nodeNumber);
+// The node's outbound files by their Linux paths, in name order: the
+// folder, the network id and the node taken literally (a * or ? there
+// matches only itself), any extension, letter case ignored.
+std::vector<std::string> outboundFiles(const DoorSettings& settings, int16_t nodeNumber);
 
 // IN (and in: on this system one folder, found whatever its letter case)
 // exists afterwards; false when it could not be made.
@@ -35,8 +45,16 @@ void receiveBatch(vantry::Door& door, const DoorSettings& settings);
 // with nodeNumber untouched, when the text holds no number or one that does
 // not fit 16 bits: no node's files may be sent on a guess.
 bool loadNodeNumber(vantry::Door& door, const DoorSettings& settings);
+// What became of the node's outbound files.
+struct SendResult {
+    // Files the driver confirmed as sent that could not be deleted (the
+    // door's user may not delete in the outbound folder): they are offered
+    // again at the next call. Each is named on the console.
+    std::vector<std::string> sentButKept;
+};
+
 // Sends the node's outbound files and the node list, then deletes those
 // outbound files that went across.
-void sendBatch(vantry::Door& door, const DoorSettings& settings);
+SendResult sendBatch(vantry::Door& door, const DoorSettings& settings);
 
 }  // namespace tolvex

@@ -10,15 +10,27 @@
 #include "vantry/error_report.h"
 #include "vantry/standard_stream_line.h"
 
+namespace {
+
+// One door session on the real platform, which is gone again when it returns.
+int runSession(const std::string& commandLine) {
+    auto real = platform::RealPlatform::create(vantry::lineOnStandardStreams(commandLine));
+    vantry::Door door(real->services());
+    door.commandLine = commandLine;
+    return vantry::runEntry(door, [&] { tolvex::runDoor(door); });
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     // Answered before anything is set up: no terminal mode, no file touched.
     if (const auto answer = tolvex::informationAnswer({argv + 1, argv + argc}, TOLVEX_BUILD_VERSION)) {
         std::fputs(answer->c_str(), stdout);
         return 0;
     }
-    const std::string commandLine = platform::commandLine(argc, argv);
-    auto real = platform::RealPlatform::create(vantry::lineOnStandardStreams(commandLine));
-    vantry::Door door(real->services());
-    door.commandLine = commandLine;
-    return vantry::runEntry(door, [&] { tolvex::runDoor(door); });
+    const int exitCode = runSession(platform::commandLine(argc, argv));
+    // The bare name typed at a shell prompt: its error screen is gone with
+    // the terminal's own mode back, and this line says where to look.
+    if (argc <= 1) std::fputs(tolvex::helpHint, stderr);
+    return exitCode;
 }

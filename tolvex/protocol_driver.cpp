@@ -5,11 +5,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <system_error>
 
 #include "platform/paths.h"
 #include "tolvex/driver_watch.h"
+#include "tolvex/private_folder.h"
 
 namespace tolvex {
 
@@ -27,36 +27,31 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
     return true;
 }
 
+constexpr const char* logFolderPrefix = "tolvex-dszlog-";
+
+// The temporary folder, rid of the log folders that killed runs left.
+std::string sweptTemporaryFolder() {
+    std::error_code ec;
+    const std::string folder = fs::temp_directory_path(ec).string();
+    sweepAbandoned(folder, logFolderPrefix);
+    return folder;
+}
+
 // DSZLOG for one run: a private folder of this process, so that no other node
-// and no earlier run can leave lines in it. The previous DSZLOG comes back
-// afterwards.
+// and no earlier run can leave lines in it. It goes into the driver's
+// environment only; the door's own stays as the BBS set it.
 class FreshTransferLog {
 public:
-    explicit FreshTransferLog(int16_t nodeNumber) {
-        if (const char* old = std::getenv("DSZLOG")) previous_ = old;
-        std::error_code ec;
-        std::string folder =
-            (fs::temp_directory_path(ec) / ("tolvex-node" + std::to_string(nodeNumber) + "-XXXXXX")).string();
-        if (mkdtemp(folder.data()) != nullptr) {
-            folder_ = folder;
-            path_ = folder + "/DSZLOG.TXT";
-            setenv("DSZLOG", path_.c_str(), 1);
-        } else {
-            // Without a log of our own, a stale one must not speak for this run.
-            unsetenv("DSZLOG");
-        }
-    }
-    ~FreshTransferLog() {
-        if (previous_) {
-            setenv("DSZLOG", previous_->c_str(), 1);
-        } else {
-            unsetenv("DSZLOG");
-        }
-        std::error_code ec;
-        if (!folder_.empty()) fs::remove_all(folder_, ec);
+    FreshTransferLog() : folder_(sweptTemporaryFolder(), logFolderPrefix) {
+        if (folder_.made()) path_ = folder_.path() + "/DSZLOG.TXT";
     }
     FreshTransferLog(const FreshTransferLog&) = delete;
     FreshTransferLog& operator=(const FreshTransferLog&) = delete;
+
+    // Without a log of our own, a stale one must not speak for this run.
+    platform::EnvironmentChanges driverEnvironment() const {
+        return {{"DSZLOG", path_.empty() ? std::nullopt : std::optional<std::string>(path_)}};
+    }
 
     std::optional<std::vector<TransferLogEntry>> read() const {
         if (path_.empty()) return std::nullopt;
@@ -64,8 +59,7 @@ public:
     }
 
 private:
-    std::optional<std::string> previous_;
-    std::string folder_;
+    PrivateFolder folder_;
     std::string path_;
 };
 
@@ -79,11 +73,10 @@ std::string driverProgram() {
     return (self.parent_path() / "dsz").string();
 }
 
-std::vector<std::string> driverArguments(const std::string& commandLine) {
-    std::istringstream words(commandLine);
+std::vector<std::string> driverArguments(const std::vector<std::string>& command) {
     std::vector<std::string> argv;
     bool filesFollow = false;
-    for (std::string word; words >> word;) {
+    for (const std::string& word : command) {
         if (argv.empty()) {
             argv.push_back(driverProgram());
         } else if (filesFollow) {
@@ -109,16 +102,18 @@ std::string transferAction(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-DriverRun runDriver(vantry::Door& door, const std::string& commandLine) {
-    const std::vector<std::string> argv = driverArguments(commandLine);
-    FreshTransferLog log(door.session.nodeNumber);
+DriverRun runDriver(vantry::Door& door, const std::vector<std::string>& command) {
+    const std::vector<std::string> argv = driverArguments(command);
+    FreshTransferLog log;
     platform::Line& line = door.os.line;
     const int lineFd = line.beginChildUse();
     DriverRun result;
-    watchDriver(door, *door.os.runner.start(argv, lineFd), transferAction(argv), result);
+    watchDriver(door, *door.os.runner.start(argv, lineFd, log.driverEnvironment()), transferAction(argv), result);
     line.endChildUse();
     if (result.stoppedBy != DriverStop::none) line.sendText(zmodemAbort);
     waitForQuietLine(door);
+    // What the caller sent before the transfer has no meaning after it.
+    door.cursorReports.forget();
     result.log = log.read();
     return result;
 }

@@ -17,7 +17,7 @@ inline constexpr int16_t fossilPresent = 6484;  // the FOSSIL driver's answer, h
 void openCallerPort(Door& door);
 // telnetLine, unless VANTRY_TELNET says otherwise: "1" for a BBS that hands
 // over a telnet connection with another drop file, "0" for a raw socket
-// that a DOOR32.SYS calls telnet.
+// that a DOOR32.SYS hands over.
 bool lineSpeaksTelnet(const Session& s);
 bool fossilMissing(const Session& s);
 // "Fossil driver not initialized!" on both sides, 5 seconds, then "Y".

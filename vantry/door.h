@@ -6,9 +6,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/services.h"
 #include "platform/text_file.h"
+#include "vantry/cursor_reports.h"
+#include "vantry/session_clock.h"
 #include "vantry/session.h"
 
 namespace vantry {
@@ -27,10 +30,12 @@ struct TrapState {
 };
 
 struct Door {
-    explicit Door(platform::Services& services) : os(services) {}
+    explicit Door(platform::Services& services) : os(services), clock(services.clock) {}
 
     Session session;
     platform::Services& os;
+    // Started with the door; what the door measures runs on it.
+    SessionClock clock;
 
     // The command line as the platform gives it: the arguments joined by
     // blanks, leading blanks removed, upper-cased.
@@ -43,6 +48,12 @@ struct Door {
     // field: the door never changes them, so they go back as the BBS wrote
     // them.
     std::map<size_t, std::string> linesKeptAsRead;
+    // The drop file's path as the existence test that every reader makes
+    // first found it on disk, beside the path it was asked for: reading the
+    // file then needs no second search.
+    std::pair<std::string, std::string> dropFileFound;
+    // The caller's bytes with its terminal's cursor reports taken out.
+    CursorReports cursorReports;
     TrapState trap;
 };
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/failure.h"
-#include "platform/paths.h"
 #include "platform/text_file.h"
 #include "vantry/error_banner.h"
 #include "vantry/signed_number.h"
@@ -44,18 +43,11 @@ bool readingStartFiles(int16_t location) {
     }
 }
 
-int64_t millisecondsOf(const platform::LocalTime& t) {
-    using namespace std::chrono;
-    const sys_days day{year{t.year} / t.month / t.day};
-    return duration_cast<milliseconds>(day.time_since_epoch()).count() +
-           ((t.hour * 60 + t.minute) * 60 + t.second) * 1000LL + t.millisecond;
-}
-
 // Waits in the kernel until the time is up or the sysop presses a key.
 void waitForLocalKey(Door& door, int seconds) {
     platform::Clock& clock = door.os.clock;
-    const int64_t until = millisecondsOf(clock.now()) + seconds * 1000LL;
-    for (int64_t now = millisecondsOf(clock.now()); now < until; now = millisecondsOf(clock.now())) {
+    const int64_t until = clock.monotonic().count() + seconds * 1000LL;
+    for (int64_t now = clock.monotonic().count(); now < until; now = clock.monotonic().count()) {
         if (!door.os.console.readKey().empty()) return;
         door.os.waiter.waitForInput(std::chrono::milliseconds(until - now));
     }
@@ -100,13 +92,15 @@ void reportError(Door& door, int16_t errorCode, int16_t location) {
     } catch (const platform::Failure&) {
     }
     try {
-        platform::appendLocked(platform::resolvePath("VANTRY.ERR"), logLine(door, errorCode, location));
+        platform::appendLocked("VANTRY.ERR", logLine(door, errorCode, location));
     } catch (const platform::Failure&) {
     }
     // The BBS takes the line back with the caller still on it: the port is
     // released with its settings restored, and closing never hangs up.
     if (door.os.line.isOpen()) door.os.line.closePort();
-    throw ProcessEnd{0};
+    // Exit code 0, unless a logoff had stored its code already: the BBS
+    // gets the last code stored however the process ends.
+    throw ProcessEnd{door.os.dos.storedExitCode()};
 }
 
 namespace {

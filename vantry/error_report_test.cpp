@@ -13,6 +13,7 @@
 #include "platform/failure.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/scratch_directory.h"
+#include "vantry/session_end.h"
 #include "vantry/trap.h"
 
 namespace vantry {
@@ -59,9 +60,31 @@ TEST(ErrorTextTest, KnownCodesHaveTheirTextsAndAllOthersAreUndefined) {
 }
 
 TEST_F(ErrorReportTest, TrappedFailureIsLoggedWithItsCodeAndLocationAndEndsWithExitCodeZero) {
-    fake.dos.storeExitCode(62);  // a logoff had already begun
     EXPECT_EQ(failInFramework(53, 10), 0);
     EXPECT_EQ(directory.read("VANTRY.ERR"), logLineFor(" 53  in Line 10"));
+}
+
+// The BBS gets the last code stored (a logoff's), whichever way the process
+// ends after it: the orderly end, a trapped failure or one that escaped.
+TEST(ProcessEndTest, EveryWayOutCarriesTheLastStoredCodeToTheEntry) {
+    ScratchDirectory directory;
+    const std::vector<std::pair<const char*, std::function<void(Door&)>>> waysOut = {
+        {"terminate", [](Door& door) { terminate(door); }},
+        {"reportError", [](Door& door) { reportError(door, 53, 10); }},
+        {"escaped failure", [](Door&) { throw platform::Failure{61}; }},
+    };
+    const struct {
+        std::vector<uint8_t> stored;
+        int exitCode;
+    } cases[] = {{{}, 0}, {{62}, 62}, {{1, 62}, 62}, {{62, 1}, 1}};
+    for (const auto& [way, end] : waysOut) {
+        for (const auto& c : cases) {
+            platform::FakePlatform fake;
+            Door door(fake.services);
+            for (uint8_t code : c.stored) fake.dos.storeExitCode(code);
+            EXPECT_EQ(runEntry(door, [&] { end(door); }), c.exitCode) << way << " after " << c.stored.size();
+        }
+    }
 }
 
 TEST_F(ErrorReportTest, ScreenShowsLargeErrorAndTheTextAboveAborting) {
@@ -138,6 +161,27 @@ TEST_F(ErrorReportTest, InnermostTrapClaimsTheFailureWithItsOwnGroupsLocation) {
     });
     EXPECT_EQ(directory.read("VANTRY.ERR"), logLineFor(" 62  in Line 30"));
     EXPECT_EQ(door.session.localMode, 1);
+}
+
+// A failure the door handles itself passes the traps on its way to the
+// handler; none of them may keep it, or the next real failure would be
+// reported at the handled one's location.
+TEST_F(ErrorReportTest, AFailureTheDoorHandlesLeavesNoTrapClaimed) {
+    runEntry(door, [&] {
+        const bool done = attempt(door, [&] {
+            Trap reader(door, TrapGroup::dropReader);
+            reader.at(40);
+            fail(62);
+        });
+        EXPECT_FALSE(done);
+        EXPECT_FALSE(door.trap.claimed);
+        EXPECT_TRUE(attempt(door, [] {}));
+        Trap framework(door, TrapGroup::framework);
+        framework.at(1205);
+        fail(53);
+    });
+    EXPECT_EQ(directory.read("VANTRY.ERR"), logLineFor(" 53  in Line 1205"));
+    EXPECT_EQ(door.session.localMode, 0);  // not a failure reading the start files
 }
 
 TEST_F(ErrorReportTest, WaitsTwoSecondsUnlessTheSysopPressesAKey) {

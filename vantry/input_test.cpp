@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "vantry/cursor_reports.h"
 #include "vantry/remote_session_fixture.h"
 
 namespace vantry {
@@ -61,7 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
                       CharacterCase{"ControlCharactersAndCallerEscapeAreIgnored", 0, std::string("a\x01\x1b\0b", 5),
                                     "", "ab"},
                       CharacterCase{"LocalKeyWinsOverReceivedByteInOnePass", 0, "r", "L", "L"},
-                      CharacterCase{"LocalKeyAbove127SpoilsThePassForBoth", 0, "r", "\xc3\xa9", ""}),
+                      CharacterCase{"LocalKeyAbove127SpoilsThePassForBoth", 0, "r", "\xc3\xa9", ""},
+                      CharacterCase{"CursorReportIsNoKey", 0, "a\x1b[24;80Rb", "", "ab"},
+                      CharacterCase{"ReportsBackToBackAreNoKeys", 0, "\x1b[1;1R\x1b\x1b[2;2Rz", "", "z"},
+                      CharacterCase{"EscapeSequenceThatIsNoReportIsTypedAsBefore", 0, "a\x1b[Ab", "", "a[Ab"},
+                      CharacterCase{"ReportWithoutItsColumnIsTyped", 0, "\x1b[5R", "", "[5R"},
+                      CharacterCase{"ReportWithTooManyDigitsIsTyped", 0, "\x1b[123456;1R", "", "[123456;1R"}),
     [](const ::testing::TestParamInfo<CharacterCase>& info) { return std::string(info.param.name); });
 
 TEST_F(InputTest, FullEntryRingsTheCallersBellAndDropsTheCharacter) {
@@ -189,6 +197,43 @@ TEST_F(InputTest, TimeOutZeroWaitsForeverAndANegativeOneCountsAsPositive) {
     EXPECT_EQ(secondOfDay() - start, 6);
 }
 
+// A cursor report that comes late, whole or in pieces, does not stop a
+// countdown: the wait runs out as if nothing came.
+TEST_F(InputTest, ALateCursorReportDoesNotStopACountdown) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, int64_t>> pieces;  // bytes, ms after the start
+    } cases[] = {
+        {"whole", {{"\x1b[12;1R", 1000}}},
+        {"split over two reads", {{"\x1b[1", 1000}, {"2;4", 1400}, {"0R", 1900}}},
+        {"two of them", {{"\x1b[12;1R\x1b[13", 500}, {";1R", 1200}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [bytes, at] : c.pieces) fake.line.arrive(bytes, at);
+        ReadCall countdown;
+        countdown.maxLength = 1;
+        countdown.timeoutSeconds = 3;
+        countdown.echoTyped = 0;
+        EXPECT_EQ(read(countdown), "-1");
+        EXPECT_FALSE(fake.line.inputWaiting());
+    }
+}
+
+// The start of a report whose rest never comes is what the caller typed:
+// it goes on as keys once it has waited its moment.
+TEST_F(InputTest, TheStartOfAReportWhoseRestNeverComesIsTyped) {
+    fake.line.arrive("\x1b[12");
+    fake.line.arrive("\r", 5000);
+    const int64_t start = fake.clock.milliseconds();
+    ReadCall countdown;
+    countdown.maxLength = 1;
+    countdown.timeoutSeconds = 3;
+    EXPECT_EQ(read(countdown), "[");
+    EXPECT_EQ(fake.clock.milliseconds() - start, CursorReports::holdLimitMs);
+    EXPECT_EQ(read(), "12");
+}
+
 TEST_F(InputTest, TimeOutAcrossMidnight) {
     fake.clock.set({2026, 12, 20, 23, 59, 58, 0});
     fake.line.arrive("late\r", 60 * 1000);  // what a wait that never times out would get
@@ -197,6 +242,20 @@ TEST_F(InputTest, TimeOutAcrossMidnight) {
     EXPECT_EQ(read(c), "-1");
     EXPECT_EQ(fake.clock.now().day, 21);
     EXPECT_EQ(secondOfDay(), 4);
+}
+
+// A countdown lasts its seconds through a change of the clocks, either way.
+TEST_F(InputTest, TimeOutLastsItsSecondsThroughAChangeOfTheClocks) {
+    const int64_t hour = 3'600'000;
+    for (const int64_t step : {-hour, hour, hour / -3600, 24 * hour, 1000 - 24 * hour}) {
+        fake.line.sent.clear();
+        const int64_t start = fake.clock.milliseconds();
+        fake.clock.stepTimeOfDay(std::chrono::milliseconds(step), 1500);
+        readInput(door, 1, 3, 0, 0, 1, "Wait", 15, 0, 0, 2, 0);
+        EXPECT_EQ(s.inputResult, "-1") << step;
+        EXPECT_EQ(fake.clock.milliseconds() - start, 4000) << step;  // 4 whole seconds
+        EXPECT_EQ(fake.line.sent, "Wait") << step;
+    }
 }
 
 TEST_F(InputTest, InactivityAcrossMidnightEndsTheSession) {
@@ -225,6 +284,17 @@ TEST_F(InputTest, EntryOnAThirtiethSecondRefreshesAtOnce) {
     fake.line.arrive("\r");
     read();
     EXPECT_EQ(statusLineDraws(), 1);
+}
+
+// A change of the clocks wakes the waiting door, and the status line shows
+// the new time of day without waiting for its next refresh.
+TEST_F(InputTest, TheStatusLineFollowsAChangeOfTheClocksAtOnce) {
+    fake.clock.stepTimeOfDay(std::chrono::minutes(17), 10 * 1000);  // 10:00:15 becomes 10:17:15
+    fake.line.arrive("x\r", 20 * 1000);
+    EXPECT_EQ(read(), "x");
+    EXPECT_EQ(statusLineDraws(), 1);
+    EXPECT_EQ(fake.console.rowText(25).substr(74, 5), "10:17");
+    EXPECT_EQ(fake.line.sent, "x\r\n");  // the caller's screen is not the status line's
 }
 
 TEST_F(InputTest, ALongWaitIsAHandfulOfKernelWaits) {

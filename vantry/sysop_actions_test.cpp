@@ -6,15 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "display/colour_output.h"
 #include "platform/failure.h"
 #include "platform/screen_model.h"
 #include "vantry/framework_fixture_for_tests.h"
 #include "vantry/remote_session_fixture.h"
+#include "vantry/time_of_day.h"
 
 namespace vantry {
 namespace {
 
 const std::string f5 = "\x1b[15~";
+const std::string f9 = "\x1b[20~";
 const std::string f10 = "\x1b[21~";
 
 size_t count(const std::string& text, const std::string& part) {
@@ -69,6 +72,7 @@ struct ChatCase {
     int16_t localDisplay;
     std::string started;
     std::string ended;
+    int64_t clockChangeMs = 0;  // the time of day jumps by this much two minutes in
 };
 
 class ChatTest : public RemoteSessionTest, public ::testing::WithParamInterface<ChatCase> {};
@@ -76,6 +80,8 @@ class ChatTest : public RemoteSessionTest, public ::testing::WithParamInterface<
 TEST_P(ChatTest, AChatCostsTheCallerNothing) {
     const ChatCase& c = GetParam();
     fake.clock.set(c.start);
+    s.startMinute = sessionMinute(door);
+    fake.clock.stepTimeOfDay(std::chrono::milliseconds(c.clockChangeMs), 2 * 60 * 1000);
     s.localDisplay = c.localDisplay;
     s.inactivityTimeout = 30000;
     fake.terminal.type(f10, 100);
@@ -108,7 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
     SysopActions, ChatTest,
     ::testing::Values(ChatCase{"BeforeEleven", {2026, 12, 20, 10, 58, 0, 0}, -1, "10:58", "11:03"},
                       ChatCase{"AcrossMidnight", {2026, 12, 20, 23, 58, 0, 0}, -1, "23:58", "00:03"},
-                      ChatCase{"WithTheDisplayOff", {2026, 12, 20, 10, 58, 0, 0}, 0, "10:58", "11:03"}),
+                      ChatCase{"WithTheDisplayOff", {2026, 12, 20, 10, 58, 0, 0}, 0, "10:58", "11:03"},
+                      // The times shown follow the wall clock, the refund the
+                      // minutes the chat lasted.
+                      ChatCase{"ClocksGoBack", {2026, 10, 25, 2, 58, 0, 0}, -1, "02:58", "02:03", -3'600'000},
+                      ChatCase{"ClocksGoForward", {2026, 3, 29, 1, 58, 0, 0}, -1, "01:58", "03:03", 3'600'000},
+                      ChatCase{"DateSetBackADay", {2026, 12, 20, 10, 58, 0, 0}, -1, "10:58", "11:03", -86'400'000}),
     [](const ::testing::TestParamInfo<ChatCase>& info) { return std::string(info.param.name); });
 
 using ChatScreenTest = RemoteSessionTest;
@@ -152,6 +163,25 @@ TEST_F(ChatScreenTest, AfterAChatWithTheDisplayOffTheLocalScreenIsBlank) {
     fake.line.arrive("x", 3000);
     EXPECT_EQ(read(ReadCall{1, 0, 1, "", 0, 0, 0}), "x");
     for (int row = 1; row <= 23; ++row) EXPECT_EQ(fake.console.rowText(row), std::string(80, ' ')) << row;
+}
+
+// The caller gets back the screen it had before the chat, also when the
+// sysop had turned the local display off, and the sysop's screen is blank
+// again afterwards.
+TEST_F(ChatScreenTest, AChatWithTheDisplayOffRepaintsTheCallersRealScreen) {
+    colourOutput(door, "Pick a file area", 14, 0, 0, 0, 5, 3, 0, 0, 0, 0);
+    fake.terminal.type(f9);
+    fake.terminal.type(f10, 100);
+    fake.terminal.type("\x1b", 1000);
+    fake.line.arrive("\r", 2000);  // the continue prompt
+    fake.line.arrive("x", 3000);
+    EXPECT_EQ(read(ReadCall{1, 0, 1, "", 0, 0, 0}), "x");
+    EXPECT_EQ(s.localDisplay, 0);
+    const size_t ended = fake.line.sent.find("Sysop CHAT ended at ");
+    ASSERT_NE(ended, std::string::npos);
+    EXPECT_NE(fake.line.sent.find("Pick a file area", ended), std::string::npos) << fake.line.sent.substr(ended);
+    const size_t shownAt = fake.terminal.written.find("Pick a file area");
+    EXPECT_EQ(fake.terminal.written.find("Pick a file area", shownAt + 1), std::string::npos);  // shown once, before F9
 }
 
 // A caller with an ANSI terminal, waiting at a prompt on row 5 after typing
@@ -236,6 +266,29 @@ TEST_F(ShellWaitTest, TheShellHasTheConsoleInItsOwnModeWhileTheLineWaitsUntouche
 }
 
 using ChatWaitTest = InterruptedWaitTest;
+
+// The sysop's terminal sends UTF-8; in chat its letters beyond ASCII reach
+// both screens as their CP437 characters. Outside chat they stay ignored.
+TEST_F(ChatWaitTest, TheSysopsLettersBeyondAsciiReachBothScreensInChat) {
+    fake.terminal.type("\xc3\xa9", 50);  // at the prompt: ignored
+    fake.terminal.type(f10, 100);
+    fake.terminal.type("Gr\xc3\xbc\xc3\x9f \xe2\x82\xac\r", 1000);  // "Grüß €": no euro in CP437
+    fake.terminal.type("\x1b", 2000);
+    fake.line.arrive("\r", 3000);  // the continue prompt
+    fake.line.arrive("c\r", 4000);
+    EXPECT_EQ(waitAtThePrompt(), "abc");
+
+    const std::string chat = sentFrom("Sysop CHAT active at ");
+    EXPECT_NE(chat.find("\x81"), std::string::npos) << chat;  // ü
+    EXPECT_NE(chat.find("\xe1"), std::string::npos) << chat;  // ß
+    EXPECT_EQ(fake.line.sent.find("\x82"), std::string::npos);  // the é typed at the prompt
+    platform::ScreenModel sysop;
+    const std::string& written = fake.terminal.written;
+    sysop.feed(written.substr(0, written.find("Sysop CHAT ended at")));
+    const char letters[] = {'G', 'r', '\x81', '\xe1', ' '};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(sysop.cell(3, i + 1).character, uint8_t(letters[i])) << i;
+    EXPECT_EQ(sysop.cell(3, 6).character, ' ');
+}
 
 TEST_F(ChatWaitTest, BothSidesTypeInLightGreenWithWordWrapAndOnlyTheSysopsEscapeEnds) {
     const std::string words = "the quick brown fox the quick brown fox the quick brown fox the quick brown fox";

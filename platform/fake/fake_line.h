@@ -41,12 +41,13 @@ public:
     std::vector<std::string> actions; // "open 1 direct", "close", "dtr 0", "purge"...
     int16_t fossilAnswer = 6484;      // what openPort writes for the FOSSIL choice
     bool failOpen = false;            // openPort raises the device failure
+    bool network = false;             // a socket rather than a serial line
 
     void openPort(int16_t port, int16_t& statusOrIrq, int16_t, int16_t, int32_t, int16_t,
                   PortDriver driver) override {
         static const char* const driverNames[] = {" direct", " fossil", " inherited"};
         actions.push_back("open " + std::to_string(port) + driverNames[int(driver)] +
-                          (driver == PortDriver::inherited ? " " + std::to_string(statusOrIrq) : "") +
+                          (driver == PortDriver::inherited ? std::string(" ").append(std::to_string(statusOrIrq)) : "") +
                           (usesTelnet() ? " telnet" : ""));
         if (port == 0) return;
         if (failOpen) throw Failure{68};
@@ -77,6 +78,7 @@ public:
     }
     bool noCarrier() override { return open_ && hungUp(); }
     void setDtr(bool on) override { actions.push_back(on ? "dtr 1" : "dtr 0"); }
+    bool isNetworkConnection() const override { return open_ && network; }
     void sendText(std::string_view text) override {
         if (!open_) return;
         for (bool first = true; !hungUp() && clock_.milliseconds() < heldUntil_; first = false) {

@@ -107,6 +107,7 @@ public:
     explicit FakeRunner(FakeClock& clock) : clock_(clock) {}
 
     std::vector<std::vector<std::string>> commands;  // every command run
+    EnvironmentChanges environment;                 // what the last one got on top of the door's
     int shells = 0;
     int exitStatus = 0;
     std::function<int(const std::vector<std::string>&)> behaviour;  // optional: runs at the start, gives the status
@@ -114,8 +115,10 @@ public:
     std::function<void()> duringShell;  // optional: what the sysop does in the shell
     int stops = 0;                      // programs the door stopped before their end
 
-    std::unique_ptr<RunningProgram> start(const std::vector<std::string>& argv, int) override {
+    std::unique_ptr<RunningProgram> start(const std::vector<std::string>& argv, int,
+                                          const EnvironmentChanges& changes = {}) override {
         commands.push_back(argv);
+        environment = changes;
         FakeProgramScript what;
         if (script) {
             what = script(argv);
@@ -144,7 +147,9 @@ public:
         ++waits;
         const int64_t now = clock_.milliseconds();
         int64_t until = now + limit.count();
-        for (int64_t at : {line_.nextEventAt(), terminal_.nextEventAt()}) {
+        // A change of the time of day wakes the door as the real waiter's
+        // clock-change timer does.
+        for (int64_t at : {line_.nextEventAt(), terminal_.nextEventAt(), clock_.nextTimeOfDayStepAt()}) {
             if (at >= 0 && at < until) until = at;
         }
         if (until > now) clock_.setMilliseconds(until);
@@ -154,7 +159,7 @@ public:
         const int64_t now = clock_.milliseconds();
         int64_t until = now + limit.count();
         const auto* fake = dynamic_cast<const FakeRunningProgram*>(&program);
-        for (int64_t at : {fake ? fake->nextEventAt() : -1, terminal_.nextEventAt()}) {
+        for (int64_t at : {fake ? fake->nextEventAt() : -1, terminal_.nextEventAt(), clock_.nextTimeOfDayStepAt()}) {
             if (at >= 0 && at < until) until = at;
         }
         if (until > now) clock_.setMilliseconds(until);

@@ -26,10 +26,13 @@ long statusKb(pid_t pid, const std::string& field) {
 // Moves the clock of a door whose transfer stalled well past the stall
 // limit. The driver runs under the same clock and may tell the last of its
 // progress only once its own clock moves (lrzsz shows progress at
-// intervals), so the clock moves twice.
+// intervals), so the clock moves twice. A key with no meaning (F1) wakes the
+// door each time, as the kernel would not: its wait lasts until its next
+// check is due by the clock it read before the step.
 void stepPastTheStallLimit(CallerSession& session, const fs::path& clock) {
     for (const char* time : {"10:05:00", "10:10:00"}) {
         writeFile(clock, std::string("@2026-12-20 ") + time + "\n");
+        session.typeOnConsole("\x1bOP");
         session.serveUntil([] { return false; }, 2);
     }
 }

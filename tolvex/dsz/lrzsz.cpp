@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,9 +9,10 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <iterator>
 #include <string_view>
+#include <thread>
 
+#include "platform/program_start.h"
 #include "tolvex/dsz/progress.h"
 
 namespace dsz {
@@ -20,50 +20,32 @@ namespace dsz {
 namespace {
 
 // The lrzsz program under way, for the signal handler: a driver that is
-// told to end passes it on, so that nothing of it stays on the line.
+// told to end passes it on, so that nothing of it stays on the line, and
+// itself goes on to put what arrived whole in place and to write its log.
 volatile sig_atomic_t runningChild = 0;
+constexpr int endRequests[] = {SIGTERM, SIGHUP, SIGINT};
 
 void passOn(int signal) {
     if (runningChild > 0) kill(pid_t(runningChild), signal);
 }
 
-// While lrzsz runs, the door's (or the BBS's) request to end reaches it; dsz
-// itself goes on to put what arrived whole in place and to write its log.
-class SignalsPassedOn {
-public:
-    SignalsPassedOn() {
-        struct sigaction pass {};
-        pass.sa_handler = passOn;
-        sigemptyset(&pass.sa_mask);
-        for (size_t i = 0; i < std::size(signals_); ++i) sigaction(signals_[i], &pass, &old_[i]);
-    }
-    ~SignalsPassedOn() {
-        for (size_t i = 0; i < std::size(signals_); ++i) sigaction(signals_[i], &old_[i], nullptr);
-    }
-    // Held from before the fork until the child is known, so that none is
-    // lost in between; a held one is passed on once they are let through.
-    static void hold(bool held) {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int sig : signals_) sigaddset(&set, sig);
-        sigprocmask(held ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
-    }
-    SignalsPassedOn(const SignalsPassedOn&) = delete;
-    SignalsPassedOn& operator=(const SignalsPassedOn&) = delete;
+void passEndRequestsOn() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    struct sigaction pass {};
+    pass.sa_handler = passOn;
+    sigemptyset(&pass.sa_mask);
+    for (int sig : endRequests) sigaction(sig, &pass, nullptr);
+}
 
-private:
-    static constexpr int signals_[] = {SIGTERM, SIGHUP, SIGINT};
-    struct sigaction old_[std::size(signals_)] {};
-};
-
-int waitFor(pid_t child) {
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return 127;
-    }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return 127;
+// Held from before the start until the child is known, so that none is lost
+// in between; a held one is passed on once they are let through.
+void holdEndRequests(bool held) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : endRequests) sigaddset(&set, sig);
+    sigprocmask(held ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
 }
 
 // lrzsz's standard error, to its end.
@@ -88,39 +70,38 @@ void reportFrom(int messages) {
         report.sayWhenDue();
     }
     report.finish();
+    close(messages);
 }
+
+// Reads the standard error of the program under way.
+std::thread reporter;
 
 }  // namespace
 
-int runLrzsz(const std::vector<std::string>& argv, const std::string& workingFolder) {
+pid_t startLrzsz(const std::vector<std::string>& argv, const std::string& workingFolder, int input, int output) {
+    passEndRequestsOn();
     int messages[2];
-    if (pipe2(messages, O_CLOEXEC) != 0) return 127;
-    SignalsPassedOn whileItRuns;
-    SignalsPassedOn::hold(true);
-    const pid_t child = fork();
-    if (child < 0) {
-        SignalsPassedOn::hold(false);
-        close(messages[0]);
-        close(messages[1]);
-        return 127;
-    }
-    if (child == 0) {
-        for (int sig : {SIGPIPE, SIGTERM, SIGHUP, SIGINT}) std::signal(sig, SIG_DFL);
-        SignalsPassedOn::hold(false);
-        if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(127);
-        if (dup2(messages[1], STDERR_FILENO) < 0) _exit(127);
-        std::vector<char*> args;
-        for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    runningChild = child;
-    SignalsPassedOn::hold(false);
+    if (pipe2(messages, O_CLOEXEC) != 0) return -1;
+    platform::ProgramStart start{argv, {}, {}, workingFolder, {}};
+    if (input != STDIN_FILENO) start.descriptors.push_back({input, STDIN_FILENO});
+    if (output != STDOUT_FILENO) start.descriptors.push_back({output, STDOUT_FILENO});
+    start.descriptors.push_back({messages[1], STDERR_FILENO});
+    holdEndRequests(true);
+    const pid_t child = platform::startProgram(start).child;
+    runningChild = child > 0 ? child : 0;
+    holdEndRequests(false);
     close(messages[1]);
-    reportFrom(messages[0]);
-    close(messages[0]);
-    const int status = waitFor(child);
+    if (child < 0) {
+        close(messages[0]);
+        return -1;
+    }
+    reporter = std::thread(reportFrom, messages[0]);
+    return child;
+}
+
+int waitForLrzsz(pid_t child) {
+    const int status = child < 0 ? platform::cannotStartStatus : platform::waitForProgram(child);
+    if (reporter.joinable()) reporter.join();
     runningChild = 0;
     return status;
 }
@@ -156,12 +137,17 @@ bool lineHungUp() {
 
 void cancelTransfer() {
     const std::string abort = std::string(10, '\x18') + std::string(10, '\b');
-    for (size_t sent = 0; sent < abort.size();) {
-        const ssize_t n = write(STDOUT_FILENO, abort.data() + sent, abort.size() - sent);
+    writeAll(STDOUT_FILENO, abort.data(), abort.size());
+}
+
+bool writeAll(int fd, const char* bytes, size_t size) {
+    for (size_t sent = 0; sent < size;) {
+        const ssize_t n = write(fd, bytes + sent, size - sent);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n <= 0) return false;
         sent += size_t(n);
     }
+    return true;
 }
 
 }  // namespace dsz

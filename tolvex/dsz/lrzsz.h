@@ -1,6 +1,8 @@
 #pragma once
 // Running one of lrzsz's programs on the line (this program's own standard
 // input and output), and the line's state around it.
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,12 +15,18 @@ namespace dsz {
 // drop-file text, so that a name the caller chose cannot work a terminal.
 inline std::string shown(std::string_view name) { return vantry::withVisibleControls(name); }
 
-// Runs argv (found on PATH) in `workingFolder` (empty: here) and waits;
-// the exit status, 128 + signal when killed, 127 when it cannot start.
-// What the program says on its standard error goes on as progress lines and
-// filtered messages (tolvex/dsz/progress.h). A request to end (a
-// termination, hang-up or interrupt signal) is passed on to it.
-int runLrzsz(const std::vector<std::string>& argv, const std::string& workingFolder = "");
+// Starts argv (found on PATH) in `workingFolder` (empty: here) with `input`
+// and `output` as its standard input and output; -1 when it cannot start.
+// The child is made safely while other threads run (platform/program_start.h).
+// What it says on its standard error goes on as progress lines and filtered
+// messages (tolvex/dsz/progress.h) until it is waited for, and a request to
+// end this program (a termination, hang-up or interrupt signal) is passed
+// on to it. One runs at a time.
+pid_t startLrzsz(const std::vector<std::string>& argv, const std::string& workingFolder, int input, int output);
+
+// Waits for a started program: its exit status, 128 + signal when killed,
+// 127 when it could not start.
+int waitForLrzsz(pid_t child);
 
 // lrzsz fails at once on a non-blocking line, and a parent may have left the
 // shared descriptors so.
@@ -33,5 +41,8 @@ bool lineHungUp();
 // Sends ZMODEM's abort, ten CAN and ten backspaces, so that the caller's
 // side of a transfer stops rather than waiting on for an answer.
 void cancelTransfer();
+
+// Writes every byte unless the descriptor fails; false when it did.
+bool writeAll(int fd, const char* bytes, size_t size);
 
 }  // namespace dsz

@@ -2,6 +2,7 @@
 // runs "dsz port N rz DIR" and "dsz port N sz FILE...". The caller's line is
 // standard input and output; the port number is only checked. Sent files
 // are reported in the DSZLOG transfer log.
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "tolvex/dsz/lrzsz.h"
 #include "tolvex/dsz/receive.h"
 #include "tolvex/dsz/send.h"
+#include "tolvex/information_words.h"
 
 namespace {
 
@@ -38,6 +40,10 @@ bool isPortNumber(const std::string& word) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> words(argv + 1, argv + argc);
+    if (const auto answer = tolvex::informationAnswer(words, TOLVEX_BUILD_VERSION, tolvex::driverInformation)) {
+        std::cout << *answer;
+        return 0;
+    }
     size_t next = 0;
     if (next < words.size() && isWord(words[next], "port")) {
         if (next + 1 >= words.size() || !isPortNumber(words[next + 1])) return usage("port needs a number from 1 to 255");
@@ -46,6 +52,9 @@ int main(int argc, char** argv) {
     if (next >= words.size()) return usage("no command");
     const std::string command = words[next++];
     const std::vector<std::string> rest(words.begin() + long(next), words.end());
+    // A caller gone or a program of lrzsz ended shows as a failed write
+    // rather than ending this program before it has told what went across.
+    std::signal(SIGPIPE, SIG_IGN);
     dsz::makeLineBlocking();
     if (isWord(command, "rz")) {
         if (rest.size() != 1) return usage("rz takes one folder");

@@ -1,5 +1,7 @@
-// Receiving: lrzsz's rz runs in a private staging folder beside the target,
-// so that the target only ever holds whole files and never loses one it had.
+// Receiving: lrzsz's rz runs in a private staging folder inside the target's
+// real folder, so that the target only ever holds whole files, never loses
+// one it had, and takes each file in by a rename on its own file system
+// (the target may be a link to another disk, a tmpfs or a mount point).
 #include "tolvex/dsz/receive.h"
 
 #include <fcntl.h>
@@ -14,7 +16,9 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "tolvex/dsz/line_routes.h"
 #include "tolvex/dsz/lrzsz.h"
+#include "tolvex/private_folder.h"
 
 namespace dsz {
 
@@ -86,6 +90,34 @@ bool moveKeepingExisting(const fs::path& from, const fs::path& folder) {
     return false;
 }
 
+// rz does not flush what it writes; a file the sender was told is received
+// must survive a crash of the machine too.
+void flushToDisk(const fs::path& path) {
+    if (const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+// Moves what a batch left in staging into the folder; false when a file
+// could not be stored.
+bool storeStaged(const fs::path& staging, const fs::path& folder, bool batchFailed) {
+    std::vector<Staged> files = stagedFiles(staging);
+    if (batchFailed) dropPossiblyCutOff(files);
+    bool allMoved = true;
+    for (const Staged& file : files) {
+        flushToDisk(file.path);
+        if (!moveKeepingExisting(file.path, folder)) {
+            std::cerr << "dsz: cannot store " << shown(file.path.filename().string()) << "\n";
+            allMoved = false;
+        }
+    }
+    if (!files.empty()) flushToDisk(folder);
+    return allMoved;
+}
+
+constexpr const char* stagingPrefix = ".dsz-rz-";
+
 }  // namespace
 
 int receiveInto(const std::string& folderWord) {
@@ -95,29 +127,22 @@ int receiveInto(const std::string& folderWord) {
         std::cerr << "dsz: no folder " << shown(folderWord) << " to receive into\n";
         return 2;
     }
-    std::string target = fs::absolute(folder, ec).lexically_normal().string();
-    while (target.size() > 1 && target.back() == '/') target.pop_back();
-    const fs::path absolute = target;
-    std::string staging = (absolute.parent_path() / ("." + absolute.filename().string() + "-dsz-XXXXXX")).string();
-    if (mkdtemp(staging.data()) == nullptr) {
-        std::cerr << "dsz: cannot make a staging folder beside " << shown(folderWord) << "\n";
+    const fs::path target = fs::canonical(folder, ec);
+    // A receive that was killed left its staging folder: the files it had
+    // whole go in now, a cut-off one is dropped.
+    tolvex::sweepAbandoned(target.string(), stagingPrefix,
+                           [&](const std::string& staging) { storeStaged(staging, target, true); });
+    const tolvex::PrivateFolder staging(target.string(), stagingPrefix);
+    if (!staging.made()) {
+        std::cerr << "dsz: cannot make a staging folder in " << shown(folderWord) << "\n";
         return 2;
     }
-    const int status = runLrzsz({"rz", "-E", "-u"}, staging);
+    const int status = runReceiver({"rz", "-E", "-u"}, staging.path());
     // rz can stop without telling the sender, on a name it refuses for one:
     // left waiting, the caller's sender would take the door's next transfer
     // for its own.
     if (status != 0 && !lineHungUp()) cancelTransfer();
-    std::vector<Staged> files = stagedFiles(staging);
-    if (status != 0) dropPossiblyCutOff(files);
-    bool allMoved = true;
-    for (const Staged& file : files) {
-        if (!moveKeepingExisting(file.path, absolute)) {
-            std::cerr << "dsz: cannot store " << shown(file.path.filename().string()) << "\n";
-            allMoved = false;
-        }
-    }
-    fs::remove_all(staging, ec);
+    const bool allMoved = storeStaged(staging.path(), target, status != 0);
     return status == 0 && allMoved ? 0 : 1;
 }
 
