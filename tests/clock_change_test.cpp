@@ -79,6 +79,9 @@ TEST(ClockChange, TheClocksGoingBackAtTheMenuEndNothingAndChargeNothing) {
     EXPECT_NE(dropFile.find("\r\n" + std::to_string(minutesAfter) + "\r\n"), std::string::npos)
         << dropFile;
     EXPECT_FALSE(fs::exists(node.path() / "VANTRY.ERR")) << readFile(node.path() / "VANTRY.ERR");
+    // The sysop's terminal is left without the status rows.
+    EXPECT_EQ(console.row(24).find_first_not_of(' '), std::string::npos) << console.text();
+    EXPECT_EQ(console.row(25).find_first_not_of(' '), std::string::npos) << console.text();
 }
 
 }  // namespace

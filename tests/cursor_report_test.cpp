@@ -123,10 +123,9 @@ TEST_F(LateCaller, AFloodFromTheStartDoesNotHoldTheDoorInDetection) {
                 session.type(flood);
                 typed += flood.size();
             }
-            // In what reached the caller, not on its screen: the flood the
-            // line echoed before the door took it raw moves the greeting
-            // along the row, and it may wrap.
-            return session.callerTranscript().find("Welcome To Tolvex") != std::string::npos;
+            // The line echoed the first of the flood before the door took
+            // it raw, so the greeting is looked for in what the door sent.
+            return session.lineTranscript().find("Welcome To Tolvex") != std::string::npos;
         },
         60);
     const size_t taken = typed - session.pendingToDoor();

@@ -69,7 +69,7 @@ void dropPossiblyCutOff(std::vector<Staged>& files) {
         if (later(files[i].changed, files[last].changed)) last = i;
     }
     if (finished(files[last])) return;
-    std::cerr << "dsz: " << files[last].path.filename().string() << " did not arrive whole; dropped\n";
+    std::cerr << "dsz: " << shown(files[last].path.filename().string()) << " did not arrive whole; dropped\n";
     files.erase(files.begin() + long(last));
 }
 
@@ -108,7 +108,7 @@ bool storeStaged(const fs::path& staging, const fs::path& folder, bool batchFail
     for (const Staged& file : files) {
         flushToDisk(file.path);
         if (!moveKeepingExisting(file.path, folder)) {
-            std::cerr << "dsz: cannot store " << file.path.filename().string() << "\n";
+            std::cerr << "dsz: cannot store " << shown(file.path.filename().string()) << "\n";
             allMoved = false;
         }
     }
@@ -124,7 +124,7 @@ int receiveInto(const std::string& folderWord) {
     const fs::path folder = platform::resolvePath(folderWord);
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
-        std::cerr << "dsz: no folder " << folderWord << " to receive into\n";
+        std::cerr << "dsz: no folder " << shown(folderWord) << " to receive into\n";
         return 2;
     }
     const fs::path target = fs::canonical(folder, ec);
@@ -134,10 +134,10 @@ int receiveInto(const std::string& folderWord) {
                            [&](const std::string& staging) { storeStaged(staging, target, true); });
     const tolvex::PrivateFolder staging(target.string(), stagingPrefix);
     if (!staging.made()) {
-        std::cerr << "dsz: cannot make a staging folder in " << folderWord << "\n";
+        std::cerr << "dsz: cannot make a staging folder in " << shown(folderWord) << "\n";
         return 2;
     }
-    const int status = runReceiver({"rz", "-q", "-E", "-u"}, staging.path());
+    const int status = runReceiver({"rz", "-E", "-u"}, staging.path());
     // rz can stop without telling the sender, on a name it refuses for one:
     // left waiting, the caller's sender would take the door's next transfer
     // for its own.
