@@ -202,7 +202,7 @@ public:
         Launch how;
         how.fileSizeLimit = doorFileSizeLimit;
         how.user = doorUser;
-        how.argv = {TOLVEX_BINARY};
+        how.argv = {doorProgram};
         how.argv.insert(how.argv.end(), arguments.begin(), arguments.end());
         how.folder = folder;
         how.input = console_.slave();
@@ -268,6 +268,9 @@ public:
     // Applies to the next startDoor: the door runs as this user and group,
     // and its line is theirs (the test must be root).
     std::optional<std::pair<uid_t, gid_t>> doorUser;
+    // Applies to the next startDoor: the tolvex to run (the dsz beside it is
+    // the driver).
+    std::string doorProgram = TOLVEX_BINARY;
     // False: the caller's terminal keeps quiet when asked for its cursor.
     bool answerTerminal = true;
     // False: the caller reads nothing from the line (it still sends).

@@ -48,6 +48,14 @@ protected:
             if (nobody == nullptr) return;
             session.doorUser = {{nobody->pw_uid, nobody->pw_gid}};
             fs::permissions(node.path(), fs::perms(0755));
+            // The build tree may sit in a folder only root can enter, such
+            // as root's home or a private scratch folder: the door and its
+            // driver run from copies the user can reach.
+            const fs::path programs = node.path() / "bin";
+            fs::create_directories(programs);
+            fs::copy_file(TOLVEX_BINARY, programs / "tolvex");
+            fs::copy_file(DSZ_BINARY, programs / "dsz");
+            session.doorProgram = (programs / "tolvex").string();
             chownTree(node.path(), nobody->pw_uid, nobody->pw_gid);
             chownTree(out, 0, 0);  // the tosser's
         }
