@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <ctime>
+#include <string>
 
 #include "platform/failure.h"
 
@@ -115,7 +116,11 @@ void FdLine::openHandedOver(int16_t& fossilStatus) {
 }
 
 void FdLine::openInherited(int descriptor) {
-    if (descriptor < 0 || !usableStream(descriptor, O_RDWR)) throw Failure{deviceUnavailable};
+    if (descriptor < 0 || !usableStream(descriptor, O_RDWR)) {
+        const bool open = descriptor >= 0 && fcntl(descriptor, F_GETFD) >= 0;
+        throw Failure{deviceUnavailable, "descriptor " + std::to_string(descriptor),
+                      open ? "not a terminal or socket open for reading and writing" : systemReason(EBADF)};
+    }
     in_ = out_ = descriptor;
     keepHandedFlags();
 }

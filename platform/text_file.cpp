@@ -24,13 +24,13 @@ void keep(std::string& text, int c) {
 bool isBlank(int c) { return c == ' ' || c == '\t'; }
 bool endsItem(int c) { return c == EOF || c == ',' || c == '\n' || c == '\r'; }
 
-[[noreturn]] void failWrite(int error) { throw writeFailure(error); }
+[[noreturn]] void failWrite(int error, const std::string& path) { throw writeFailure(error, path); }
 
-void writeAll(int fd, const std::string& text) {
+void writeAll(int fd, const std::string& text, const std::string& path) {
     for (size_t done = 0; done < text.size();) {
         const ssize_t n = write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) failWrite(n < 0 ? errno : ENOSPC);
+        if (n <= 0) failWrite(n < 0 ? errno : ENOSPC, path);
         done += size_t(n);
     }
 }
@@ -55,7 +55,7 @@ class LockedAppend {
 public:
     explicit LockedAppend(const std::string& path)
         : fd_(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666)) {
-        if (fd_ < 0) failWrite(errno);
+        if (fd_ < 0) failWrite(errno, path);
         struct flock lock {};
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;  // the whole file, whatever its length becomes
@@ -63,7 +63,7 @@ public:
             if (errno != EINTR) {
                 const int error = errno;
                 close(fd_);
-                failWrite(error);
+                failWrite(error, path);
             }
         }
     }
@@ -78,13 +78,17 @@ private:
 
 }  // namespace
 
-TextReader::TextReader(const std::string& path) : file_(std::fopen(resolvePath(path).c_str(), "rb")) {
+TextReader::TextReader(const std::string& path) {
+    const std::string resolved = resolvePath(path);
+    file_ = std::fopen(resolved.c_str(), "rb");
+    int error = errno;
     struct stat st {};
     if (file_ && (fstat(fileno(file_), &st) != 0 || S_ISDIR(st.st_mode))) {
+        error = S_ISDIR(st.st_mode) ? EISDIR : errno;
         std::fclose(file_);
         file_ = nullptr;
     }
-    if (!file_) throw Failure{fileNotFound};
+    if (!file_) throw failureOn(fileNotFound, resolved, error);
 }
 
 TextReader::~TextReader() { std::fclose(file_); }
@@ -147,10 +151,10 @@ void rewriteTextFile(const std::string& path, const std::vector<std::string>& li
 
     std::string scratch = target + ".XXXXXX";
     const int fd = mkostemp(scratch.data(), O_CLOEXEC);
-    if (fd < 0) failWrite(errno);
+    if (fd < 0) failWrite(errno, target);
     try {
-        writeAll(fd, text);
-        if (fchmod(fd, modeFor(target)) != 0 || fsync(fd) != 0) failWrite(errno);
+        writeAll(fd, text, target);
+        if (fchmod(fd, modeFor(target)) != 0 || fsync(fd) != 0) failWrite(errno, target);
     } catch (const Failure&) {
         close(fd);
         unlink(scratch.c_str());
@@ -160,7 +164,7 @@ void rewriteTextFile(const std::string& path, const std::vector<std::string>& li
     if (closed != 0 || rename(scratch.c_str(), target.c_str()) != 0) {
         const int error = errno;
         unlink(scratch.c_str());
-        failWrite(error);
+        failWrite(error, target);
     }
     // The rename itself survives a crash only once the directory is on disk.
     if (const int dir = open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
@@ -170,8 +174,9 @@ void rewriteTextFile(const std::string& path, const std::vector<std::string>& li
 }
 
 void appendLocked(const std::string& path, const std::string& text) {
-    LockedAppend file(resolvePath(path));
-    writeAll(file.descriptor(), text);
+    const std::string resolved = resolvePath(path);
+    LockedAppend file(resolved);
+    writeAll(file.descriptor(), text, resolved);
 }
 
 }  // namespace platform
