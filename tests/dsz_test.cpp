@@ -82,6 +82,19 @@ TEST_F(Dsz, ReceivedFilesNeverReplaceOnesAlreadyThere) {
                                          {"report.txt.0", "a newcomer of the same name"},
                                          {"UPPER.PKT", readFile(peer / "UPPER.PKT")}}));
     EXPECT_TRUE(strayFiles().empty());  // the staging folder is gone too
+
+    // The log names where each file was stored, and the sender's name only
+    // where that differs.
+    const auto entries = logEntries();
+    ASSERT_EQ(entries.size(), 2u);
+    std::map<std::string, std::pair<std::string, int64_t>> logged;
+    for (const auto& e : entries) {
+        EXPECT_EQ(e.status, 'Z') << e.path;
+        EXPECT_TRUE(fs::exists(e.path)) << e.path;
+        logged[fs::path(e.path).filename().string()] = {e.sentName, e.bytes};
+    }
+    using Logged = std::map<std::string, std::pair<std::string, int64_t>>;
+    EXPECT_EQ(logged, (Logged{{"report.txt.0", {"report.txt", 27}}, {"UPPER.PKT", {"", 50'000}}}));
 }
 
 TEST_F(Dsz, NoReceivedNameMayLeaveTheFolder) {
@@ -110,6 +123,12 @@ TEST_F(Dsz, AFileCutOffByTheSenderNeverReachesTheFolder) {
     EXPECT_NE(status.dsz, 0);
     EXPECT_EQ(folderContents(in), (Files{{"small.txt", "whole"}}));
     EXPECT_TRUE(strayFiles().empty());
+    // The whole file is logged as stored; the cut-off one as lost with the
+    // line (the sender went away), with the name it would have had.
+    std::map<std::string, char> letters;
+    for (const auto& e : logEntries()) letters[fs::path(e.path).filename().string()] = e.status;
+    EXPECT_EQ(letters, (std::map<std::string, char>{{"small.txt", 'Z'}, {"huge.bin", 'L'}}));
+    EXPECT_FALSE(fs::exists(in / "huge.bin"));
 }
 
 TEST_F(Dsz, SendExpandsDosWildcardsAndLogsEachFile) {
