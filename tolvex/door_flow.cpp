@@ -11,6 +11,7 @@
 #include "tolvex/door_identity.h"
 #include "tolvex/door_message.h"
 #include "tolvex/exchange.h"
+#include "tolvex/session_log.h"
 #include "vantry/continue_prompt.h"
 #include "vantry/detect_terminal.h"
 #include "vantry/input.h"
@@ -34,7 +35,9 @@ constexpr const char* doneText = "Done! loging you out.";
 // Everything the door holds for its one session. The account file stays open
 // until the session ends.
 struct DoorState {
+    explicit DoorState(SessionLog& sessionLog) : log(sessionLog) {}
     DoorSettings settings;
+    SessionLog& log;  // the door holds it
     std::unique_ptr<platform::TextReader> accountFile;
     bool localCommand = false;  // started with LOCAL
 };
@@ -137,6 +140,7 @@ void start(Door& door, DoorState& state) {
     showDoorMessage(door, "");
     checkpoint(door);
     findAccount(door, state);
+    state.log.sessionStarted(state.settings);
     checkpoint(door);
     if (state.settings.accountFound != 2) {
         showDoorMessage(door, "No Account on file Please talk to sysop");
@@ -167,7 +171,7 @@ void receivePhase(Door& door, DoorState& state) {
         showDoorMessage(door, "If you were not local it whould be sending now.");
         vantry::pressEnterPrompt(door);
     } else {
-        receiveBatch(door, state.settings);
+        state.log.received(receiveBatch(door, state.settings));
     }
     checkpoint(door);
 }
@@ -182,7 +186,7 @@ void receivePhase(Door& door, DoorState& state) {
             showDoorMessage(door, "If you were not local it whould be recving now.");
             vantry::pressEnterPrompt(door);
         } else {
-            sendBatch(door, state.settings);
+            state.log.sent(sendBatch(door, state.settings));
         }
         checkpoint(door);
     }
@@ -193,7 +197,9 @@ void receivePhase(Door& door, DoorState& state) {
 }  // namespace
 
 void runDoor(Door& door) {
-    DoorState state;
+    auto log = std::make_unique<SessionLog>(door, sessionLogPath());
+    DoorState state(*log);
+    door.recorder = std::move(log);
     start(door, state);
     receivePhase(door, state);
     sendPhase(door, state);

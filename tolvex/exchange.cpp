@@ -47,8 +47,10 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 // The door's own "del" of the node's outbound files: only those the driver
 // confirms as sent; without a log, all of them only after a clean exit. The
-// node list is never one of them.
-void deleteSentOutboundFiles(const std::string& pattern, const std::string& nodeList, const DriverRun& run) {
+// node list is never one of them. The files kept.
+std::vector<std::string> deleteSentOutboundFiles(const std::string& pattern, const std::string& nodeList,
+                                                 const DriverRun& run) {
+    std::vector<std::string> kept;
     const std::string nodeListFile = platform::resolvePath(nodeList);
     for (const std::string& file : filesMatching(pattern)) {
         if (sameFile(file, nodeListFile)) continue;
@@ -61,8 +63,9 @@ void deleteSentOutboundFiles(const std::string& pattern, const std::string& node
             sent = run.exitStatus == 0;
         }
         std::error_code ec;
-        if (sent) fs::remove(file, ec);
+        if (!sent || !fs::remove(file, ec)) kept.push_back(file);
     }
+    return kept;
 }
 
 }  // namespace
@@ -73,14 +76,14 @@ bool ensureInDirectory() {
     return fs::create_directory("in", ec) || fs::is_directory("in", ec);
 }
 
-void receiveBatch(vantry::Door& door, const DoorSettings& settings) {
+std::optional<DriverRun> receiveBatch(vantry::Door& door, const DoorSettings& settings) {
     if (!ensureInDirectory()) {
         showDoorMessage(door, "Cannot make the IN directory, nothing can be received.");
-        return;
+        return std::nullopt;
     }
     showDoorMessage(door, "");
     showDoorMessage(door, "Send Now!!!!");
-    runDriver(door, receiveCommandLine(settings));
+    return runDriver(door, receiveCommandLine(settings));
 }
 
 bool loadNodeNumber(vantry::Door& door, const DoorSettings& settings) {
@@ -95,10 +98,11 @@ bool loadNodeNumber(vantry::Door& door, const DoorSettings& settings) {
     return true;
 }
 
-void sendBatch(vantry::Door& door, const DoorSettings& settings) {
+SendOutcome sendBatch(vantry::Door& door, const DoorSettings& settings) {
     const int16_t node = door.session.nodeNumber;
-    const DriverRun run = runDriver(door, sendCommandLine(settings, node));
-    deleteSentOutboundFiles(outboundPattern(settings, node), nodeListPath(settings), run);
+    SendOutcome outcome{runDriver(door, sendCommandLine(settings, node)), {}};
+    outcome.kept = deleteSentOutboundFiles(outboundPattern(settings, node), nodeListPath(settings), outcome.run);
+    return outcome;
 }
 
 }  // namespace tolvex

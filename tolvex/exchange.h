@@ -2,8 +2,11 @@
 // The file exchange through the protocol driver: the caller's files into IN,
 // the node's waiting files and the node list out.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "tolvex/protocol_driver.h"
 #include "vantry/door.h"
 
 namespace tolvex {
@@ -30,13 +33,21 @@ std::string sendCommandLine(const DoorSettings& settings, int16_t nodeNumber);
 // exists afterwards; false when it could not be made.
 bool ensureInDirectory();
 
-void receiveBatch(vantry::Door& door, const DoorSettings& settings);
+// What a send left behind: the node's outbound files that are still
+// waiting because the driver did not confirm them.
+struct SendOutcome {
+    DriverRun run;
+    std::vector<std::string> kept;
+};
+
+// The driver's run; nothing when IN could not be made and nothing ran.
+std::optional<DriverRun> receiveBatch(vantry::Door& door, const DoorSettings& settings);
 // Sets nodeNumber from accountNodeText by the leading-number rule. False,
 // with nodeNumber untouched, when the text holds no number or one that does
 // not fit 16 bits: no node's files may be sent on a guess.
 bool loadNodeNumber(vantry::Door& door, const DoorSettings& settings);
 // Sends the node's outbound files and the node list, then deletes those
 // outbound files that went across.
-void sendBatch(vantry::Door& door, const DoorSettings& settings);
+SendOutcome sendBatch(vantry::Door& door, const DoorSettings& settings);
 
 }  // namespace tolvex

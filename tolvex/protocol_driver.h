@@ -15,6 +15,8 @@ struct DriverRun {
     int exitStatus = 0;
     // Nothing when the driver wrote no log.
     std::optional<std::vector<TransferLogEntry>> log;
+    // The driver's own messages, for the session log rather than the screen.
+    std::vector<std::string> messages;
 };
 
 // The program the command word "DSZ" stands for: $DSZ when set, otherwise the

@@ -58,7 +58,10 @@ struct Door {
     // them.
     std::map<size_t, std::string> linesKeptAsRead;
     TrapState trap;
-    SessionRecorder* recorder = nullptr;  // none: nothing is kept beyond the framework's records
+    // Held by the door, not by the application's flow, because the error
+    // reporter runs after that flow has unwound. None: nothing is kept
+    // beyond the framework's records.
+    std::unique_ptr<SessionRecorder> recorder;
 };
 
 // Thrown to end the process: unwinds to the entry, which returns the code.

@@ -204,8 +204,9 @@ struct RecordingRecorder : SessionRecorder {
 };
 
 TEST_F(ErrorReportTest, AFailureThatNamesItsFileShowsFileAndReasonAndTheRecorderGetsTheSameWhileTheLogLineStays) {
-    RecordingRecorder recorder;
-    door.recorder = &recorder;
+    auto owned = std::make_unique<RecordingRecorder>();
+    RecordingRecorder& recorder = *owned;
+    door.recorder = std::move(owned);
     const std::string missing = (directory.path() / "NODE1" / "DOOR.SYS").string();
     runEntry(door, [&] {
         Trap trap(door, TrapGroup::framework);
