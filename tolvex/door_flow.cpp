@@ -8,6 +8,7 @@
 #include "display/screen.h"
 #include "platform/failure.h"
 #include "platform/text_file.h"
+#include "tolvex/account_lookup.h"
 #include "tolvex/door_identity.h"
 #include "tolvex/door_message.h"
 #include "tolvex/exchange.h"
@@ -104,19 +105,14 @@ void findAccount(Door& door, DoorState& state) {
     } catch (const platform::Failure&) {
         stopForSetup(door, "No account file tolvex.dat Please talk to sysop");
     }
-    // Names are compared without the blanks around them: some BBSes pad the
-    // name they write.
-    const std::string caller = vantry::trimmed(upperCased(door.session.userName));
-    while (state.accountFile->readItem(s.accountName)) {
-        if (!state.accountFile->readItem(s.accountNodeText)) {
-            // Blank lines at the end are no record; a name without its number is.
-            if (s.accountName.empty()) break;
-            stopForSetup(door, "The account file tolvex.dat is incomplete Please talk to sysop");
-        }
-        if (vantry::trimmed(upperCased(s.accountName)) == caller) {
+    switch (findAccountRecord(*state.accountFile, door.session.userName, s.accountName, s.accountNodeText)) {
+        case AccountMatch::found:
             s.accountFound = 2;
             return;
-        }
+        case AccountMatch::incomplete:
+            stopForSetup(door, "The account file tolvex.dat is incomplete Please talk to sysop");
+        case AccountMatch::none:
+            return;
     }
 }
 
