@@ -13,7 +13,7 @@ std::string digitsOf(int32_t value) {
 
 std::string maskedNumber(int32_t value, std::string_view mask) {
     // The minus sign takes a digit position of its own.
-    const std::string number = (value < 0 ? "-" : "") + digitsOf(value);
+    const std::string number = std::string(value < 0 ? "-" : "").append(digitsOf(value));
     const auto positions = std::size_t(std::count(mask.begin(), mask.end(), '#'));
     if (number.size() > positions) return "%" + number;
 
@@ -32,7 +32,7 @@ std::string maskedNumber(int32_t value, std::string_view mask) {
 }
 
 std::string plainNumber(int32_t value) {
-    return (value < 0 ? "-" : " ") + digitsOf(value) + " ";
+    return std::string(value < 0 ? "-" : " ").append(digitsOf(value)).append(" ");
 }
 
 }  // namespace vantry

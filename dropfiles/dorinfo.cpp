@@ -90,7 +90,7 @@ void defaultWhatTheFormatLacks(Door& door) {
 
 // BBSes that read DORINFOx.DEF expect a blank before a number that has no
 // sign.
-std::string withSignPlace(int32_t number) { return (number < 0 ? "" : " ") + std::to_string(number); }
+std::string withSignPlace(int32_t number) { return std::string(number < 0 ? "" : " ").append(std::to_string(number)); }
 
 std::vector<std::string> linesToWrite(const Session& s) {
     std::vector<std::string> lines;

@@ -41,7 +41,7 @@ void locatePcbDat(Door& door) {
     if (lines.size() < linesRead) fail(inputPastEnd);
     s.usersFilePath = lines[usersFileLine - 1];
     s.callerLogPath = lines[callerLogLine - 1];
-    if (numberToInt16(lines[sysopFlagLine - 1]) == -1 && trimmed(s.pcbSysopFlag).empty()) s.pcbSysopFlag = "X";
+    if (numberToInt16(lines[sysopFlagLine - 1]) == -1 && trimmed(s.pcbSysopFlag).empty()) s.pcbSysopFlag = 'X';
 }
 
 }  // namespace vantry

@@ -166,7 +166,7 @@ void writeSfdoors(Door& door) {
     for (const SfdoorsLine& line : sfdoorsTable)
         lines.push_back(line.written ? fieldText(s, *line.written) : std::string());
     for (const auto& [number, text] : door.linesKeptAsRead) lines[number - 1] = text;
-    if (s.baudRate == "LOCAL") lines[rateLine - 1] = "0";
+    if (s.baudRate == "LOCAL") lines[rateLine - 1] = '0';
     lines[line16 - 1] = std::to_string(s.sfdoorsLine16 / line16Scale);
     lines[errorCorrectedLine - 1] = s.errorCorrected == 1 ? "TRUE" : "FALSE";
     if (!s.optionalLastLine.empty()) lines.push_back(s.optionalLastLine);

@@ -35,6 +35,10 @@ public:
         if (milliseconds() - startMs_ > fakeTimeLimitMs) die("the door never stops waiting");
         return FakeClock::now();
     }
+    std::chrono::milliseconds monotonic() override {
+        if (milliseconds() - startMs_ > fakeTimeLimitMs) die("the door never stops waiting");
+        return FakeClock::monotonic();
+    }
 
 private:
     int64_t startMs_;

@@ -68,7 +68,7 @@ void setUpSession(vantry::Door& door, fuzzing::FuzzPlatform& fake, fuzzing::Argu
     s.escapeText = "\x1b";
     s.spaceText = " ";
     s.backspaceText = "\b";
-    s.startMinute = vantry::minuteOfDay(door);
+    s.startMinute = vantry::sessionMinute(door);
     s.logonMinute = s.startMinute;
     s.logonTime = vantry::timeOfDay(door).substr(0, 5);
     s.lastActivity = vantry::secondsSinceMidnight(door);

@@ -4,7 +4,8 @@
 # coverage, corpus and findings per target. Exits non-zero on any finding.
 #   fuzz/run.sh SECONDS [TARGET...]
 # FUZZ_BUILD_DIR (default build-fuzz) and FUZZ_WORK_DIR (default fuzz-out,
-# where corpora, logs and findings stay between runs) may be set.
+# where corpora, logs and findings stay between runs) may be set;
+# FUZZ_WERROR=ON makes compiler warnings errors.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:?usage: fuzz/run.sh SECONDS [TARGET...]}
@@ -14,7 +15,8 @@ work=${FUZZ_WORK_DIR:-$root/fuzz-out}
 jobs=${FUZZ_JOBS:-$(nproc)}
 compiler=${FUZZ_CXX:-$(command -v clang++-14 || command -v clang++)}
 
-cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$compiler" >/dev/null
+cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$compiler" \
+      -DTOLVEX_WERROR="${FUZZ_WERROR:-OFF}" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 if [ $# -gt 0 ]; then

@@ -5,7 +5,7 @@
 set -euo pipefail
 out=$1
 here=$(cd "$(dirname "$0")" && pwd)
-fixtures=${TOLVEX_FIXTURES_DIR:-$here/../../shared/fixtures}/real-bbs
+fixtures=${TOLVEX_FIXTURES_DIR:-$here/../tests/fixtures}/real-bbs
 separator=$'\n--next-file--\n'
 
 # seed TARGET NAME SECTION... where a section is @file for a file's bytes or

@@ -1,6 +1,7 @@
 #pragma once
-// The time of day and the date, in local time, and plain sleeping. Tests
-// replace it with a fake clock that moves only when told to.
+// The time of day and the date, in local time, a monotonic count for
+// measuring durations, and plain sleeping. Tests replace it with a fake clock
+// that moves only when told to.
 #include <chrono>
 
 namespace platform {
@@ -18,7 +19,11 @@ struct LocalTime {
 class Clock {
 public:
     virtual ~Clock() = default;
+    // The wall clock: it jumps when the clocks change or the time is set.
     virtual LocalTime now() = 0;
+    // Time since an arbitrary start that only runs forward, whatever happens
+    // to the wall clock.
+    virtual std::chrono::milliseconds monotonic() = 0;
     // Nothing else runs while it sleeps.
     virtual void sleep(std::chrono::milliseconds duration) = 0;
 };

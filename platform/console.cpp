@@ -36,8 +36,8 @@ std::string attributeSgr(uint8_t attribute) {
     std::string sgr = "\x1b[0";
     if (foreground & 8) sgr += ";1";
     if (attribute & 0x80) sgr += ";5";
-    sgr += ";" + std::to_string(foreground & 8 ? 90 + (foreground & 7) : 30 + foreground);
-    sgr += ";" + std::to_string(40 + background);
+    sgr.append(";").append(std::to_string(foreground & 8 ? 90 + (foreground & 7) : 30 + foreground));
+    sgr.append(";").append(std::to_string(40 + background));
     return sgr + "m";
 }
 
@@ -108,7 +108,7 @@ void Console::stream(std::string_view cp437, bool interpretEscapes) {
             if (continueEscape(c, out)) continue;
         }
         if (c == escape && interpretEscapes) {
-            escapeSequence_ = "\x1b";
+            escapeSequence_ = escape;
         } else if (isStreamControl(c)) {
             out.control(std::string(1, ch));
         } else {

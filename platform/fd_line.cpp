@@ -49,6 +49,12 @@ bool isSocket(int fd) {
     return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+bool sameTerminal(int a, int b) {
+    struct stat first {}, second {};
+    return isatty(a) && isatty(b) && fstat(a, &first) == 0 && fstat(b, &second) == 0 &&
+           first.st_rdev == second.st_rdev;
+}
+
 bool hasModemLines(int fd) {
     int bits = 0;
     return ioctl(fd, TIOCMGET, &bits) == 0;
@@ -113,16 +119,42 @@ void FdLine::openHandedOver(int16_t& fossilStatus) {
     in_ = STDIN_FILENO;
     out_ = STDOUT_FILENO;
     keepHandedFlags();
+    holdTerminal();
 }
 
 void FdLine::openInherited(int descriptor) {
-    if (descriptor < 0 || !usableStream(descriptor, O_RDWR)) {
-        const bool open = descriptor >= 0 && fcntl(descriptor, F_GETFD) >= 0;
-        throw Failure{deviceUnavailable, "descriptor " + std::to_string(descriptor),
-                      open ? "not a terminal or socket open for reading and writing" : systemReason(EBADF)};
+    const std::string named = "descriptor " + std::to_string(descriptor);
+    if (descriptor < 0 || fcntl(descriptor, F_GETFD) < 0) throw Failure{deviceUnavailable, named, systemReason(EBADF)};
+    if (!usableStream(descriptor, O_RDWR)) {
+        throw Failure{deviceUnavailable, named, "not open for reading and writing"};
     }
+    // A pipe or FIFO is no caller's connection, and the door's own standard
+    // streams or console terminal would put the caller's bytes on the
+    // sysop's screen.
+    if (!isatty(descriptor) && !isSocket(descriptor)) {
+        throw Failure{deviceUnavailable, named, "neither a terminal nor a socket"};
+    }
+    if (isConsoleDescriptor(descriptor)) throw Failure{deviceUnavailable, named, "the door's own console"};
     in_ = out_ = descriptor;
     keepHandedFlags();
+    holdTerminal();
+}
+
+bool FdLine::isConsoleDescriptor(int descriptor) const {
+    if (descriptor <= STDERR_FILENO || descriptor == console_) return true;
+    for (int own : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, console_}) {
+        if (own >= 0 && sameTerminal(descriptor, own)) return true;
+    }
+    return false;
+}
+
+// A terminal handed over is the door's raw line until the port is closed.
+void FdLine::holdTerminal() {
+    if (isatty(in_)) {
+        terminal_.emplace(in_);
+    } else if (isatty(out_)) {
+        terminal_.emplace(out_);
+    }
 }
 
 void FdLine::keepHandedFlags() {
@@ -145,6 +177,7 @@ void FdLine::closePort() {
     if (device_) {
         device_.reset();
     } else {
+        terminal_.reset();
         setHandedFlags(false);
     }
     in_ = out_ = -1;
@@ -333,6 +366,7 @@ void FdLine::endChildUse() {
     if (device_) {
         device_->reapplyOwnSettings();
     } else {
+        if (terminal_) terminal_->reapplyOwnSettings();
         setHandedFlags(false);
     }
     purgeInput();

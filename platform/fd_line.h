@@ -3,7 +3,11 @@
 // door (the direct driver), the standard input and output the BBS hands
 // over (the FOSSIL choice, /FD), or a descriptor the BBS left open for the
 // door (a telnet socket, say). The BBS keeps what it handed over: closing
-// the port leaves it open, with the flags it came with.
+// the port leaves it open, with the flags and, for a terminal, the settings
+// it came with. A terminal handed over carries raw bytes while the port is
+// open (platform/handed_terminal.h); a socket or pipe is never changed.
+// A descriptor left open must be a socket or a terminal other than the
+// door's own standard streams and console.
 //
 // Carrier is DCD where the device has modem lines. Where it has none (a
 // pseudo-terminal, a socket, a pipe) the carrier is there until the far side
@@ -18,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/handed_terminal.h"
 #include "platform/line.h"
 #include "platform/line_signals.h"
 #include "platform/serial_device.h"
@@ -50,11 +55,17 @@ public:
     // descriptor would not see them.
     bool hasBufferedInput() const { return head_ < buffer_.size(); }
 
+    // The sysop's console terminal when it is not on the door's standard
+    // streams: an inherited descriptor that is the console is refused.
+    void keepApartFrom(int consoleDescriptor) { console_ = consoleDescriptor; }
+
 private:
     void openDirect(int16_t port, int32_t speed, int16_t flowControl);
     void openHandedOver(int16_t& fossilStatus);
     void openInherited(int descriptor);
     void keepHandedFlags();
+    void holdTerminal();
+    bool isConsoleDescriptor(int descriptor) const;
     void receive(const char* bytes, size_t size);
     bool sendRaw(std::string_view bytes);
     void askForBinary();
@@ -68,6 +79,7 @@ private:
 
     LineSignals signals_;
     std::optional<SerialDevice> device_;
+    std::optional<HandedTerminal> terminal_;  // a terminal handed over, raw while open
     int in_ = -1;
     int out_ = -1;
     bool modemLines_ = false;
@@ -75,6 +87,7 @@ private:
     bool outIsSocket_ = true;
     int handedFlags_[2] = {0, 0};  // the flags the BBS gave standard input and output
     int noLine_ = -1;              // the null device a child gets while no port is open
+    int console_ = -1;             // the console's own terminal, when not a standard stream
     std::string buffer_;
     size_t head_ = 0;
     std::optional<TelnetCodec> telnet_;

@@ -1,12 +1,17 @@
 #include "platform/fd_line.h"
 
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "platform/failure.h"
@@ -414,6 +419,221 @@ TEST(HandedOverLine, OutputPipeWhoseReaderIsGoneRaisesTheEventInsteadOfKilling) 
     sigset_t pending;
     sigpending(&pending);
     EXPECT_FALSE(sigismember(&pending, SIGPIPE)) << "no SIGPIPE left behind";
+}
+
+
+// A pseudo-terminal as a BBS runs its doors on: the system's cooked defaults,
+// a window size and a speed of its own. The test holds the caller's master
+// and the BBS's slave.
+struct BbsTerminal {
+    PseudoTerminal pty;
+    int slave = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY);
+    winsize window{40, 100, 0, 0};
+    termios before{};
+    BbsTerminal() {
+        termios t{};
+        tcgetattr(slave, &t);
+        cfsetspeed(&t, B9600);
+        tcsetattr(slave, TCSANOW, &t);
+        ioctl(slave, TIOCSWINSZ, &window);
+        tcgetattr(slave, &before);
+    }
+    ~BbsTerminal() { ::close(slave); }
+    termios now() const {
+        termios t{};
+        tcgetattr(slave, &t);
+        return t;
+    }
+    winsize windowNow() const {
+        winsize w{};
+        ioctl(slave, TIOCGWINSZ, &w);
+        return w;
+    }
+};
+
+bool sameSettings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc)) &&
+           cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+// Raw 8-bit bytes with the BBS's speed, flow control and window size.
+void expectRawLine(const BbsTerminal& bbs, const char* when) {
+    const termios t = bbs.now();
+    EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ECHONL | ISIG | IEXTEN)) << when;
+    EXPECT_FALSE(t.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP | BRKINT)) << when;
+    EXPECT_FALSE(t.c_oflag & OPOST) << when;
+    EXPECT_EQ(t.c_cflag & (CSIZE | PARENB), tcflag_t(CS8)) << when;
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF), bbs.before.c_iflag & (IXON | IXOFF)) << when;
+    EXPECT_EQ(cfgetospeed(&t), tcflag_t(B9600)) << when;
+    EXPECT_EQ(bbs.windowNow().ws_col, 100) << when;
+    EXPECT_EQ(bbs.windowNow().ws_row, 40) << when;
+}
+
+// The caller's keys reach the door one by one, as typed, and nothing comes
+// back to the caller but what the door sends.
+void expectKeysAsTyped(FdLine& line, const BbsTerminal& bbs, const char* when) {
+    bbs.pty.send("x\x03\r\x7f");
+    EXPECT_EQ(receiveOnLine(line, 4), "x\x03\r\x7f") << when;
+    line.sendText("\n");
+    // An echo would come first; an output translation would make it CR LF.
+    EXPECT_EQ(bbs.pty.receive(1), "\n") << when << ": no echo, LF stays LF";
+}
+
+// The door on the terminal as /FD hands it over (standard input and output)
+// and as an inherited descriptor: raw while open, the driver gets it raw and
+// the door raw again after it, the BBS's settings back at the close.
+TEST(HandedOverLine, ATerminalIsRawWhileOpenAndTheBbsSettingsComeBack) {
+    for (const bool inherited : {false, true}) {
+        SCOPED_TRACE(inherited ? "inherited descriptor" : "standard input and output");
+        BbsTerminal bbs;
+        ASSERT_TRUE(bbs.before.c_lflag & ICANON);
+        termios duringChild{}, afterClose{};
+        {
+            std::optional<HandedOverStreams> streams;
+            FdLine line;
+            int16_t handle = int16_t(bbs.slave);
+            if (inherited) {
+                line.openPort(1, handle, 0, 0, 0, bothFlowControls, PortDriver::inherited);
+            } else {
+                streams.emplace(bbs.slave, bbs.slave);
+                EXPECT_EQ(openHandedOver(line), 6484);
+            }
+            ASSERT_TRUE(line.isOpen());
+            expectRawLine(bbs, "open");
+            expectKeysAsTyped(line, bbs, "open");
+
+            line.beginChildUse();
+            duringChild = bbs.now();
+            // A foreign driver leaves the line cooked.
+            termios cooked = bbs.now();
+            cooked.c_lflag |= ICANON | ECHO;
+            tcsetattr(bbs.slave, TCSANOW, &cooked);
+            line.endChildUse();
+            expectRawLine(bbs, "after the driver");
+            expectKeysAsTyped(line, bbs, "after the driver");
+            line.closePort();
+            afterClose = bbs.now();
+        }
+        EXPECT_FALSE(duringChild.c_lflag & (ICANON | ECHO)) << "the driver gets the raw line";
+        EXPECT_TRUE(sameSettings(afterClose, bbs.before));
+        EXPECT_TRUE(sameSettings(bbs.now(), bbs.before));
+    }
+}
+
+// A door that ends without closing its port, in a child process: the BBS's
+// settings still come back, and the child ends as that way out ends it.
+TEST(HandedOverLine, TheBbsSettingsComeBackOnEveryWayOut) {
+    const struct {
+        const char* name;
+        void (*wayOut)();
+        int endSignal;  // 0: the child exits with 0
+    } cases[] = {
+        {"the line goes out of use", [] {}, 0},
+        {"exit without unwinding", [] { std::exit(0); }, 0},
+        {"abort", [] { std::abort(); }, SIGABRT},
+        {"a fault", [] { raise(SIGSEGV); }, SIGSEGV},
+        {"SIGQUIT", [] { raise(SIGQUIT); }, SIGQUIT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BbsTerminal bbs;
+        int toParent[2];
+        ASSERT_EQ(pipe(toParent), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            for (int s : {SIGQUIT, SIGABRT, SIGSEGV}) signal(s, SIG_DFL);
+            {
+                FdLine line;
+                int16_t handle = int16_t(bbs.slave);
+                line.openPort(1, handle, 0, 0, 0, bothFlowControls, PortDriver::inherited);
+                termios raw{};
+                tcgetattr(bbs.slave, &raw);
+                const char state = raw.c_lflag & ICANON ? 'c' : 'r';
+                if (write(toParent[1], &state, 1) != 1) _exit(99);
+                c.wayOut();
+            }
+            _exit(0);
+        }
+        char state = 0;
+        ASSERT_EQ(read(toParent[0], &state, 1), 1);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_EQ(state, 'r') << "raw while the child ran";
+        if (c.endSignal) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.endSignal) << status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        EXPECT_TRUE(sameSettings(bbs.now(), bbs.before));
+        ::close(toParent[0]);
+        ::close(toParent[1]);
+    }
+}
+
+// The door's own standard streams and console terminal, and anything that is
+// neither a socket nor a terminal, are no caller's line.
+TEST(HandedOverLine, AnInheritedDescriptorMustBeTheCallersOwnSocketOrTerminal) {
+    const std::string fifo = ::testing::TempDir() + "inherited-fifo";
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int fifoFd = ::open(fifo.c_str(), O_RDWR);
+    Pair pipeEnds, socket;
+    ASSERT_EQ(pipe(pipeEnds.end), 0);
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, socket.end), 0);
+    BbsTerminal console, caller;
+    const int consoleCopy = dup(console.slave);
+
+    struct Case {
+        const char* name;
+        int descriptor;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"a FIFO", fifoFd, false},
+        {"a pipe", pipeEnds.end[0], false},
+        {"standard output", STDOUT_FILENO, false},
+        {"standard error", STDERR_FILENO, false},
+        {"the console terminal", console.slave, false},
+        {"another descriptor of the console terminal", consoleCopy, false},
+        {"a socket", socket.end[0], true},
+        {"the caller's terminal", caller.slave, true},
+    };
+    for (const Case& c : cases) {
+        FdLine line;
+        line.keepApartFrom(console.slave);
+        int16_t handle = int16_t(c.descriptor);
+        int16_t code = 0;
+        try {
+            line.openPort(1, handle, 0, 0, 0, bothFlowControls, PortDriver::inherited);
+        } catch (const Failure& failure) {
+            code = failure.code;
+        }
+        EXPECT_EQ(line.isOpen(), c.accepted) << c.name;
+        EXPECT_EQ(code, c.accepted ? 0 : 68) << c.name;
+    }
+    // A terminal among the standard streams is the console too.
+    {
+        HandedOverStreams streams(caller.slave, caller.slave);
+        const int callerCopy = dup(caller.slave);
+        FdLine line;
+        int16_t handle = int16_t(callerCopy);
+        bool refused = false;
+        try {
+            line.openPort(1, handle, 0, 0, 0, bothFlowControls, PortDriver::inherited);
+        } catch (const Failure&) {
+            refused = true;
+        }
+        ::close(callerCopy);
+        EXPECT_TRUE(refused);
+    }
+    EXPECT_TRUE(sameSettings(console.now(), console.before)) << "a refused terminal is left as it was";
+    ::close(consoleCopy);
+    ::close(fifoFd);
+    ::unlink(fifo.c_str());
 }
 
 }  // namespace

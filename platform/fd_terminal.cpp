@@ -8,8 +8,9 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
+
+#include "platform/mode_restore.h"
 
 namespace platform {
 
@@ -19,61 +20,6 @@ namespace {
 // colours, the whole screen as scrolling region (saving the cursor around it,
 // as setting it homes the cursor) and a visible cursor.
 constexpr char normalScreen[] = "\x1b[0m\x1b" "7\x1b[r\x1b" "8\x1b[?25h";
-
-// The raw terminal of this process, for the exit and signal paths. Plain
-// data so that a signal handler may read it.
-struct RawTerminal {
-    volatile sig_atomic_t active = 0;
-    int fd = -1;
-    int outputFd = -1;
-    pid_t owner = 0;  // a forked child that exits must not touch its parent's terminal
-    termios original{};
-};
-RawTerminal rawTerminal;
-
-// Async-signal-safe: write and tcsetattr only.
-void putBackOriginalMode() {
-    if (!rawTerminal.active || getpid() != rawTerminal.owner) return;
-    rawTerminal.active = 0;
-    [[maybe_unused]] ssize_t ignored = ::write(rawTerminal.outputFd, normalScreen, sizeof normalScreen - 1);
-    tcsetattr(rawTerminal.fd, TCSANOW, &rawTerminal.original);
-}
-
-void restoreThenDie(int signal) {
-    const int savedErrno = errno;
-    putBackOriginalMode();
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    sigaction(signal, &fallback, nullptr);
-    // Blocked while the handler runs, so it strikes as the handler returns,
-    // now with its default action.
-    raise(signal);
-    errno = savedErrno;
-}
-
-// Signals whose default action ends the process. Only those still at their
-// default are taken: a signal that someone else handles (the caller's line
-// treats hang-up and termination as a lost carrier) or ignores stays theirs,
-// and that path ends the door through its orderly restore.
-constexpr int endingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
-
-// Checked on every entry to raw mode, as something may have put a signal
-// back to its default since.
-void guardWaysOut() {
-    static const bool atExit = std::atexit(putBackOriginalMode) == 0;
-    (void)atExit;
-    for (int signal : endingSignals) {
-        struct sigaction current {};
-        if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
-            (current.sa_flags & SA_SIGINFO))
-            continue;
-        struct sigaction action {};
-        action.sa_handler = restoreThenDie;
-        sigemptyset(&action.sa_mask);
-        sigaction(signal, &action, nullptr);
-    }
-}
 
 bool namesUtf8(std::string value) {
     std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -165,25 +111,20 @@ bool FdTerminal::waitForBytes(int milliseconds) {
 }
 
 void FdTerminal::enterRawMode() {
-    if (rawTerminal.active) return;
+    if (terminalWithKeptMode(TerminalRole::console) >= 0) return;
     termios original{};
     if (tcgetattr(inputFd_, &original) != 0) return;  // not a terminal: nothing to switch
-    guardWaysOut();
     termios raw = original;
     cfmakeraw(&raw);
     // Reads never block; the door waits in poll.
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
-    rawTerminal.fd = inputFd_;
-    rawTerminal.outputFd = outputFd_;
-    rawTerminal.owner = getpid();
-    rawTerminal.original = original;
-    rawTerminal.active = 1;
+    keepOriginalMode(TerminalRole::console, inputFd_, original, outputFd_, normalScreen);
     tcsetattr(inputFd_, TCSANOW, &raw);
 }
 
 void FdTerminal::restoreMode() {
-    if (rawTerminal.fd == inputFd_) putBackOriginalMode();
+    if (terminalWithKeptMode(TerminalRole::console) == inputFd_) putBackOriginalMode(TerminalRole::console);
 }
 
 }  // namespace platform

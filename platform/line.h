@@ -24,7 +24,7 @@ public:
     // the line is usable), irqNumber for the direct one (read, ignored) and
     // the descriptor for an inherited line (read). Port 0 opens nothing. A
     // device that cannot be opened, or a descriptor that is no open socket or
-    // terminal, is a Failure 68.
+    // terminal or that is the door's own console, is a Failure 68.
     virtual void openPort(int16_t port, int16_t& statusOrIrq, int16_t dataBits, int16_t parity,
                           int32_t speed, int16_t flowControl, PortDriver driver) = 0;
     // Releases the line, restores its settings and never hangs up.

@@ -22,7 +22,7 @@ std::string replaceDrive(const std::string& path) {
     const char* directory = std::getenv(name.c_str());
     if (!directory || !*directory) return path;
     std::string rest = path.substr(2);
-    if (!rest.empty() && rest[0] != '/') rest.insert(0, "/");
+    if (!rest.empty() && rest[0] != '/') rest.insert(0, 1, '/');
     return directory + rest;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/real_clock.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 
 namespace platform {
@@ -12,6 +13,12 @@ LocalTime RealClock::now() {
     localtime_r(&ts.tv_sec, &local);
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
             local.tm_min,         local.tm_sec,     int(ts.tv_nsec / 1'000'000)};
+}
+
+std::chrono::milliseconds RealClock::monotonic() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::chrono::milliseconds(int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000);
 }
 
 void RealClock::sleep(std::chrono::milliseconds duration) {

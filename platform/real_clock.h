@@ -1,6 +1,6 @@
 #pragma once
-// The system clock in local time, and sleeping that a signal does not cut
-// short.
+// The system clock in local time, the kernel's monotonic clock, and sleeping
+// that a signal does not cut short.
 #include "platform/clock.h"
 
 namespace platform {
@@ -8,6 +8,7 @@ namespace platform {
 class RealClock : public Clock {
 public:
     LocalTime now() override;
+    std::chrono::milliseconds monotonic() override;
     void sleep(std::chrono::milliseconds duration) override;
 };
 

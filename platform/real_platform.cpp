@@ -43,7 +43,9 @@ public:
           console_(terminal_.get()),
           runner_(terminal_ ? terminal_->descriptor() : -1),
           waiter_(line_, terminal_.get()),
-          services_{clock_, line_, console_, dos_, runner_, waiter_} {}
+          services_{clock_, line_, console_, dos_, runner_, waiter_} {
+        if (terminal_) line_.keepApartFrom(terminal_->descriptor());
+    }
 
     Services& services() override { return services_; }
 

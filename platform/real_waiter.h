@@ -1,7 +1,7 @@
 #pragma once
 // Waits in the kernel for a byte or hang-up on the caller's line, a key on
-// the console terminal, or the time limit, whichever comes first. A signal
-// ends the wait early.
+// the console terminal, a change of the wall clock, or the time limit,
+// whichever comes first. A signal ends the wait early.
 #include "platform/fd_line.h"
 #include "platform/terminal.h"
 #include "platform/waiter.h"
@@ -11,12 +11,19 @@ namespace platform {
 class RealWaiter : public Waiter {
 public:
     // terminal may be null (no console).
-    RealWaiter(FdLine& line, Terminal* terminal) : line_(line), terminal_(terminal) {}
+    RealWaiter(FdLine& line, Terminal* terminal);
+    ~RealWaiter() override;
+    RealWaiter(const RealWaiter&) = delete;
+    RealWaiter& operator=(const RealWaiter&) = delete;
+
     void waitForInput(std::chrono::milliseconds limit) override;
 
 private:
+    void armClockChangeTimer();
+
     FdLine& line_;
     Terminal* terminal_;
+    int clockChange_ = -1;  // timer the kernel cancels when the wall clock is set; -1 without one
 };
 
 }  // namespace platform

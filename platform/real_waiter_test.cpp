@@ -36,5 +36,22 @@ TEST(RealWaiter, ReturnsForBytesTheLineAlreadyHoldsArrivingBytesAndAHangUp) {
     EXPECT_TRUE(line.noCarrier());
 }
 
+// With nothing arriving and the clock left alone, the wait lasts its whole
+// limit, longer than a second: the waiter has no wake-ups of its own.
+TEST(RealWaiter, SleepsTheWholeLimitWhenNothingHappens) {
+    testing::PseudoTerminal modem;
+    setenv("COM1", modem.slavePath().c_str(), 1);
+    FdLine line;
+    int16_t irq = 0;
+    line.openPort(1, irq, 0, 0, 0, 0, PortDriver::direct);
+    unsetenv("COM1");
+    RealWaiter waiter(line, nullptr);
+
+    const auto start = std::chrono::steady_clock::now();
+    waiter.waitForInput(std::chrono::milliseconds(1500));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_FALSE(line.inputWaiting());
+}
+
 }  // namespace
 }  // namespace platform

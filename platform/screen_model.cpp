@@ -103,8 +103,8 @@ std::string ScreenModel::penSgr() const {
     if (underline.number) sgr += ";4";
     if (blink.boolean) sgr += ";5";
     if (reverse.boolean) sgr += ";7";
-    sgr += ";" + colourParameter(fg.color, 30, bold.boolean);
-    sgr += ";" + colourParameter(bg.color, 40, false);
+    sgr.append(";").append(colourParameter(fg.color, 30, bold.boolean));
+    sgr.append(";").append(colourParameter(bg.color, 40, false));
     return sgr + "m";
 }
 

@@ -6,22 +6,12 @@
 #include <cstdlib>
 
 #include "platform/failure.h"
+#include "platform/raw_bytes.h"
 
 namespace platform {
 namespace {
 
 constexpr int16_t deviceUnavailable = 68;
-
-// No echo, no line editing, no signals from bytes and no translation of any
-// byte in either direction; the character size and parity stay as they are.
-void makeRaw(termios& t) {
-    t.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXANY);
-    t.c_oflag &= ~tcflag_t(OPOST);
-    t.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    t.c_cflag |= CREAD;
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-}
 
 void setFlowControl(termios& t, int16_t flowControl) {
     if (flowControl == 3) {
@@ -70,7 +60,7 @@ SerialDevice::SerialDevice(const std::string& path, int32_t speed, int16_t flowC
         throw failureOn(deviceUnavailable, path, error);
     }
     own_ = saved_;
-    makeRaw(own_);
+    makeRawBytes(own_);
     setFlowControl(own_, flowControl);
     // Closing must never hang up: the BBS keeps the caller after the door.
     own_.c_cflag &= ~tcflag_t(HUPCL);

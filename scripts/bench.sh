@@ -7,15 +7,8 @@
 # startup instructions micro); none runs them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-if ! command -v valgrind > /dev/null; then
-  echo "The instruction count needs valgrind. Install it with:"
-  echo "  sudo apt-get install -y valgrind"
-  exit 1
-fi
-# -O2: GCC 12 at -O3 reports false restrict warnings in std::string code.
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-      -DTOLVEX_BENCHMARKS=ON > /dev/null
+scripts/install-deps.sh bench  # valgrind: the instruction count
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTOLVEX_BENCHMARKS=ON > /dev/null
 cmake --build build-release -j "$(nproc)"
 
 system=()

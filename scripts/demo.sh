@@ -5,10 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build --target tolvex dsz
+cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
+cmake --build build-demo --target tolvex dsz
 rm -rf demo/run
 mkdir demo/run
 find demo -mindepth 1 -maxdepth 1 ! -name run ! -name .gitignore -exec cp -R {} demo/run/ \;
 cd demo/run
-exec ../../build/tolvex LOCAL
+exec ../../build-demo/tolvex LOCAL

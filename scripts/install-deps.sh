@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
-# Installs what building and testing need on Debian 12: through apt-get when
-# run as root, otherwise prints the exact install line and stops.
+# Installs what is missing on Debian 12 for one use of the source tree:
+#   scripts/install-deps.sh [build|test|bench]
+# build (the default): what building tolvex and dsz needs, and lrzsz, which
+# dsz runs; test: that and what the tests, the benchmarks' build and the fuzz
+# targets need; bench: that and what the benchmarks need. As root it installs
+# through apt-get; otherwise it prints the exact install line and stops.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libvterm-dev lrzsz faketime libfaketime
-          clang-14 libclang-rt-14-dev)  # the fuzz targets (fuzz/)
+use=${1:-build}
+packages=(cmake ninja-build g++ pkg-config libvterm-dev lrzsz)
+case $use in
+  build) ;;
+  test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev libfaketime
+                   clang-14 libclang-rt-14-dev) ;;  # clang: the fuzz targets (fuzz/)
+  bench) packages+=(libbenchmark-dev valgrind) ;;
+  *) echo "usage: scripts/install-deps.sh [build|test|bench]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,6 +1,11 @@
 // The dsz front end against the real lrzsz on the far side of a connection.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <thread>
 
 #include "tests/door_harness.h"
@@ -24,9 +29,9 @@ protected:
     }
 
     // dsz and the peer's lrzsz on the two ends of one connection. `whileRunning`
-    // may act on the peer before both are waited for.
+    // may act on the peer and on dsz before both are waited for.
     Statuses run(const std::vector<std::string>& dszWords, const std::vector<std::string>& peerArgv,
-                 const std::function<void(Process& peerProgram)>& whileRunning = {}) {
+                 const std::function<void(Process& peerProgram, Process& driver)>& whileRunning = {}) {
         int pair[2];
         EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
         Launch driver;
@@ -45,8 +50,64 @@ protected:
         Process program(far);
         close(pair[0]);
         close(pair[1]);
-        if (whileRunning) whileRunning(program);
+        if (whileRunning) whileRunning(program, dsz);
         return {dsz.wait(), program.wait()};
+    }
+
+    // dsz and the peer's lrzsz on a serial line: each on its own
+    // pseudo-terminal, as two machines joined by a cable, with the bytes
+    // relayed between the two masters. With `peerLosesItsLastWord` every byte
+    // the peer sends after dsz's end of the batch is lost, as when the
+    // peer's sz flushes its line before its closing "OO" has left.
+    struct SerialEnd {
+        int dsz = -1;
+        int peer = -1;
+        double dszAfterPeer = 0;  // seconds from the peer's end to dsz's
+        double peerAfterDsz = 0;  // and the other way round
+    };
+    SerialEnd runOnSerialLine(const std::vector<std::string>& dszWords, const std::vector<std::string>& peerArgv,
+                              bool peerLosesItsLastWord = false) {
+        using Clock = std::chrono::steady_clock;
+        Pty ours, theirs;
+        Launch driver;
+        driver.argv = {DSZ_BINARY};
+        driver.argv.insert(driver.argv.end(), dszWords.begin(), dszWords.end());
+        driver.folder = root.path();
+        driver.input = driver.output = ours.slave();
+        driver.errorLog = root.path() / "dsz-stderr.txt";
+        driver.environment = {{"DSZLOG", log.string()}};
+        Launch far;
+        far.argv = peerArgv;
+        far.folder = peer;
+        far.input = far.output = theirs.slave();
+        far.errorLog = root.path() / "peer-stderr.txt";
+        Process dsz(driver);
+        Process program(far);
+        Outgoing toPeer{theirs.master(), {}}, toDsz{ours.master(), {}};
+        std::string fromDsz;
+        bool batchEnded = false;
+        std::optional<Clock::time_point> dszEnd, peerEnd;
+        const Clock::time_point guard = Clock::now() + std::chrono::seconds(120);
+        while ((!dszEnd || !peerEnd) && Clock::now() < guard) {
+            pollfd lines[2] = {{ours.master(), POLLIN, 0}, {theirs.master(), POLLIN, 0}};
+            poll(lines, 2, 20);
+            const std::string down = readAvailable(ours.master());
+            fromDsz += down;
+            toPeer.pending += down;
+            batchEnded = batchEnded || fromDsz.find("**\x18" "B08") != std::string::npos;
+            const std::string up = readAvailable(theirs.master());
+            if (!(peerLosesItsLastWord && batchEnded)) toDsz.pending += up;
+            toPeer.flush();
+            toDsz.flush();
+            if (!dszEnd && !dsz.running()) dszEnd = Clock::now();
+            if (!peerEnd && !program.running()) peerEnd = Clock::now();
+        }
+        SerialEnd end{dsz.wait(), program.wait()};
+        if (dszEnd && peerEnd) {
+            end.dszAfterPeer = std::chrono::duration<double>(*dszEnd - *peerEnd).count();
+            end.peerAfterDsz = -end.dszAfterPeer;
+        }
+        return end;
     }
 
     std::vector<tolvex::TransferLogEntry> logEntries() const {
@@ -56,7 +117,7 @@ protected:
     std::vector<std::string> strayFiles() const {
         std::vector<std::string> stray;
         for (const auto& entry : fs::recursive_directory_iterator(root.path())) {
-            const fs::path relative = fs::relative(entry.path(), root.path());
+            const fs::path relative = entry.path().lexically_relative(root.path());
             const std::string top = relative.begin()->string();
             if (top != "IN" && top != "peer" && top != "dsz-stderr.txt" && top != "peer-stderr.txt" &&
                 top != "DSZLOG.TXT") {
@@ -64,6 +125,18 @@ protected:
             }
         }
         return stray;
+    }
+
+    // Until a file of that name has bytes somewhere outside the peer's
+    // folder (or the sender has ended).
+    void awaitArrivalOf(const std::string& name, Process& sender) const {
+        for (bool started = false; !started && sender.running();) {
+            for (const auto& entry : fs::recursive_directory_iterator(root.path())) {
+                started = started || (entry.path().filename() == name && entry.path().parent_path() != peer &&
+                                      fs::file_size(entry.path()) > 0);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     ScratchDirectory root;
@@ -109,26 +182,84 @@ TEST_F(Dsz, NoReceivedNameMayLeaveTheFolder) {
 TEST_F(Dsz, AFileCutOffByTheSenderNeverReachesTheFolder) {
     writeFile(peer / "small.txt", "whole");
     writeFile(peer / "huge.bin", std::string(200'000'000, 'x'));
-    const Statuses status = run({"rz", "IN"}, {"sz", "-q", "small.txt", "huge.bin"}, [&](Process& sender) {
+    const Statuses status = run({"rz", "IN"}, {"sz", "-q", "small.txt", "huge.bin"}, [&](Process& sender, Process&) {
         // Once the big file is on its way, the sender dies.
-        for (bool started = false; !started && sender.running();) {
-            for (const auto& entry : fs::recursive_directory_iterator(root.path())) {
-                started = started || (entry.path().filename() == "huge.bin" &&
-                                      entry.path().parent_path() != peer && fs::file_size(entry.path()) > 0);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        awaitArrivalOf("huge.bin", sender);
         sender.stop();
     });
     EXPECT_NE(status.dsz, 0);
     EXPECT_EQ(folderContents(in), (Files{{"small.txt", "whole"}}));
     EXPECT_TRUE(strayFiles().empty());
-    // The whole file is logged as stored; the cut-off one as lost with the
-    // line (the sender went away), with the name it would have had.
+    // The whole file is logged as stored. The cut-off one is logged as lost
+    // with the line where it was left behind; rz may also remove it itself,
+    // and then only the exit status tells of it. Never is it logged whole.
     std::map<std::string, char> letters;
     for (const auto& e : logEntries()) letters[fs::path(e.path).filename().string()] = e.status;
-    EXPECT_EQ(letters, (std::map<std::string, char>{{"small.txt", 'Z'}, {"huge.bin", 'L'}}));
+    EXPECT_EQ(letters.at("small.txt"), 'Z') << readFile(log);
+    EXPECT_TRUE(!letters.contains("huge.bin") || letters.at("huge.bin") == 'L') << readFile(log);
+    EXPECT_LE(letters.size(), 2u) << readFile(log);
     EXPECT_FALSE(fs::exists(in / "huge.bin"));
+}
+
+// The real folder of IN on a tmpfs, IN itself a link to it: what the
+// sender was told is received must be there.
+TEST_F(Dsz, ReceivesIntoAFolderOnAnotherFileSystem) {
+    std::string elsewhere = "/dev/shm/tolvex-in-XXXXXX";
+    if (!fs::is_directory("/dev/shm") || mkdtemp(elsewhere.data()) == nullptr) GTEST_SKIP() << "no /dev/shm";
+    struct Cleanup {
+        std::string folder;
+        ~Cleanup() { fs::remove_all(folder); }
+    } cleanup{elsewhere};
+    struct stat here {}, there {};
+    ASSERT_EQ(stat(root.path().c_str(), &here), 0);
+    ASSERT_EQ(stat(elsewhere.c_str(), &there), 0);
+    if (here.st_dev == there.st_dev) GTEST_SKIP() << "/dev/shm is no other file system here";
+    fs::remove(in);
+    fs::create_directory_symlink(elsewhere, in);
+    writeFile(peer / "mail.pkt", randomBytes(120'000, 5));
+    writeFile(peer / "tick.tic", "tick");
+    const Statuses status = run({"port", "1", "rz", "IN"}, {"sz", "-q", "mail.pkt", "tick.tic"});
+    EXPECT_EQ(status.dsz, 0);
+    EXPECT_EQ(status.peer, 0);
+    EXPECT_EQ(folderContents(elsewhere), (Files{{"mail.pkt", readFile(peer / "mail.pkt")}, {"tick.tic", "tick"}}));
+    EXPECT_TRUE(fs::is_symlink(in));
+    EXPECT_TRUE(strayFiles().empty()) << strayFiles().front();
+}
+
+// dsz and its rz are killed half-way through a batch. The next receive into
+// the same folder takes in the file that had arrived whole and drops the one
+// cut off; nothing that is not dsz's own is touched.
+TEST_F(Dsz, TheNextReceiveSweepsWhatAKilledOneLeft) {
+    writeFile(peer / "small.txt", "whole");
+    writeFile(peer / "huge.bin", std::string(200'000'000, 'x'));
+    writeFile(in / ".dsz-rz-mine", "the sysop's own file");
+    writeFile(in / ".hidden" / "kept.txt", "the sysop's own folder");
+    run({"rz", "IN"}, {"sz", "-q", "small.txt", "huge.bin"}, [&](Process& sender, Process& driver) {
+        awaitArrivalOf("huge.bin", sender);
+        driver.stop();
+        sender.stop();
+    });
+    // The killed dsz's rz ends once it sees the sender gone; until then it
+    // holds the staging folder.
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(in)) {
+        if (entry.is_directory() && entry.path().filename().string().rfind(".dsz-rz-", 0) == 0) left.push_back(entry);
+    }
+    ASSERT_EQ(left.size(), 1u);
+    const int held = open(left[0].c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    close(held);
+    EXPECT_FALSE(fs::exists(in / "small.txt"));
+
+    writeFile(peer / "next.txt", "the next caller's");
+    const Statuses next = run({"rz", "IN"}, {"sz", "-q", "next.txt"});
+    EXPECT_EQ(next.dsz, 0);
+    EXPECT_EQ(folderContents(in), (Files{{"small.txt", "whole"},
+                                         {"next.txt", "the next caller's"},
+                                         {".dsz-rz-mine", "the sysop's own file"},
+                                         {".hidden", "<folder>"}}));
+    EXPECT_EQ(readFile(in / ".hidden" / "kept.txt"), "the sysop's own folder");
 }
 
 TEST_F(Dsz, SendExpandsDosWildcardsAndLogsEachFile) {
@@ -175,6 +306,47 @@ TEST_F(Dsz, OnlyAWholeBatchEndsWithZero) {
     EXPECT_EQ(run({"sz", (out / "nothing.*").string()}, {"true"}).dsz, 1);
     ASSERT_TRUE(tolvex::readTransferLog(log.string()));
     EXPECT_TRUE(logEntries().empty());
+}
+
+// lrzsz's programs wait 10 seconds at a time for the other side's last word
+// at the end of a batch. A healthy end takes milliseconds; 5 seconds lies far
+// from both, so a loaded machine cannot make the check fail, and any time-out
+// waited out does.
+constexpr double stall = 5.0;
+
+TEST_F(Dsz, AReceiveEndsWithTheSendersBatchOnASerialLine) {
+    Files sent;
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "mail" + std::to_string(i) + ".pkt";
+        writeFile(peer / name, randomBytes(30'000 + size_t(i), unsigned(40 + i)));
+        sent[name] = readFile(peer / name);
+    }
+    const SerialEnd end =
+        runOnSerialLine({"port", "1", "rz", "IN"}, {"sz", "-q", "mail0.pkt", "mail1.pkt", "mail2.pkt"}, true);
+    EXPECT_EQ(end.peer, 0);
+    EXPECT_EQ(end.dsz, 0);
+    EXPECT_LT(end.dszAfterPeer, stall) << "dsz waited out a time-out after the batch";
+    EXPECT_EQ(folderContents(in), sent);
+    EXPECT_TRUE(strayFiles().empty());
+}
+
+// dsz's sz on a pseudo-terminal: the end of its batch reaches the receiver
+// every time, so the receiver ends with it. The fault this guards against
+// lost the last bytes on about every other batch, hence several rounds.
+TEST_F(Dsz, ASentBatchEndsForTheReceiverOnASerialLine) {
+    const fs::path out = root.path() / "OUT";
+    for (int i = 0; i < 3; ++i) writeFile(out / ("714b010A.MO" + std::to_string(i)), randomBytes(20'000, unsigned(50 + i)));
+    const std::string pattern = (out / "714b010A.*").string();
+    for (int round = 0; round < 4; ++round) {
+        fs::remove_all(peer);
+        fs::create_directories(peer);
+        const SerialEnd end = runOnSerialLine({"port", "1", "sz", pattern}, {"rz", "-q"});
+        EXPECT_EQ(end.dsz, 0) << "round " << round;
+        EXPECT_EQ(end.peer, 0) << "round " << round;
+        EXPECT_LT(end.peerAfterDsz, stall) << "the receiver waited out a time-out, round " << round;
+        EXPECT_EQ(folderContents(peer).size(), 3u) << "round " << round;
+    }
+    EXPECT_EQ(folderContents(out).size(), 3u);
 }
 
 TEST_F(Dsz, CommandLinesItCannotServeAreRefusedBeforeAnyTransfer) {

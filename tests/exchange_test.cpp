@@ -83,7 +83,7 @@ TEST_F(Exchange, FilesGoBothWaysAndOnlyTheSentOutboundFilesAreDeleted) {
     EXPECT_EQ(session.transfersSeen(), 2);
 
     using Files = std::map<std::string, std::string>;
-    EXPECT_EQ(folderContents(node.path() / "in"), (Files{{"caller1.pkt", callerPacket}, {"CALLER2.ZIP", callerArchive}}));
+    EXPECT_EQ(folderContents(node.path() / "IN"), (Files{{"caller1.pkt", callerPacket}, {"CALLER2.ZIP", callerArchive}}));
     const std::string nodeList = readFile(node.path() / "OUT" / "Tvnodes.714");
     EXPECT_EQ(folderContents(callerIn),
               (Files{{"714b010A.MO0", outboundMail}, {"714b010A.TU1", outboundTick}, {"Tvnodes.714", nodeList}}));
@@ -109,7 +109,7 @@ TEST_F(Exchange, FilesGoBothWaysAndOnlyTheSentOutboundFilesAreDeleted) {
     EXPECT_TRUE(sameMode(session.consoleModeNow(), session.consoleModeBefore()));
 
     // The session log tells the same story.
-    const std::string in = fs::canonical(node.path() / "in").string();
+    const std::string in = fs::canonical(node.path() / "IN").string();
     const std::string out = fs::canonical(node.path() / "OUT").string();
     const std::vector<std::string> events = logEvents();
     ASSERT_EQ(events.size(), 7u) << logText();
@@ -177,12 +177,12 @@ TEST_F(Exchange, APartlyFailedBatchLogsWhatWentAcrossAndWhatWasKept) {
 }
 
 TEST_F(Exchange, AFileStoredUnderAnotherNameIsLoggedWithTheNameTheCallerSent) {
-    writeFile(node.path() / "in" / "caller1.pkt", "already here");
+    writeFile(node.path() / "IN" / "caller1.pkt", "already here");
     callerUsesLrzsz();
     const std::optional<int> exitCode = runDoor();
     ASSERT_TRUE(exitCode) << session.callerScreen().text();
-    EXPECT_EQ(readFile(node.path() / "in" / "caller1.pkt.0"), callerPacket);
-    const std::string in = fs::canonical(node.path() / "in").string();
+    EXPECT_EQ(readFile(node.path() / "IN" / "caller1.pkt.0"), callerPacket);
+    const std::string in = fs::canonical(node.path() / "IN").string();
     EXPECT_TRUE(logged("+ rcvd: " + in + "/caller1.pkt.0 (70000, ")) << logText();
     for (const std::string& event : logEvents()) {
         if (event.starts_with("+ rcvd: " + in + "/caller1.pkt.0 ")) {

@@ -73,7 +73,7 @@ TEST_F(TelnetExchange, FilesCrossTheSocketByteForByteBothWaysAndTheBbsKeepsTheCa
     EXPECT_FALSE(fs::exists(node.path() / "VANTRY.ERR")) << readFile(node.path() / "VANTRY.ERR");
     EXPECT_EQ(session.transfersSeen(), 2);
 
-    const Files received = folderContents(node.path() / "in");
+    const Files received = folderContents(node.path() / "IN");
     EXPECT_EQ(received.size(), 2u);
     EXPECT_TRUE(received == (Files{{"caller1.pkt", callerPacket}, {"CALLER2.ZIP", callerRunOfIac}}));
     const std::string nodeList = readFile(node.path() / "OUT" / "Tvnodes.714");
@@ -148,7 +148,7 @@ TEST_P(Door32Styles, ASessionFindsTheLineAndTheCaller) {
     EXPECT_EQ(*exitCode, 62) << readFile(folder / "door-stderr.txt");
     EXPECT_FALSE(fs::exists(folder / "VANTRY.ERR")) << readFile(folder / "VANTRY.ERR");
     EXPECT_EQ(readFile(record),
-              "port 1 rz in\nport 1 sz " + out.string() + "/714b010A.* " + out.string() + "/Tvnodes.714\n");
+              "port 1 rz IN\nport 1 sz " + out.string() + "/714b010A.* " + out.string() + "/Tvnodes.714\n");
     EXPECT_NE(session.lineTranscript().find("Thanks for calling, Marta!"), std::string::npos)
         << session.lineTranscript();
     EXPECT_TRUE(session.consoleScreen().shows("Thanks for calling, ")) << session.consoleScreen().text();
@@ -159,6 +159,47 @@ TEST_P(Door32Styles, ASessionFindsTheLineAndTheCaller) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Door32Styles, ::testing::ValuesIn(styles));
+
+
+// A BBS that runs its doors on a pseudo-terminal leaves it in the system's
+// cooked mode. The door takes it raw: a key in the countdown reaches it at
+// once and nothing is echoed to the caller; the BBS gets its settings back.
+// The door's clock stands still, so the countdown waits for the key.
+TEST(HandedOverTerminal, AKeyInTheCountdownIsSeenWithoutEchoAndTheSettingsComeBack) {
+    ScratchDirectory scratch;
+    scratch.copyIn(std::string(TOLVEX_SOURCE_DIR "/tests/fixtures/door32/synchronet-stdio-pty"), "bbs");
+    const fs::path folder = scratch.path() / "bbs";
+    CallerSession session;
+    ASSERT_TRUE(session.lineModeBefore().c_lflag & (ICANON | ECHO));
+    session.handLineOver(HandOver::standardStreams);
+    session.startDoor(folder, {"door.cfg"},
+                      {{"DRIVE_C", (folder / "input").string()},
+                       {"LD_PRELOAD", "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"},
+                       {"FAKETIME", "2026-12-20 14:40:00"},
+                       {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+    const Screen& caller = session.callerScreen();
+    ASSERT_TRUE(session.serveUntil([&] { return caller.shows("Ready to recive your file(s) in 3 sec."); }, 60))
+        << caller.text();
+    const size_t typedAt = session.callerTranscript().size();
+    session.type("#");
+    ASSERT_TRUE(session.serveUntil([&] { return caller.shows("Do you wish to [C]ontune [Q]uit to BBS [L]og out."); },
+                                   60))
+        << caller.text();
+    EXPECT_FALSE(session.lineModeNow().c_lflag & (ICANON | ECHO | ISIG));
+    const size_t answeredAt = session.callerTranscript().size();
+    session.type("Q");
+    const std::optional<int> exitCode = session.serveUntilDoorEnds(60);
+    ASSERT_TRUE(exitCode) << caller.text();
+
+    EXPECT_EQ(*exitCode, 0) << readFile(folder / "door-stderr.txt");
+    EXPECT_EQ(session.callerTranscript().find('#', typedAt), std::string::npos)
+        << "echoed: " << session.callerTranscript().substr(typedAt);
+    EXPECT_EQ(session.callerTranscript().find('Q', answeredAt), std::string::npos)
+        << "echoed: " << session.callerTranscript().substr(answeredAt);
+    EXPECT_EQ(session.transfersSeen(), 0);
+    EXPECT_FALSE(fs::exists(folder / "VANTRY.ERR")) << readFile(folder / "VANTRY.ERR");
+    EXPECT_TRUE(sameMode(session.lineModeNow(), session.lineModeBefore()));
+}
 
 }  // namespace
 }  // namespace e2e

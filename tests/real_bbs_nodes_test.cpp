@@ -3,13 +3,15 @@
 // the node's folder, and a protocol driver of the test's own that records
 // how it was started. Each session must end with the exit code its BBS
 // reads, without an error, and with the transfers on the caller's port. The
-// clock is set to the afternoon the fixtures' logon times belong to.
+// door's clock stands still at the afternoon the fixtures' logon times
+// belong to, and moves only when the test moves it past a countdown.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <map>
 
+#include "tests/door_clock.h"
 #include "tests/node_setup.h"
 
 namespace e2e {
@@ -123,6 +125,7 @@ class RealBbsNodes : public ::testing::TestWithParam<RealNode> {
 protected:
     const RealNode& node = GetParam();
     ScratchDirectory scratch;
+    DoorClock clock{scratch.path() / "faked-time.txt", "2026-12-20 14:40:00"};
     fs::path folder, drive, out, record;
     std::string dropFileBefore;
     CallerSession session;
@@ -144,13 +147,10 @@ protected:
 
         const std::string line = session.line().slavePath();
         session.startDoor(folder, {"door.cfg"},
-                          {{"DRIVE_C", drive.string()},
-                           {"COM1", line},
-                           {"COM2", line},
-                           {"DSZ", driver.string()},
-                           {"LD_PRELOAD", "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"},
-                           {"FAKETIME", "@2026-12-20 14:40:00"},
-                           {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+                          clock.environment({{"DRIVE_C", drive.string()},
+                                             {"COM1", line},
+                                             {"COM2", line},
+                                             {"DSZ", driver.string()}}));
     }
 
     // The caller's screen, or the sysop's for a caller at the keyboard.
@@ -165,6 +165,11 @@ protected:
 };
 
 TEST_P(RealBbsNodes, ASessionRunsAndEndsAsTheBbsExpects) {
+    // Both countdowns run out untouched.
+    for (const char* countdown : {"Ready to recive your file(s) in 3 sec.", "Ready to Send your file(s) in 3 sec."}) {
+        ASSERT_TRUE(session.serveUntil([&] { return screen().shows(countdown); })) << screen().text();
+        clock.advance(std::chrono::seconds(4));
+    }
     const std::optional<int> exitCode = session.serveUntilDoorEnds();
     ASSERT_TRUE(exitCode) << session.callerScreen().text() << session.consoleScreen().text();
 
@@ -173,7 +178,7 @@ TEST_P(RealBbsNodes, ASessionRunsAndEndsAsTheBbsExpects) {
     // A caller at the keyboard on a numbered port still gets both transfers
     // on that port; only the hang-up is left out.
     const std::string port = std::to_string(node.port);
-    EXPECT_EQ(readFile(record), "port " + port + " rz in\nport " + port + " sz " + out.string() + "/714b010A.* " +
+    EXPECT_EQ(readFile(record), "port " + port + " rz IN\nport " + port + " sz " + out.string() + "/714b010A.* " +
                                     out.string() + "/Tvnodes.714\n");
     EXPECT_FALSE(fs::exists(out / "714b010A.PKT"));
     EXPECT_TRUE(session.consoleScreen().shows("Thanks for calling, ")) << session.consoleScreen().text();

@@ -48,10 +48,10 @@ TEST_F(RecordingDriver, SeesBothCommandLinesAndASuccessfulSendDeletesOnlyTheNode
     ASSERT_TRUE(exitCode) << session.callerScreen().text();
     EXPECT_EQ(*exitCode, 62);
     const std::string out = (node.path() / "OUT").string();
-    EXPECT_EQ(readFile(record), "port 1 rz in\nport 1 sz " + out + "/714b010A.* " + out + "/Tvnodes.714\n");
+    EXPECT_EQ(readFile(record), "port 1 rz IN\nport 1 sz " + out + "/714b010A.* " + out + "/Tvnodes.714\n");
     const std::string nodeList = readFile(node.path() / "OUT" / "Tvnodes.714");
     EXPECT_EQ(folderContents(node.path() / "OUT"), (Files{{"714b010B.MO0", "mail for node 11"}, {"Tvnodes.714", nodeList}}));
-    EXPECT_TRUE(fs::is_directory(node.path() / "in"));
+    EXPECT_TRUE(fs::is_directory(node.path() / "IN"));
 }
 
 TEST_F(RecordingDriver, AFailedSendKeepsEveryOutboundFile) {
@@ -81,7 +81,7 @@ TEST(RealBbsNode, ThirtyOneLineDoorSysOnCom2GoesBackWithThirtyTwoLines) {
     ASSERT_TRUE(exitCode) << session.callerScreen().text();
     EXPECT_EQ(*exitCode, 62);
     const std::string out = (drive / "TOLVEX" / "OUT").string();
-    EXPECT_EQ(readFile(record), "port 2 rz in\nport 2 sz " + out + "/714b010A.* " + out + "/Tvnodes.714\n");
+    EXPECT_EQ(readFile(record), "port 2 rz IN\nport 2 sz " + out + "/714b010A.* " + out + "/Tvnodes.714\n");
     EXPECT_EQ(folderContents(drive / "TOLVEX" / "OUT"), (Files{{"Tvnodes.714", "node list"}}));
     EXPECT_NE(session.callerScreen().text().find("Thanks for calling, Marta!"), std::string::npos);
 

@@ -1,10 +1,12 @@
 // A whole session of the real program: the caller's terminal answers the
 // ANSI request, aborts the receive countdown and then leaves the menu
 // unanswered until the inactivity watch ends the session. The program's clock
-// is faked so that the four idle minutes pass in one jump, which the watch
-// sees in the same pass of the input loop as the menu's own time-out.
+// stands still, so the countdown waits for the caller's key however slowly
+// the test runs, and then the four idle minutes pass in one step, which the
+// watch sees in the same pass of the input loop as the menu's own time-out.
 #include <gtest/gtest.h>
 
+#include "tests/door_clock.h"
 #include "tests/node_setup.h"
 
 namespace e2e {
@@ -13,16 +15,9 @@ namespace {
 TEST(Session, AnUnansweredMenuEndsByInactivityAndRestoresEverything) {
     ScratchDirectory node;
     prepareNode(node.path(), "\"Marta Klein\",10\r\n");
-    const fs::path clock = node.path() / "faked-time.txt";
-    writeFile(clock, "@2026-12-20 10:00:00\n");
+    DoorClock clock(node.path() / "faked-time.txt", "2026-12-20 10:00:00");
     CallerSession session;
-    session.startDoor(node.path(), {"door.cfg"},
-                      {{"DRIVE_C", node.path().string()},
-                       {"LD_PRELOAD", "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"},
-                       {"FAKETIME_TIMESTAMP_FILE", clock.string()},
-                       {"FAKETIME_NO_CACHE", "1"},
-                       {"FAKETIME_DONT_RESET", "1"},
-                       {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+    session.startDoor(node.path(), {"door.cfg"}, clock.environment({{"DRIVE_C", node.path().string()}}));
     const Screen& caller = session.callerScreen();
 
     ASSERT_TRUE(session.serveUntil([&] { return caller.shows("Ready to recive your file(s) in 3 sec."); }))
@@ -36,7 +31,7 @@ TEST(Session, AnUnansweredMenuEndsByInactivityAndRestoresEverything) {
 
     ASSERT_TRUE(session.serveUntil([&] { return caller.shows("Do you wish to [C]ontune [Q]uit to BBS [L]og out."); }))
         << caller.text();
-    writeFile(clock, "@2026-12-20 10:05:00\n");
+    clock.advance(std::chrono::minutes(5));
     // Line noise wakes the waiting door at once; a control byte is no key and
     // no activity.
     session.type(std::string(1, '\0'));

@@ -1,6 +1,8 @@
 // The sysop steps into a real session from the console while the caller sits
 // at the menu: a chat typed on both keyboards, then a step out to the shell.
-// Both screens are watched through terminal models.
+// Both screens are watched through terminal models. The door's clock stands
+// still, so the countdown waits for the caller's key and the menu for its
+// answer however slowly the test runs.
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <regex>
 #include <string>
 
+#include "tests/door_clock.h"
 #include "tests/node_setup.h"
 
 namespace e2e {
@@ -85,12 +88,14 @@ protected:
     std::string screens() { return "caller:\n" + caller().text() + "console:\n" + console().text(); }
 
     ScratchDirectory node;
+    DoorClock clock{node.path() / "faked-time.txt", "2026-12-20 10:00:00"};
     CallerSession session;
 };
 
 TEST_F(SysopConsole, AChatAndAShellFromTheConsoleLeaveTheCallerWhereItWas) {
     session.startDoor(node.path(), {"door.cfg"},
-                      {{"DRIVE_C", node.path().string()}, {"SHELL", (node.path() / "sysop-shell.sh").string()}});
+                      clock.environment({{"DRIVE_C", node.path().string()},
+                                         {"SHELL", (node.path() / "sysop-shell.sh").string()}}));
 
     // The caller stops the receive countdown and sits at the menu.
     ASSERT_TRUE(session.serveUntil([&] { return caller().shows("Ready to recive your file(s) in 3 sec."); }, 60))

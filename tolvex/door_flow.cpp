@@ -123,7 +123,7 @@ void start(Door& door, DoorState& state) {
     s.inactivityTimeout = 240;
     vantry::startUp(door);
     checkpoint(door);
-    state.settings.portText = " " + std::to_string(s.comPort);
+    state.settings.portText = std::string(" ").append(std::to_string(s.comPort));
     state.localCommand = startedLocal(door);
     makeInDirectory(door);
     checkpoint(door);

@@ -167,11 +167,11 @@ TEST_F(DoorFlowTest, TheFirstRecordOfTheCallerInAnyCaseGivesTheNode) {
     EXPECT_EQ(run(), 62);
     ASSERT_EQ(fake.runner.commands.size(), 2u);
     const std::string out = (folder.path() / "OUT").string();
-    EXPECT_EQ(fake.runner.commands[0], (std::vector<std::string>{"dsz-under-test", "port", "1", "rz", "in"}));
+    EXPECT_EQ(fake.runner.commands[0], (std::vector<std::string>{"dsz-under-test", "port", "1", "rz", "IN"}));
     EXPECT_EQ(fake.runner.commands[1], (std::vector<std::string>{"dsz-under-test", "port", "1", "sz",
                                                                  out + "/714b010A.*", out + "/Tvnodes.714"}));
     EXPECT_EQ(door.session.nodeNumber, 10);
-    EXPECT_TRUE(folder.exists("in"));
+    EXPECT_TRUE(folder.exists("IN"));
     EXPECT_TRUE(shown("Send Now!!!!"));
 }
 

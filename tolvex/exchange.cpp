@@ -1,5 +1,7 @@
 #include "tolvex/exchange.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -9,8 +11,8 @@
 #include "platform/failure.h"
 #include "platform/paths.h"
 #include "tolvex/door_message.h"
-#include "tolvex/matching_files.h"
 #include "tolvex/protocol_driver.h"
+#include "vantry/text.h"
 
 namespace tolvex {
 
@@ -23,19 +25,69 @@ std::string nodeHex(int16_t nodeNumber) {
     return hex.size() == 1 ? "0" + hex : hex;
 }
 
-std::string receiveCommandLine(const DoorSettings& settings) { return "DSZ port " + settings.portText + " rz in"; }
+std::vector<std::string> receiveCommand(const DoorSettings& settings) {
+    return {"DSZ", "port", vantry::trimmed(settings.portText), "rz", "in"};
+}
+
+std::string outboundFolder(const DoorSettings& settings) {
+    const std::string& folder = settings.outboundDir;
+    if (folder.empty() || folder.back() == '\\' || folder.back() == '/') return folder;
+    return folder + "\\";
+}
 
 std::string outboundPattern(const DoorSettings& settings, int16_t nodeNumber) {
-    return settings.outboundDir + settings.networkId + "b01" + nodeHex(nodeNumber) + ".*";
+    return outboundFolder(settings) + settings.networkId + "b01" + nodeHex(nodeNumber) + ".*";
 }
 
-std::string nodeListPath(const DoorSettings& settings) {
-    return settings.outboundDir + "Tvnodes." + settings.networkId;
+std::string nodeListPath(const DoorSettings& settings) { return outboundFolder(settings) + "Tvnodes." + settings.networkId; }
+
+namespace {
+
+bool isRegularFile(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
 }
 
-std::string sendCommandLine(const DoorSettings& settings, int16_t nodeNumber) {
-    return "dsz port " + settings.portText + " sz " + outboundPattern(settings, nodeNumber) + " " +
-           nodeListPath(settings);
+std::string lowerCased(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> outboundFiles(const DoorSettings& settings, int16_t nodeNumber) {
+    std::string folder = platform::resolvePath(outboundFolder(settings));
+    if (folder.empty()) folder = "./";
+    const std::string base = lowerCased(settings.networkId + "b01" + nodeHex(nodeNumber));
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        const std::string lower = lowerCased(name);
+        // As on DOS, NAME.* also names NAME without an extension.
+        const bool ours = lower == base || (lower.size() > base.size() && lower.compare(0, base.size(), base) == 0 &&
+                                            lower[base.size()] == '.');
+        if (ours && entry.is_regular_file(ec)) found.push_back(folder + name);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::vector<std::string> sendCommand(const DoorSettings& settings, int16_t nodeNumber) {
+    std::vector<std::string> words = {"dsz", "port", vantry::trimmed(settings.portText), "sz"};
+    if (settings.networkId.find_first_of("*?") == std::string::npos) {
+        words.push_back(outboundPattern(settings, nodeNumber));
+        words.push_back(nodeListPath(settings));
+        return words;
+    }
+    // A * or ? of the network id is part of the names, and no pattern could
+    // tell a driver so: the door names the files itself, and the node list
+    // only when it is there, as a driver takes a name that is a file as that
+    // file.
+    for (const std::string& file : outboundFiles(settings, nodeNumber)) words.push_back(file);
+    const std::string nodeList = platform::resolvePath(nodeListPath(settings));
+    if (isRegularFile(nodeList)) words.push_back(nodeList);
+    return words;
 }
 
 namespace {
@@ -48,11 +100,11 @@ bool sameFile(const std::string& a, const std::string& b) {
 // The door's own "del" of the node's outbound files: only those the driver
 // confirms as sent; without a log, all of them only after a clean exit. The
 // node list is never one of them. The files kept.
-std::vector<std::string> deleteSentOutboundFiles(const std::string& pattern, const std::string& nodeList,
-                                                 const DriverRun& run) {
+std::vector<std::string> deleteSentOutboundFiles(const std::vector<std::string>& outbound,
+                                                 const std::string& nodeList, const DriverRun& run) {
     std::vector<std::string> kept;
     const std::string nodeListFile = platform::resolvePath(nodeList);
-    for (const std::string& file : filesMatching(pattern)) {
+    for (const std::string& file : outbound) {
         if (sameFile(file, nodeListFile)) continue;
         bool sent = false;
         if (run.log) {
@@ -73,7 +125,7 @@ std::vector<std::string> deleteSentOutboundFiles(const std::string& pattern, con
 bool ensureInDirectory() {
     std::error_code ec;
     if (fs::is_directory(platform::resolvePath("IN"), ec)) return true;
-    return fs::create_directory("in", ec) || fs::is_directory("in", ec);
+    return fs::create_directory("IN", ec) || fs::is_directory("IN", ec);
 }
 
 std::optional<DriverRun> receiveBatch(vantry::Door& door, const DoorSettings& settings) {
@@ -83,7 +135,7 @@ std::optional<DriverRun> receiveBatch(vantry::Door& door, const DoorSettings& se
     }
     showDoorMessage(door, "");
     showDoorMessage(door, "Send Now!!!!");
-    return runDriver(door, receiveCommandLine(settings));
+    return runDriver(door, receiveCommand(settings));
 }
 
 bool loadNodeNumber(vantry::Door& door, const DoorSettings& settings) {
@@ -100,8 +152,8 @@ bool loadNodeNumber(vantry::Door& door, const DoorSettings& settings) {
 
 SendOutcome sendBatch(vantry::Door& door, const DoorSettings& settings) {
     const int16_t node = door.session.nodeNumber;
-    SendOutcome outcome{runDriver(door, sendCommandLine(settings, node)), {}};
-    outcome.kept = deleteSentOutboundFiles(outboundPattern(settings, node), nodeListPath(settings), outcome.run);
+    SendOutcome outcome{runDriver(door, sendCommand(settings, node)), {}};
+    outcome.kept = deleteSentOutboundFiles(outboundFiles(settings, node), nodeListPath(settings), outcome.run);
     return outcome;
 }
 

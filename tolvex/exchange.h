@@ -23,11 +23,20 @@ struct DoorSettings {
 
 std::string nodeHex(int16_t nodeNumber);
 
-// The driver's command lines, as the door forms them.
-std::string receiveCommandLine(const DoorSettings& settings);
+// The driver's command lines, as the door forms them, word by word: a blank
+// in the network id or the outbound folder stays inside its word.
+std::vector<std::string> receiveCommand(const DoorSettings& settings);
+std::vector<std::string> sendCommand(const DoorSettings& settings, int16_t nodeNumber);
+
+// outboundDir as a folder: with its trailing separator, also where the
+// sysop wrote none.
+std::string outboundFolder(const DoorSettings& settings);
 std::string outboundPattern(const DoorSettings& settings, int16_t nodeNumber);
 std::string nodeListPath(const DoorSettings& settings);
-std::string sendCommandLine(const DoorSettings& settings, int16_t nodeNumber);
+// The node's outbound files by their Linux paths, in name order: the
+// folder, the network id and the node taken literally (a * or ? there
+// matches only itself), any extension, letter case ignored.
+std::vector<std::string> outboundFiles(const DoorSettings& settings, int16_t nodeNumber);
 
 // IN (and in: on this system one folder, found whatever its letter case)
 // exists afterwards; false when it could not be made.

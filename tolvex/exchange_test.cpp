@@ -27,15 +27,33 @@ TEST(NodeHex, UnsignedUpperCaseWithALeadingZeroOnlyForOneDigit) {
     for (const auto& c : cases) EXPECT_EQ(nodeHex(c.node), c.hex) << c.node;
 }
 
+using Words = std::vector<std::string>;
+
 TEST(CommandLines, AreFormedAsTheBbsSideExpectsThem) {
     const DoorSettings remote{" 1", "714", "C:\\OUT\\", "", "", 0};
-    EXPECT_EQ(receiveCommandLine(DoorSettings{" 2", "714", "", "", "", 0}), "DSZ port  2 rz in");
-    EXPECT_EQ(sendCommandLine(remote, 10), "dsz port  1 sz C:\\OUT\\714b010A.* C:\\OUT\\Tvnodes.714");
+    EXPECT_EQ(receiveCommand(DoorSettings{" 2", "714", "", "", "", 0}), (Words{"DSZ", "port", "2", "rz", "in"}));
+    EXPECT_EQ(sendCommand(remote, 10), (Words{"dsz", "port", "1", "sz", "C:\\OUT\\714b010A.*", "C:\\OUT\\Tvnodes.714"}));
     // An empty outbound folder means the current directory for both names.
     const DoorSettings here{" 1", "714", "", "", "", 0};
-    EXPECT_EQ(sendCommandLine(here, 5), "dsz port  1 sz 714b0105.* Tvnodes.714");
+    EXPECT_EQ(sendCommand(here, 5), (Words{"dsz", "port", "1", "sz", "714b0105.*", "Tvnodes.714"}));
     EXPECT_EQ(outboundPattern(here, 300), "714b0112C.*");
     EXPECT_EQ(nodeListPath(here), "Tvnodes.714");
+}
+
+TEST(CommandLines, KeepBlanksInsideTheirWordsAndTheOutboundFolderAFolder) {
+    const DoorSettings blanks{" 1", "714 C:\\secret.txt", "C:\\NET OUT\\", "", "", 0};
+    EXPECT_EQ(sendCommand(blanks, 10), (Words{"dsz", "port", "1", "sz", "C:\\NET OUT\\714 C:\\secret.txtb010A.*",
+                                              "C:\\NET OUT\\Tvnodes.714 C:\\secret.txt"}));
+    const struct {
+        const char* written;
+        const char* folder;
+    } folders[] = {{"C:\\OUT", "C:\\OUT\\"}, {"C:\\OUT\\", "C:\\OUT\\"}, {"/srv/out", "/srv/out\\"}, {"/srv/out/", "/srv/out/"}};
+    for (const auto& f : folders) {
+        const DoorSettings settings{" 1", "714", f.written, "", "", 0};
+        EXPECT_EQ(outboundFolder(settings), f.folder) << f.written;
+        EXPECT_EQ(outboundPattern(settings, 10), std::string(f.folder) + "714b010A.*") << f.written;
+        EXPECT_EQ(nodeListPath(settings), std::string(f.folder) + "Tvnodes.714") << f.written;
+    }
 }
 
 class ExchangeTest : public ::testing::Test {
@@ -64,9 +82,10 @@ TEST_F(ExchangeTest, ReceiveMakesInTellsTheCallerAndHandsTheLineToTheDriver) {
     };
     receiveBatch(door, DoorSettings{" 2", "714", "", "", "", 0});
 
-    EXPECT_TRUE(fs::is_directory("in"));
+    // The folder it makes is IN, as a tosser watching it expects.
+    EXPECT_TRUE(fs::is_directory("IN"));
     ASSERT_EQ(fake.runner.commands.size(), 1u);
-    EXPECT_EQ(fake.runner.commands[0], (std::vector<std::string>{"/opt/bbs/dsz-under-test", "port", "2", "rz", "in"}));
+    EXPECT_EQ(fake.runner.commands[0], (std::vector<std::string>{"/opt/bbs/dsz-under-test", "port", "2", "rz", "IN"}));
     EXPECT_NE(fake.line.sent.find("Send Now!!!!"), std::string::npos);
     EXPECT_EQ(fake.line.actions.back(), "child end");
     // A log of this run only, and the BBS's own setting back afterwards.
@@ -76,10 +95,10 @@ TEST_F(ExchangeTest, ReceiveMakesInTellsTheCallerAndHandsTheLineToTheDriver) {
 }
 
 TEST_F(ExchangeTest, ReceiveUsesAnInFolderThatExistsInAnotherCase) {
-    fs::create_directory("IN");
+    fs::create_directory("in");
     receiveBatch(door, DoorSettings{" 1", "714", "", "", "", 0});
     ASSERT_EQ(fake.runner.commands.size(), 1u);
-    EXPECT_EQ(fake.runner.commands[0].back(), "IN");
+    EXPECT_EQ(fake.runner.commands[0].back(), "in");
     int folders = 0;
     for (const auto& entry : fs::directory_iterator(".")) folders += entry.is_directory() ? 1 : 0;
     EXPECT_EQ(folders, 1);  // no second IN beside it
@@ -145,6 +164,30 @@ TEST_F(SendTest, OffersTheNodesFilesAndTheNodeListByLinuxPaths) {
     EXPECT_EQ(fake.runner.commands[0], (std::vector<std::string>{"/opt/bbs/dsz-under-test", "port", "1", "sz",
                                                                   out + "/714b010A.*", out + "/Tvnodes.714"}));
     EXPECT_EQ(fake.line.actions.back(), "child end");
+}
+
+TEST_F(SendTest, AWildcardInTheNetworkIdMatchesOnlyItselfWhenSendingAndDeleting) {
+    folder.write("OUT/*b010A.su0", "the network called *");
+    folder.write("OUT/999b010A.su0", "network 999");
+    folder.write("OUT/Tvnodes.999", "network 999's list");
+    const DoorSettings starred{" 1", "*", "C:\\OUT", "Marta Klein", "10", 2};
+    sendBatch(door, starred);
+    ASSERT_EQ(fake.runner.commands.size(), 1u);
+    const std::string out = (folder.path() / "OUT").string();
+    // No Tvnodes.* is there, so none is offered.
+    EXPECT_EQ(fake.runner.commands[0],
+              (std::vector<std::string>{"/opt/bbs/dsz-under-test", "port", "1", "sz", out + "/*b010A.su0"}));
+    EXPECT_EQ(remaining(), (std::set<std::string>{"714b010A.MO0", "714b010A.TU1", "714B010a.we2", "714b010B.MO0",
+                                                  "Tvnodes.714", "999b010A.su0", "Tvnodes.999"}));
+
+    folder.write("OUT/Tvnodes.?", "the list of the network called ?");
+    folder.write("OUT/7b010A.X", "network 7");
+    const DoorSettings questioned{" 1", "?", "C:\\OUT\\", "Marta Klein", "10", 2};
+    sendBatch(door, questioned);
+    ASSERT_EQ(fake.runner.commands.size(), 2u);
+    EXPECT_EQ(fake.runner.commands[1],
+              (std::vector<std::string>{"/opt/bbs/dsz-under-test", "port", "1", "sz", out + "/Tvnodes.?"}));
+    EXPECT_TRUE(fs::exists(folder.path() / "OUT" / "7b010A.X"));
 }
 
 TEST_F(SendTest, DeletesExactlyTheOutboundFilesThatWentAcross) {

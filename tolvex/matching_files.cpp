@@ -15,10 +15,9 @@ std::vector<std::string> filesMatching(const std::string& dosPath) {
     std::error_code ec;
     const size_t slash = path.rfind('/');
     const std::string pattern = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (pattern.find_first_of("*?") == std::string::npos) {
-        if (!pattern.empty() && fs::is_regular_file(path, ec)) return {path};
-        return {};
-    }
+    // A name that is a file is that file, whatever characters it holds.
+    if (!pattern.empty() && fs::is_regular_file(path, ec)) return {path};
+    if (pattern.find_first_of("*?") == std::string::npos) return {};
     const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     std::vector<std::string> found;
     for (const fs::directory_entry& entry : fs::directory_iterator(directory.empty() ? "." : directory, ec)) {

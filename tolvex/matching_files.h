@@ -7,7 +7,8 @@
 namespace tolvex {
 
 // The Linux paths of the matching files, in name order; empty when nothing
-// matches. A path without wildcards names at most the one file.
+// matches. A path that names a file (also one whose name holds * or ?) and a
+// path without wildcards name at most the one file.
 std::vector<std::string> filesMatching(const std::string& dosPath);
 
 }  // namespace tolvex

@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <system_error>
 
 #include "platform/paths.h"
@@ -78,11 +77,10 @@ std::string driverProgram() {
     return (self.parent_path() / "dsz").string();
 }
 
-std::vector<std::string> driverArguments(const std::string& commandLine) {
-    std::istringstream words(commandLine);
+std::vector<std::string> driverArguments(const std::vector<std::string>& command) {
     std::vector<std::string> argv;
     bool filesFollow = false;
-    for (std::string word; words >> word;) {
+    for (const std::string& word : command) {
         if (argv.empty()) {
             argv.push_back(driverProgram());
         } else if (filesFollow) {
@@ -95,8 +93,8 @@ std::vector<std::string> driverArguments(const std::string& commandLine) {
     return argv;
 }
 
-DriverRun runDriver(vantry::Door& door, const std::string& commandLine) {
-    const std::vector<std::string> argv = driverArguments(commandLine);
+DriverRun runDriver(vantry::Door& door, const std::vector<std::string>& command) {
+    const std::vector<std::string> argv = driverArguments(command);
     FreshTransferLog log(door.session.nodeNumber);
     platform::Line& line = door.os.line;
     const int lineFd = line.beginChildUse();

@@ -23,12 +23,12 @@ struct DriverRun {
 // dsz installed beside this program.
 std::string driverProgram();
 
-// The argument vector for a driver command line: the line split at blanks,
-// the program in place of the command word, and the file words after "rz" or
-// "sz" turned from DOS paths into Linux ones.
-std::vector<std::string> driverArguments(const std::string& commandLine);
+// The argument vector for a driver command given word by word: the program
+// in place of the command word, and the file words after "rz" or "sz"
+// turned from DOS paths into Linux ones. Words are never split or joined.
+std::vector<std::string> driverArguments(const std::vector<std::string>& command);
 
 // Runs it and waits, with DSZLOG naming a fresh log of this run only.
-DriverRun runDriver(vantry::Door& door, const std::string& commandLine);
+DriverRun runDriver(vantry::Door& door, const std::vector<std::string>& command);
 
 }  // namespace tolvex

@@ -128,7 +128,7 @@ int listQueue(const std::string& commandLine, std::ostream& out) {
         int files = 0;
         int64_t bytes = 0;
         int64_t oldest = -1;
-        for (const std::string& file : filesMatching(outboundPattern(settings, node))) {
+        for (const std::string& file : outboundFiles(settings, node)) {
             if (sameFile(file, nodeList)) continue;
             claimed.insert(file);
             std::error_code ec;
@@ -142,7 +142,7 @@ int listQueue(const std::string& commandLine, std::ostream& out) {
             << (last == collected.end() ? std::string("never") : last->second) << " account \"" << account.name
             << "\"\n";
     }
-    for (const std::string& file : filesMatching(settings.outboundDir + settings.networkId + "b01*.*")) {
+    for (const std::string& file : filesMatching(outboundFolder(settings) + settings.networkId + "b01*.*")) {
         if (claimed.count(file) != 0 || sameFile(file, nodeList)) continue;
         std::error_code ec;
         out << "unclaimed " << fs::path(file).filename().string() << " bytes " << int64_t(fs::file_size(file, ec))

@@ -229,7 +229,7 @@ void reportOutbound(const vantry::Door& door, const DoorSettings& settings, Repo
     const std::string nodeList = platform::resolvePath(nodeListPath(settings));
     int64_t bytes = 0;
     int files = 0;
-    for (const std::string& file : filesMatching(outboundPattern(settings, door.session.nodeNumber))) {
+    for (const std::string& file : outboundFiles(settings, door.session.nodeNumber)) {
         if (fs::equivalent(file, nodeList, ec)) continue;
         ++files;
         bytes += int64_t(fs::file_size(file, ec));

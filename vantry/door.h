@@ -9,6 +9,7 @@
 
 #include "platform/services.h"
 #include "platform/text_file.h"
+#include "vantry/session_clock.h"
 #include "vantry/session.h"
 
 namespace vantry {
@@ -41,10 +42,12 @@ public:
 };
 
 struct Door {
-    explicit Door(platform::Services& services) : os(services) {}
+    explicit Door(platform::Services& services) : os(services), clock(services.clock) {}
 
     Session session;
     platform::Services& os;
+    // Started with the door; what the door measures runs on it.
+    SessionClock clock;
 
     // The command line as the platform gives it: the arguments joined by
     // blanks, leading blanks removed, upper-cased.

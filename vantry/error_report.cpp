@@ -44,18 +44,11 @@ bool readingStartFiles(int16_t location) {
     }
 }
 
-int64_t millisecondsOf(const platform::LocalTime& t) {
-    using namespace std::chrono;
-    const sys_days day{year{t.year} / t.month / t.day};
-    return duration_cast<milliseconds>(day.time_since_epoch()).count() +
-           ((t.hour * 60 + t.minute) * 60 + t.second) * 1000LL + t.millisecond;
-}
-
 // Waits in the kernel until the time is up or the sysop presses a key.
 void waitForLocalKey(Door& door, int seconds) {
     platform::Clock& clock = door.os.clock;
-    const int64_t until = millisecondsOf(clock.now()) + seconds * 1000LL;
-    for (int64_t now = millisecondsOf(clock.now()); now < until; now = millisecondsOf(clock.now())) {
+    const int64_t until = clock.monotonic().count() + seconds * 1000LL;
+    for (int64_t now = clock.monotonic().count(); now < until; now = clock.monotonic().count()) {
         if (!door.os.console.readKey().empty()) return;
         door.os.waiter.waitForInput(std::chrono::milliseconds(until - now));
     }

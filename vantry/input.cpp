@@ -246,10 +246,10 @@ private:
     // arrives or the next second at which a timed check could act.
     void waitForNextEvent() {
         if (remoteSession() && door_.os.line.inputWaiting()) return;
-        const platform::LocalTime t = door_.os.clock.now();
+        const int64_t ofDay = door_.clock.millisecondsOfDay(door_.os.clock);
         InputClock clock;
-        clock.second = t.hour * 3600 + t.minute * 60 + t.second;
-        clock.millisecond = t.millisecond;
+        clock.second = int32_t(ofDay / 1000);
+        clock.millisecond = int32_t(ofDay % 1000);
         clock.startSecond = startSecond_;
         clock.timeoutSeconds = timeout_;
         clock.lastActivity = s_.lastActivity;
@@ -257,10 +257,21 @@ private:
         clock.remote = s_.baudRate != "LOCAL" || s_.localMode == 0;
         const int64_t ms = millisecondsToNextEvent(clock);
         if (ms <= 0) return;
+        const int64_t clocksBefore = timeOfDayAheadOfSession(door_);
         door_.os.waiter.waitForInput(std::chrono::milliseconds(ms));
         // A loop that never slept would have passed through the seconds
         // slept over, and one that is no multiple of 30 re-arms the refresh.
         if (now() != clock.second) refreshLatch_ = false;
+        // The clocks changed meanwhile: the status line's time of day
+        // follows at once rather than at the next refresh.
+        if (clocksChangedSince(clocksBefore)) drawStatusLine(door_);
+    }
+
+    bool clocksChangedSince(int64_t aheadBefore) {
+        constexpr int64_t dayMs = 86'400'000;
+        constexpr int64_t drift = 1000;  // what a slewing clock may gather in a long wait
+        const int64_t moved = ((timeOfDayAheadOfSession(door_) - aheadBefore) % dayMs + dayMs) % dayMs;
+        return moved >= drift && moved <= dayMs - drift;
     }
 
     Door& door_;

@@ -199,6 +199,20 @@ TEST_F(InputTest, TimeOutAcrossMidnight) {
     EXPECT_EQ(secondOfDay(), 4);
 }
 
+// A countdown lasts its seconds through a change of the clocks, either way.
+TEST_F(InputTest, TimeOutLastsItsSecondsThroughAChangeOfTheClocks) {
+    const int64_t hour = 3'600'000;
+    for (const int64_t step : {-hour, hour, hour / -3600, 24 * hour, 1000 - 24 * hour}) {
+        fake.line.sent.clear();
+        const int64_t start = fake.clock.milliseconds();
+        fake.clock.stepTimeOfDay(std::chrono::milliseconds(step), 1500);
+        readInput(door, 1, 3, 0, 0, 1, "Wait", 15, 0, 0, 2, 0);
+        EXPECT_EQ(s.inputResult, "-1") << step;
+        EXPECT_EQ(fake.clock.milliseconds() - start, 4000) << step;  // 4 whole seconds
+        EXPECT_EQ(fake.line.sent, "Wait") << step;
+    }
+}
+
 TEST_F(InputTest, InactivityAcrossMidnightEndsTheSession) {
     fake.clock.set({2026, 12, 20, 23, 59, 30, 0});
     s.inactivityTimeout = 60;
@@ -225,6 +239,17 @@ TEST_F(InputTest, EntryOnAThirtiethSecondRefreshesAtOnce) {
     fake.line.arrive("\r");
     read();
     EXPECT_EQ(statusLineDraws(), 1);
+}
+
+// A change of the clocks wakes the waiting door, and the status line shows
+// the new time of day without waiting for its next refresh.
+TEST_F(InputTest, TheStatusLineFollowsAChangeOfTheClocksAtOnce) {
+    fake.clock.stepTimeOfDay(std::chrono::minutes(17), 10 * 1000);  // 10:00:15 becomes 10:17:15
+    fake.line.arrive("x\r", 20 * 1000);
+    EXPECT_EQ(read(), "x");
+    EXPECT_EQ(statusLineDraws(), 1);
+    EXPECT_EQ(fake.console.rowText(25).substr(74, 5), "10:17");
+    EXPECT_EQ(fake.line.sent, "x\r\n");  // the caller's screen is not the status line's
 }
 
 TEST_F(InputTest, ALongWaitIsAHandfulOfKernelWaits) {

@@ -8,7 +8,7 @@ namespace vantry {
 
 inline std::string signedNumber(int32_t value) {
     const int64_t wide = value;  // so that the lowest value still has a magnitude
-    return (wide < 0 ? "-" : " ") + std::to_string(wide < 0 ? -wide : wide);
+    return std::string(wide < 0 ? "-" : " ").append(std::to_string(wide < 0 ? -wide : wide));
 }
 
 }  // namespace vantry

@@ -45,10 +45,10 @@ void setDefaults(Door& door, Trap& trap) {
     Session& s = door.session;
     s.timeDeducted = 0;
     s.lineEnd = "\r\n";
-    s.escapeText = "\x1b";
-    s.spaceText = " ";
-    s.backspaceText = "\b";
-    s.startMinute = minuteOfDay(door);
+    s.escapeText = '\x1b';
+    s.spaceText = ' ';
+    s.backspaceText = '\b';
+    s.startMinute = sessionMinute(door);
     trap.at(2);
     s.lastActivity = secondsSinceMidnight(door);
     s.cursorRow = 1;

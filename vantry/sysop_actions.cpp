@@ -109,7 +109,7 @@ void runChat(Door& door) {
 
     clearBothScreens(door);
     colourOutput(door, "Sysop CHAT active at " + hoursAndMinutes(door), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
-    const int16_t startMinute = minuteOfDay(door);
+    const int16_t startMinute = sessionMinute(door);
     s.chatActive = 1;
     s.cursorRow = 3;
     s.cursorCol = 1;
@@ -125,8 +125,9 @@ void runChat(Door& door) {
     newLines(door, 2);
     colourOutput(door, "Sysop CHAT ended at " + hoursAndMinutes(door), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
     // The chat is on the sysop, not on the caller's time; one that ran past
-    // midnight is as long as it lasted.
-    const int length = (minuteOfDay(door) - startMinute + minutesPerDay) % minutesPerDay;
+    // midnight is as long as it lasted, and a change of the clocks meanwhile
+    // makes it no longer or shorter.
+    const int length = (sessionMinute(door) - startMinute + minutesPerDay) % minutesPerDay;
     deductMinutes(door, -length);
     drawStatusLine(door);
 

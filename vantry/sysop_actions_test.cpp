@@ -10,6 +10,7 @@
 #include "platform/screen_model.h"
 #include "vantry/framework_fixture_for_tests.h"
 #include "vantry/remote_session_fixture.h"
+#include "vantry/time_of_day.h"
 
 namespace vantry {
 namespace {
@@ -69,6 +70,7 @@ struct ChatCase {
     int16_t localDisplay;
     std::string started;
     std::string ended;
+    int64_t clockChangeMs = 0;  // the time of day jumps by this much two minutes in
 };
 
 class ChatTest : public RemoteSessionTest, public ::testing::WithParamInterface<ChatCase> {};
@@ -76,6 +78,8 @@ class ChatTest : public RemoteSessionTest, public ::testing::WithParamInterface<
 TEST_P(ChatTest, AChatCostsTheCallerNothing) {
     const ChatCase& c = GetParam();
     fake.clock.set(c.start);
+    s.startMinute = sessionMinute(door);
+    fake.clock.stepTimeOfDay(std::chrono::milliseconds(c.clockChangeMs), 2 * 60 * 1000);
     s.localDisplay = c.localDisplay;
     s.inactivityTimeout = 30000;
     fake.terminal.type(f10, 100);
@@ -108,7 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
     SysopActions, ChatTest,
     ::testing::Values(ChatCase{"BeforeEleven", {2026, 12, 20, 10, 58, 0, 0}, -1, "10:58", "11:03"},
                       ChatCase{"AcrossMidnight", {2026, 12, 20, 23, 58, 0, 0}, -1, "23:58", "00:03"},
-                      ChatCase{"WithTheDisplayOff", {2026, 12, 20, 10, 58, 0, 0}, 0, "10:58", "11:03"}),
+                      ChatCase{"WithTheDisplayOff", {2026, 12, 20, 10, 58, 0, 0}, 0, "10:58", "11:03"},
+                      // The times shown follow the wall clock, the refund the
+                      // minutes the chat lasted.
+                      ChatCase{"ClocksGoBack", {2026, 10, 25, 2, 58, 0, 0}, -1, "02:58", "02:03", -3'600'000},
+                      ChatCase{"ClocksGoForward", {2026, 3, 29, 1, 58, 0, 0}, -1, "01:58", "03:03", 3'600'000},
+                      ChatCase{"DateSetBackADay", {2026, 12, 20, 10, 58, 0, 0}, -1, "10:58", "11:03", -86'400'000}),
     [](const ::testing::TestParamInfo<ChatCase>& info) { return std::string(info.param.name); });
 
 using ChatScreenTest = RemoteSessionTest;

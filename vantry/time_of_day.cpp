@@ -23,9 +23,17 @@ int16_t minuteOfDay(Door& door) {
     return int16_t(t.hour * 60 + t.minute);
 }
 
-int32_t secondsSinceMidnight(Door& door) {
+int32_t secondsSinceMidnight(Door& door) { return int32_t(door.clock.millisecondsOfDay(door.os.clock) / 1000); }
+
+int32_t millisecondIntoSecond(Door& door) { return int32_t(door.clock.millisecondsOfDay(door.os.clock) % 1000); }
+
+int64_t timeOfDayAheadOfSession(Door& door) {
+    constexpr int64_t dayMs = 86'400'000;
     const platform::LocalTime t = door.os.clock.now();
-    return t.hour * 3600 + t.minute * 60 + t.second;
+    const int64_t wall = ((t.hour * 60LL + t.minute) * 60 + t.second) * 1000 + t.millisecond;
+    return ((wall - door.clock.millisecondsOfDay(door.os.clock)) % dayMs + dayMs) % dayMs;
 }
+
+int16_t sessionMinute(Door& door) { return int16_t(secondsSinceMidnight(door) / 60); }
 
 }  // namespace vantry

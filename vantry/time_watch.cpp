@@ -20,8 +20,9 @@ namespace {
 constexpr int32_t secondsPerDay = 86400;
 constexpr int16_t minutesPerDay = 1440;
 
-// Clock differences are taken modulo the day, so that a spell that spans
-// midnight is measured as it lasted rather than going negative.
+// Differences of the session clock are taken modulo the day, so that a spell
+// that spans its midnight is measured as it lasted rather than going
+// negative.
 int32_t secondsSince(int32_t earlier, int32_t now) {
     return ((now - earlier) % secondsPerDay + secondsPerDay) % secondsPerDay;
 }
@@ -65,11 +66,15 @@ void reopenPort(Door& door) {
 
 void computeTimeLeft(Door& door) {
     Session& s = door.session;
-    int16_t minute = minuteOfDay(door);
+    int16_t minute = sessionMinute(door);
     if (minute < s.startMinute) minute = int16_t(minute + minutesPerDay);
     s.nowMinute = minute;
     s.minutesInDoor = int16_t(s.nowMinute - s.startMinute);
-    s.minutesUsed = int16_t(((s.nowMinute - s.logonMinute) % minutesPerDay + minutesPerDay) % minutesPerDay);
+    // The minutes from the BBS logon to the door's start are read on the
+    // BBS's own clock, the logon time it wrote, and those since on the
+    // door's: a change of the clocks meanwhile charges the caller nothing.
+    const int16_t beforeDoor = int16_t(((s.startMinute - s.logonMinute) % minutesPerDay + minutesPerDay) % minutesPerDay);
+    s.minutesUsed = int16_t(beforeDoor + s.minutesInDoor);
     const int32_t remaining = int32_t(s.minutesLeft) - s.timeDeducted - s.minutesInDoor;
     s.minutesRemaining = int16_t(remaining < 1 ? 0 : std::min<int32_t>(remaining, INT16_MAX));
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vantry/framework_fixture_for_tests.h"
+#include "vantry/time_of_day.h"
 
 namespace vantry {
 namespace {
@@ -42,6 +43,29 @@ TEST(ComputeTimeLeftTest, CountsMinutesAcrossMidnightAndNeverBelowZero) {
         EXPECT_EQ(s.minutesInDoor, c.inDoor) << at;
         EXPECT_EQ(s.minutesUsed, c.used) << at;
         EXPECT_EQ(s.minutesRemaining, c.remaining) << at;
+    }
+}
+
+// The minutes in the door run on while the time of day jumps: the clocks go
+// back or forward an hour, a time step, the sysop setting another date.
+TEST(ComputeTimeLeftTest, AChangeOfTheClocksChargesAndRefundsNothing) {
+    const int64_t hour = 3'600'000;
+    const int64_t day = 24 * hour;
+    for (const int64_t step : {-hour, hour, hour / -3600, 3 * day, -40 * day, -11 * hour}) {
+        platform::FakePlatform fake;
+        fake.clock.set({2026, 10, 25, 2, 50, 0, 0});
+        Door door(fake.services);
+        Session& s = door.session;
+        s.startMinute = sessionMinute(door);
+        s.logonMinute = 2 * 60 + 40;  // ten minutes before the door
+        s.minutesLeft = 60;
+        fake.clock.advance(std::chrono::minutes(12));
+        fake.clock.stepTimeOfDay(std::chrono::milliseconds(step));
+        fake.clock.advance(std::chrono::minutes(8));
+        computeTimeLeft(door);
+        EXPECT_EQ(s.minutesInDoor, 20) << step;
+        EXPECT_EQ(s.minutesUsed, 30) << step;
+        EXPECT_EQ(s.minutesRemaining, 40) << step;
     }
 }
 
@@ -91,7 +115,10 @@ protected:
     // Runs one check with the last key `idleSeconds` ago; the exit code when
     // the session ended, nothing when the check returned.
     std::optional<int> checkAfterIdle(int32_t idleSeconds) {
-        lastActivity = secondsOfDay() - idleSeconds;
+        lastActivity = secondsSinceMidnight(door) - idleSeconds;
+        return check();
+    }
+    std::optional<int> check() {
         bool returned = false;
         const int code = runEntry(door, [&] {
             checkTimeLimits(door, lastActivity);
@@ -154,6 +181,27 @@ TEST_F(TimeWatchTest, IdleSpellAcrossMidnightStillTimesOut) {
     const int code = runEntry(door, [&] { checkTimeLimits(door, lastActivity); });
     EXPECT_EQ(code, 0);
     EXPECT_NE(line.sent.find("Keyboard timeout after 4.0 minutes"), std::string::npos);
+}
+
+// The idle seconds are the door's own: a change of the clocks while the
+// caller is silent neither ends the session early nor puts the end off.
+TEST_F(TimeWatchTest, InactivityIsMeasuredThroughAChangeOfTheClocks) {
+    const int64_t hour = 3'600'000;
+    const int64_t day = 24 * hour;
+    for (const int64_t step : {-hour, hour, hour / -3600, 23 * hour, -2 * day}) {
+        reconnect();
+        door.session.cursorRow = 1;
+        door.session.inactivityTimeout = 240;
+        lastActivity = secondsSinceMidnight(door);
+        fake.clock.advance(std::chrono::seconds(10));
+        fake.clock.stepTimeOfDay(std::chrono::milliseconds(step));
+        fake.clock.advance(std::chrono::seconds(230));
+        EXPECT_EQ(check(), std::nullopt) << step;  // 240 seconds: not yet
+        EXPECT_TRUE(line.actions.empty()) << step;  // nor a port re-open
+        fake.clock.advance(std::chrono::seconds(1));
+        EXPECT_EQ(check(), 0) << step;
+        EXPECT_EQ(line.sent.find("\r\n\r\nKeyboard timeout after 4.0 minutes . . .\a\r\n"), 0u) << line.sent;
+    }
 }
 
 TEST_F(TimeWatchTest, FewerThanTwoMinutesLeftEndsTheSession) {

@@ -39,7 +39,7 @@ public:
                   PortDriver driver) override {
         static const char* const driverNames[] = {" direct", " fossil", " inherited"};
         actions.push_back("open " + std::to_string(port) + driverNames[int(driver)] +
-                          (driver == PortDriver::inherited ? " " + std::to_string(statusOrIrq) : "") +
+                          (driver == PortDriver::inherited ? std::string(" ").append(std::to_string(statusOrIrq)) : "") +
                           (usesTelnet() ? " telnet" : ""));
         if (port == 0) return;
         if (failOpen) throw Failure{68};

@@ -62,7 +62,9 @@ public:
         ++waits;
         const int64_t now = clock_.milliseconds();
         int64_t until = now + limit.count();
-        for (int64_t at : {line_.nextEventAt(), terminal_.nextEventAt()}) {
+        // A change of the time of day wakes the door as the real waiter's
+        // clock-change timer does.
+        for (int64_t at : {line_.nextEventAt(), terminal_.nextEventAt(), clock_.nextTimeOfDayStepAt()}) {
             if (at >= 0 && at < until) until = at;
         }
         if (until > now) clock_.setMilliseconds(until);

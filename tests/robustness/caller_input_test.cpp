@@ -3,6 +3,7 @@
 // holds terminal commands.
 #include <gtest/gtest.h>
 
+#include "tests/door_clock.h"
 #include "tests/robustness/robustness_support.h"
 
 namespace e2e {
@@ -84,8 +85,10 @@ TEST(DropFileText, TerminalCommandsInTheCallersNameAreShownNotObeyed) {
     const std::string dropFile = doorSysFor(name);
     writeFile(node.path() / "NODE1" / "DOOR.SYS", dropFile);
 
+    // The countdown stands still until the caller's key is in.
+    DoorClock clock(node.path() / "faked-time.txt", "2026-12-20 10:00:00");
     CallerSession session;
-    session.startDoor(node.path(), {"door.cfg"}, {{"DRIVE_C", node.path().string()}});
+    session.startDoor(node.path(), {"door.cfg"}, clock.environment({{"DRIVE_C", node.path().string()}}));
     ASSERT_TRUE(session.serveUntil([&] { return session.callerScreen().shows("Ready to recive your file(s)"); }, 60));
     session.type("x");
     ASSERT_TRUE(session.serveUntil([&] { return session.callerScreen().shows("Do you wish to [C]ontune"); }, 60));

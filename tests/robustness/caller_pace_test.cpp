@@ -37,7 +37,7 @@ protected:
     }
     std::string transfersOfTheSession() const {
         const std::string out = (node.path() / "OUT").string();
-        return "port 1 rz in\nport 1 sz " + out + "/714b010A.* " + out + "/Tvnodes.714\n";
+        return "port 1 rz IN\nport 1 sz " + out + "/714b010A.* " + out + "/Tvnodes.714\n";
     }
 
     ScratchDirectory node;

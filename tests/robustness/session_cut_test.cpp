@@ -2,11 +2,14 @@
 // the BBS's hang-up or termination signal: each must end as a lost carrier
 // does, quietly back to the BBS with the drop file written back, the console
 // and the line as they were, and no outbound file lost that did not go
-// across whole.
+// across whole. The door's clock stands still, so that the caller's keys
+// always come within the countdowns; the test moves it on past a countdown
+// that is to run out.
 #include <gtest/gtest.h>
 
 #include <csignal>
 
+#include "tests/door_clock.h"
 #include "tests/robustness/robustness_support.h"
 
 namespace e2e {
@@ -36,8 +39,10 @@ public:
             if (transfer == Transfer::doorReceives) return TransferPeer{};
             return lrzszPeer({"rz", "-q", "-b", "-u"}, callerIn);
         };
-        session.startDoor(node.path(), {"door.cfg"}, {{"DRIVE_C", node.path().string()}});
+        session.startDoor(node.path(), {"door.cfg"}, clock.environment({{"DRIVE_C", node.path().string()}}));
     }
+    // Past the end of the countdown under way.
+    void countdownRunsOut() { clock.advance(std::chrono::seconds(4)); }
 
     bool until(const std::function<bool()>& done) { return session.serveUntil(done, 120); }
     bool callerSees(const std::string& text) {
@@ -48,6 +53,7 @@ public:
     }
 
     ScratchDirectory node;
+    DoorClock clock{node.path() / "faked-time.txt", "2026-12-20 10:00:00"};
     fs::path callerIn = node.path() / "caller-in";
     std::map<std::string, std::string> outboundBefore;
     CallerSession session;
@@ -79,6 +85,7 @@ bool secondMenu(CutSession& c) {
 // Part of the first outbound file is on its way to the caller.
 bool sending(CutSession& c) {
     if (!sendCountdown(c)) return false;
+    c.countdownRunsOut();
     return c.until([&] { return c.session.transfersSeen() == 1 && c.session.lineTranscript().size() > 300'000; });
 }
 bool chat(CutSession& c) {
@@ -104,6 +111,8 @@ std::ostream& operator<<(std::ostream& out, const CutCase& c) {
 // A drop file that puts the caller on port 0 opens no line: the transfers
 // become local notices, each followed by the continue prompt.
 bool continuePrompt(CutSession& c) {
+    if (!c.until([&] { return c.session.consoleScreen().shows("Ready to recive your file(s) in 3 sec."); })) return false;
+    c.countdownRunsOut();
     return c.until([&] { return c.session.consoleScreen().shows("Press <ENTER> to Continue"); });
 }
 

@@ -11,18 +11,24 @@
 
 namespace dsz {
 
-int runLrzsz(const std::vector<std::string>& argv, const std::string& workingFolder) {
+pid_t startLrzsz(const std::vector<std::string>& argv, const std::string& workingFolder, int input, int output) {
     const pid_t child = fork();
-    if (child < 0) return 127;
-    if (child == 0) {
-        std::signal(SIGPIPE, SIG_DFL);
-        if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(127);
-        std::vector<char*> args;
-        for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
+    if (child != 0) return child;
+    std::signal(SIGPIPE, SIG_DFL);
+    if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(127);
+    if ((input != STDIN_FILENO && dup2(input, STDIN_FILENO) < 0) ||
+        (output != STDOUT_FILENO && dup2(output, STDOUT_FILENO) < 0)) {
         _exit(127);
     }
+    std::vector<char*> args;
+    for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+int waitForLrzsz(pid_t child) {
+    if (child < 0) return 127;
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR) return 127;
@@ -63,12 +69,17 @@ bool lineHungUp() {
 
 void cancelTransfer() {
     const std::string abort = std::string(10, '\x18') + std::string(10, '\b');
-    for (size_t sent = 0; sent < abort.size();) {
-        const ssize_t n = write(STDOUT_FILENO, abort.data() + sent, abort.size() - sent);
+    writeAll(STDOUT_FILENO, abort.data(), abort.size());
+}
+
+bool writeAll(int fd, const char* bytes, size_t size) {
+    for (size_t sent = 0; sent < size;) {
+        const ssize_t n = write(fd, bytes + sent, size - sent);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n <= 0) return false;
         sent += size_t(n);
     }
+    return true;
 }
 
 }  // namespace dsz

@@ -1,14 +1,20 @@
 #pragma once
 // Running one of lrzsz's programs on the line (this program's own standard
 // input and output), and the line's state around it.
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
 namespace dsz {
 
-// Runs argv (found on PATH) in `workingFolder` (empty: here) and waits;
-// the exit status, 128 + signal when killed, 127 when it cannot start.
-int runLrzsz(const std::vector<std::string>& argv, const std::string& workingFolder = "");
+// Starts argv (found on PATH) in `workingFolder` (empty: here) with `input`
+// and `output` as its standard input and output; -1 when it cannot start.
+pid_t startLrzsz(const std::vector<std::string>& argv, const std::string& workingFolder, int input, int output);
+
+// Waits for a started program: its exit status, 128 + signal when killed,
+// 127 when it could not start.
+int waitForLrzsz(pid_t child);
 
 // lrzsz fails at once on a non-blocking line, and a parent may have left the
 // shared descriptors so.
@@ -23,5 +29,8 @@ bool lineHungUp();
 // Sends ZMODEM's abort, ten CAN and ten backspaces, so that the caller's
 // side of a transfer stops rather than waiting on for an answer.
 void cancelTransfer();
+
+// Writes every byte unless the descriptor fails; false when it did.
+bool writeAll(int fd, const char* bytes, size_t size);
 
 }  // namespace dsz

@@ -2,6 +2,7 @@
 // runs "dsz port N rz DIR" and "dsz port N sz FILE...". The caller's line is
 // standard input and output; the port number is only checked. Sent files
 // are reported in the DSZLOG transfer log.
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
     if (next >= words.size()) return usage("no command");
     const std::string command = words[next++];
     const std::vector<std::string> rest(words.begin() + long(next), words.end());
+    // A caller gone or a program of lrzsz ended shows as a failed write
+    // rather than ending this program before it has told what went across.
+    std::signal(SIGPIPE, SIG_IGN);
     dsz::makeLineBlocking();
     if (isWord(command, "rz")) {
         if (rest.size() != 1) return usage("rz takes one folder");

@@ -1,5 +1,7 @@
-// Receiving: lrzsz's rz runs in a private staging folder beside the target,
-// so that the target only ever holds whole files and never loses one it had.
+// Receiving: lrzsz's rz runs in a private staging folder inside the target's
+// real folder, so that the target only ever holds whole files, never loses
+// one it had, and takes each file in by a rename on its own file system
+// (the target may be a link to another disk, a tmpfs or a mount point).
 #include "tolvex/dsz/receive.h"
 
 #include <fcntl.h>
@@ -10,15 +12,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <optional>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "platform/paths.h"
 #include "tolvex/dsz/dszlog.h"
+#include "tolvex/dsz/line_routes.h"
 #include "tolvex/dsz/lrzsz.h"
+#include "tolvex/private_folder.h"
 #include "tolvex/transfer_log.h"
 
 namespace dsz {
@@ -117,6 +121,38 @@ void setRate(std::vector<tolvex::TransferLogEntry>& entries, int64_t seconds) {
     for (auto& entry : entries) entry.charactersPerSecond = bytes / std::max<int64_t>(1, seconds);
 }
 
+// rz does not flush what it writes; a file the sender was told is received
+// must survive a crash of the machine too.
+void flushToDisk(const fs::path& path) {
+    if (const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+// Moves what a batch left in staging into the folder; false when a file
+// could not be stored. Each file's log line goes into `entries`, when given.
+bool storeStaged(const fs::path& staging, const fs::path& folder, bool batchFailed,
+                 std::vector<tolvex::TransferLogEntry>* entries = nullptr) {
+    std::vector<Staged> files = stagedFiles(staging);
+    const std::optional<Staged> dropped = batchFailed ? dropPossiblyCutOff(files) : std::nullopt;
+    bool allMoved = true;
+    for (const Staged& file : files) {
+        flushToDisk(file.path);
+        const fs::path stored = moveKeepingExisting(file.path, folder);
+        if (stored.empty()) {
+            std::cerr << "dsz: cannot store " << file.path.filename().string() << "\n";
+            allMoved = false;
+        }
+        if (entries) entries->push_back(receivedEntry(file, staging, stored, folder, stored.empty() ? 'E' : 'Z'));
+    }
+    if (dropped && entries) entries->push_back(receivedEntry(*dropped, staging, {}, folder, lineHungUp() ? 'L' : 'E'));
+    if (!files.empty()) flushToDisk(folder);
+    return allMoved;
+}
+
+constexpr const char* stagingPrefix = ".dsz-rz-";
+
 }  // namespace
 
 int receiveInto(const std::string& folderWord) {
@@ -126,38 +162,28 @@ int receiveInto(const std::string& folderWord) {
         std::cerr << "dsz: no folder " << folderWord << " to receive into\n";
         return 2;
     }
-    std::string target = fs::absolute(folder, ec).lexically_normal().string();
-    while (target.size() > 1 && target.back() == '/') target.pop_back();
-    const fs::path absolute = target;
-    std::string staging = (absolute.parent_path() / ("." + absolute.filename().string() + "-dsz-XXXXXX")).string();
-    if (mkdtemp(staging.data()) == nullptr) {
-        std::cerr << "dsz: cannot make a staging folder beside " << folderWord << "\n";
+    const fs::path target = fs::canonical(folder, ec);
+    // A receive that was killed left its staging folder: the files it had
+    // whole go in now, a cut-off one is dropped.
+    tolvex::sweepAbandoned(target.string(), stagingPrefix,
+                           [&](const std::string& staging) { storeStaged(staging, target, true); });
+    const tolvex::PrivateFolder staging(target.string(), stagingPrefix);
+    if (!staging.made()) {
+        std::cerr << "dsz: cannot make a staging folder in " << folderWord << "\n";
         return 2;
     }
     const auto began = std::chrono::steady_clock::now();
-    const int status = runLrzsz({"rz", "-q", "-E", "-u"}, staging);
+    const int status = runReceiver({"rz", "-q", "-E", "-u"}, staging.path());
     const int64_t seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count();
     // rz can stop without telling the sender, on a name it refuses for one:
     // left waiting, the caller's sender would take the door's next transfer
     // for its own.
     if (status != 0 && !lineHungUp()) cancelTransfer();
-    std::vector<Staged> files = stagedFiles(staging);
-    const std::optional<Staged> dropped = status != 0 ? dropPossiblyCutOff(files) : std::nullopt;
     std::vector<tolvex::TransferLogEntry> entries;
-    bool allMoved = true;
-    for (const Staged& file : files) {
-        const fs::path stored = moveKeepingExisting(file.path, absolute);
-        if (stored.empty()) {
-            std::cerr << "dsz: cannot store " << file.path.filename().string() << "\n";
-            allMoved = false;
-        }
-        entries.push_back(receivedEntry(file, staging, stored, absolute, stored.empty() ? 'E' : 'Z'));
-    }
-    if (dropped) entries.push_back(receivedEntry(*dropped, staging, {}, absolute, lineHungUp() ? 'L' : 'E'));
+    const bool allMoved = storeStaged(staging.path(), target, status != 0, &entries);
     setRate(entries, seconds);
     appendToDszLog(entries);
-    fs::remove_all(staging, ec);
     return status == 0 && allMoved ? 0 : 1;
 }
 

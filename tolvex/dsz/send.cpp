@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "tolvex/dsz/dszlog.h"
+#include "tolvex/dsz/line_routes.h"
 #include "tolvex/dsz/lrzsz.h"
 #include "tolvex/matching_files.h"
 #include "tolvex/transfer_log.h"
@@ -105,7 +106,7 @@ int sendFiles(const std::vector<std::string>& words) {
         }
     }
     const auto began = std::chrono::steady_clock::now();
-    const int status = argv.size() > 4 ? runLrzsz(argv) : 1;
+    const int status = argv.size() > 4 ? runSender(argv) : 1;
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count();
     const bool hungUp = status != 0 && lineHungUp();

@@ -1,0 +1,36 @@
+#pragma once
+// Folders private to one run of the door or its driver (a receive's staging
+// folder, the links a send offers, a transfer log): each has a unique name
+// under a prefix of the program's own and is held under a lock for as long
+// as the run, or a program it started, lives. So a later run, on this node
+// or another, tells the folders of a run that was killed from those of a run
+// that is still going, and cleans up only the former.
+#include <functional>
+#include <string>
+
+namespace tolvex {
+
+class PrivateFolder {
+public:
+    // Makes parent/prefixXXXXXX; made() is false when it cannot be made.
+    PrivateFolder(const std::string& parent, const std::string& prefix);
+    // Removes the folder and everything in it.
+    ~PrivateFolder();
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+    bool made() const { return !path_.empty(); }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    int lock_ = -1;
+};
+
+// Every folder parent/prefix* whose run has ended without removing it:
+// `recover` (when given) sees it first, under its lock; then it is removed.
+// Entries that are no folder of a run are left alone.
+void sweepAbandoned(const std::string& parent, const std::string& prefix,
+                    const std::function<void(const std::string& folder)>& recover = {});
+
+}  // namespace tolvex
