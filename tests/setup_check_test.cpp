@@ -210,6 +210,35 @@ TEST_F(SetUpCheck, TheQueueListsEveryAccountsWaitingFilesTheUnclaimedOnesAndTheL
               "nodelist present " + out + "/Tvnodes.714\n");
 }
 
+// The guide's test recipe with the example files, DOOR.SYS and DOOR32.SYS
+// alike: the node folder and the outbound folder the examples name are
+// made in a scratch folder standing for /srv/bbs.
+TEST_F(SetUpCheck, TheExampleDropFilesPassTheGuidesRecipe) {
+    const fs::path examples = fs::path(TOLVEX_SOURCE_DIR) / "examples";
+    for (const char* dropFile : {"DOOR.SYS", "DOOR32.SYS"}) {
+        SCOPED_TRACE(dropFile);
+        const fs::path bbs = scratch.path() / dropFile;
+        const fs::path node = bbs / "node1";
+        fs::create_directories(node);
+        for (const char* name : {"tolvex.dat", "DOOR.SYS", "DOOR32.SYS"}) fs::copy_file(examples / name, node / name);
+        std::string config = readFile(examples / "tolvex.cfg");
+        for (size_t at; (at = config.find("/srv/bbs")) != std::string::npos;) config.replace(at, 8, bbs.string());
+        if (std::string(dropFile) == "DOOR32.SYS") config.replace(config.find("DOOR.SYS"), 8, "DOOR32.SYS");
+        writeFile(node / "tolvex.cfg", config);
+        writeFile(bbs / "out" / "714b010A.TST", "test\n");
+        writeFile(bbs / "out" / "Tvnodes.714", "714:1/10 Marta's Board\n");
+        const Outcome outcome = check(node, {{"COM1", line.slavePath()}}, "tolvex.cfg");
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+        EXPECT_NE(outcome.output.find("No problems: a session could run."), std::string::npos) << outcome.output;
+        EXPECT_NE(outcome.output.find("Account:       \"Marta Klein\", node 10 (0A)"), std::string::npos)
+            << outcome.output;
+        EXPECT_NE(outcome.output.find("Line:          COM1 (" + line.slavePath() + ") at 38400 bps"),
+                  std::string::npos) << outcome.output;
+        EXPECT_NE(outcome.output.find("Time left:     90 minutes"), std::string::npos) << outcome.output;
+        EXPECT_NE(outcome.output.find("Waiting:       1 files, 5 bytes"), std::string::npos) << outcome.output;
+    }
+}
+
 TEST_F(SetUpCheck, OnlyAsTheFirstWordWithAPathAfterItAreTheyTools) {
     // Alone, --check is a configuration path like any other: start-up
     // reports the missing file as ever.
