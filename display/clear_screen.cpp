@@ -34,7 +34,8 @@ void clearScreen(Door& door, int16_t& background) {
     if (s.localMode == 0) door.os.line.sendText(s.ansiActive == -1 ? clearText : std::string("\f"));
 
     trap.at(2100);
-    if (s.localDisplay == -1) {
+    {
+        const platform::Console::Hidden unseen(console, s.localDisplay != -1);
         console.moveCursor(1, 1);
         if (s.ansiActive == -1) {
             console.write(clearText + "\r\n");
@@ -43,10 +44,10 @@ void clearScreen(Door& door, int16_t& background) {
             console.setColour(15, background);
             console.clearWindow();
         }
-        // An ANSI clear wipes the bottom rows as well.
-        trap.at(2110);
-        drawStatusLine(door);
     }
+    // An ANSI clear wipes the bottom rows as well.
+    trap.at(2110);
+    if (s.localDisplay == -1) drawStatusLine(door);
 }
 
 }  // namespace vantry

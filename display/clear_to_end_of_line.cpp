@@ -14,7 +14,8 @@ void clearToEndOfLine(Door& door, int16_t row, int16_t column, int16_t backgroun
     const std::string eraseText = colourSequence(s, 15, background) + "\x1b[0K";
 
     trap.at(9110);
-    if (s.localDisplay == -1) {
+    {
+        const platform::Console::Hidden unseen(console, s.localDisplay != -1);
         // No line end after the erase: on row 23, the bottom of the session
         // window, it would scroll the local session rows, which the caller's
         // screen does not do.

@@ -151,7 +151,8 @@ void writeOut(Door& door, std::string text, int16_t foreground, int16_t backgrou
     if (s.localMode == 0) door.os.line.sendText(beep != 0 ? outgoing + '\a' : outgoing);
 
     trap.at(2050);
-    if (s.localDisplay == -1) {
+    {
+        const platform::Console::Hidden unseen(door.os.console, s.localDisplay != -1);
         door.os.console.moveCursor(s.cursorRow, s.cursorCol);
         door.os.console.write(outgoing);
     }

@@ -185,11 +185,17 @@ TEST_F(ColourOutputTest, LocalModeSendsNothingButShowsLocally) {
     EXPECT_EQ(fake.console.cell(4, 6).attribute, 0x0A);
 }
 
-TEST_F(ColourOutputTest, LocalDisplayOffLeavesTheConsoleAlone) {
+// The sysop's terminal is shown nothing, but the console's model still
+// follows the caller's screen, for a chat or shell to repaint it.
+TEST_F(ColourOutputTest, LocalDisplayOffShowsNothingLocallyButKeepsTheCallersScreen) {
     s.localDisplay = 0;
-    colourOutput(door, "remote", 10, 0, 0, 0, 4, 6, 0, 0, 0, 0);
-    EXPECT_EQ(fake.line.sent, "\x1b[4;6f\x1b[1;32;40mremote" + reset);
-    EXPECT_EQ(fake.console.rowText(4), std::string(80, ' '));
+    const size_t shownBefore = fake.terminal.written.size();
+    colourOutput(door, "remote", 10, 0, 0, 0, 4, 6, 1, 0, 0, 0);
+    EXPECT_EQ(fake.line.sent, "\x1b[4;6f\x1b[1;32;40mremote" + reset + "\r\n");
+    EXPECT_EQ(fake.terminal.written.find("remote", shownBefore), std::string::npos);
+    EXPECT_EQ(fake.console.rowText(4).substr(5, 6), "remote");
+    EXPECT_EQ(fake.console.cell(4, 6).attribute, 10);
+    EXPECT_EQ(fake.console.cursorRow(), 5);  // the line end went into the model too
 }
 
 TEST_F(ColourOutputTest, LetterCaseIsWrittenBackOnlyIntoAVariable) {

@@ -15,7 +15,10 @@ void newLines(Door& door, int16_t count) {
         trap.at(2080);
         if (s.localMode == 0) door.os.line.sendText(lineEnd);
         trap.at(2082);
-        if (s.localDisplay == -1) door.os.console.write(lineEnd);
+        {
+            const platform::Console::Hidden unseen(door.os.console, s.localDisplay != -1);
+            door.os.console.write(lineEnd);
+        }
         trap.at(2084);
         // The output cursor never leaves the session screen; once the
         // caller's screen has scrolled, it gets one more line end, except

@@ -68,15 +68,18 @@ TEST_F(ScreenTest, ClearScreenForAPlainCaller) {
     EXPECT_EQ(fake.console.rowText(25).substr(0, 3), "A (");
 }
 
+// With the display off the sysop's terminal is shown nothing, while the
+// console's model, which follows the caller's screen, is cleared.
 TEST_F(ScreenTest, ClearScreenWithoutCallerOrDisplay) {
     s.localMode = 1;
     s.localDisplay = 0;
     fillConsole();
-    const auto before = fake.console.snapshot();
+    const size_t shownBefore = fake.terminal.written.size();
     int16_t background = 0;
     clearScreen(door, background);
     EXPECT_EQ(fake.line.sent, "");
-    EXPECT_EQ(fake.console.snapshot(), before);
+    EXPECT_EQ(fake.terminal.written.size(), shownBefore);
+    for (int row = 1; row <= 23; ++row) EXPECT_EQ(fake.console.rowText(row), std::string(80, ' ')) << row;
 }
 
 TEST_F(ScreenTest, ClearToEndOfLineOutsideTheSessionScreenDoesNothing) {

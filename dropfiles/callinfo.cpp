@@ -13,7 +13,6 @@
 #include "dropfiles/common.h"
 #include "dropfiles/line_fields.h"
 #include "dropfiles/port_text.h"
-#include "platform/paths.h"
 #include "platform/text_file.h"
 #include "vantry/text.h"
 #include "vantry/time_of_day.h"
@@ -181,7 +180,7 @@ void writeCallinfo(Door& door) {
     lines[rateLine - 1] = rateCodeFor(s.baudRate);
     // Written beside the old file and renamed over it, under the name the BBS
     // gave it, so that a failed write leaves the BBS its old file whole.
-    platform::rewriteTextFile(platform::resolvePath(s.dropFilePath), lines);
+    platform::rewriteTextFile(s.dropFilePath, lines);
 }
 
 }  // namespace vantry

@@ -27,7 +27,8 @@ std::string stripped(const std::string& line) {
 std::vector<std::string> readDropLines(Door& door, size_t maxLines, bool strip) {
     std::vector<std::string> lines;
     lines.reserve(maxLines);
-    platform::TextReader file(platform::resolvePath(door.session.dropFilePath));
+    const std::string& path = door.session.dropFilePath;
+    platform::TextReader file(door.dropFileFound.first == path ? door.dropFileFound.second : path);
     std::string line;
     while (lines.size() < maxLines && file.readLine(line)) lines.push_back(strip ? stripped(line) : line);
     lines.resize(maxLines);
@@ -37,7 +38,8 @@ std::vector<std::string> readDropLines(Door& door, size_t maxLines, bool strip) 
 void checkDropFileExists(Door& door, int16_t location) {
     Trap trap(door, TrapGroup::dropReader);
     trap.at(location);
-    const std::string path = platform::resolvePath(door.session.dropFilePath);
+    door.dropFileFound = {door.session.dropFilePath, platform::resolvePath(door.session.dropFilePath)};
+    const std::string& path = door.dropFileFound.second;
     if (platform::fileExists(path)) return;
 
     platform::Console& console = door.os.console;

@@ -9,8 +9,8 @@
 #include "dropfiles/common.h"
 #include "dropfiles/getsys.h"
 #include "dropfiles/line_fields.h"
+#include "platform/dos.h"
 #include "platform/failure.h"
-#include "platform/paths.h"
 #include "platform/text_file.h"
 #include "vantry/time_of_day.h"
 #include "vantry/trap.h"
@@ -61,7 +61,9 @@ void applyLine(Session& s, int16_t commType, int16_t handle, const std::string& 
     s.baudRate = s.lockedBaudRate = std::to_string(numberToInt32(rateText));
     if (line == Door32Line::standardStreams) s.fossilMode = 1;
     if (line == Door32Line::descriptor) s.lineHandle = handle;
-    s.telnetLine = commType == telnetCommType ? 1 : 0;
+    // Whatever the comm type says, a caller on a socket is a telnet caller;
+    // a terminal or pipe in between means the BBS speaks telnet itself.
+    s.telnetLine = 1;
 }
 
 }  // namespace
@@ -69,7 +71,8 @@ void applyLine(Session& s, int16_t commType, int16_t handle, const std::string& 
 Door32Line door32Line(int16_t commType, int16_t handle) {
     switch (commType) {
         case 0:
-            return handle == -1 ? Door32Line::standardStreams : Door32Line::local;
+            if (handle == -1) return Door32Line::standardStreams;
+            return handle > 0 && platform::descriptorInherited(handle) ? Door32Line::descriptor : Door32Line::local;
         case 1:
             return handle > 0 ? Door32Line::descriptor : Door32Line::serialPort;
         case telnetCommType:
@@ -81,7 +84,7 @@ Door32Line door32Line(int16_t commType, int16_t handle) {
 
 bool door32UsesStandardStreams(const std::string& path) {
     try {
-        const std::vector<std::string> lines = platform::readLines(platform::resolvePath(path), 2);
+        const std::vector<std::string> lines = platform::readLines(path, 2);
         const auto number = [&](size_t i) { return i < lines.size() ? numberToInt16(lines[i]) : int16_t(0); };
         return door32Line(number(commTypeLine), number(handleLine)) == Door32Line::standardStreams;
     } catch (const platform::Failure&) {

@@ -9,11 +9,13 @@
 namespace vantry {
 
 // Where a DOOR32.SYS puts the caller's line, from its comm type (0 local,
-// 1 serial, 2 telnet) and its handle.
+// 1 serial, 2 telnet) and its handle. BBSes on Linux write comm type 0 for
+// remote callers too: with -1 for standard input and output, or with the
+// caller's socket, which the door then inherits.
 enum class Door32Line {
-    local,            // comm type 0 with handle 0 or none; an unknown comm type
+    local,            // comm type 0 with handle 0, none, or one not inherited; an unknown comm type
     standardStreams,  // comm type 0 with -1, comm type 2 with -1 or 0
-    descriptor,       // comm type 1 or 2 with a descriptor above 0
+    descriptor,       // comm type 1 or 2 with a descriptor above 0, comm type 0 with an inherited one
     serialPort,       // comm type 1 without one: the port of COM1
 };
 Door32Line door32Line(int16_t commType, int16_t handle);

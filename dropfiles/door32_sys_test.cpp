@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -45,11 +46,12 @@ TEST_F(Door32SysTest, EachBbsStyleGivesTheCallerAndTheLine) {
         int16_t minutesLeft, ansiRequested, node, record;
     } styles[] = {
         {"synchronet-socket", "C:\\SBBS\\NODE3\\DOOR32.SYS", 1, 0, 5, 1, "38400", "Osprey", 50, 87, -1, 3, 12},
-        {"synchronet-stdio-pty", "C:\\SBBS\\NODE2\\DOOR32.SYS", 1, 1, 0, 0, "38400", "Osprey", 50, 87, -1, 2, 12},
+        {"synchronet-stdio-pty", "C:\\SBBS\\NODE2\\DOOR32.SYS", 1, 1, 0, 1, "38400", "Osprey", 50, 87, -1, 2, 12},
         {"mystic-socket-lf", "C:\\MYSTIC\\TEMP1\\DOOR32.SYS", 1, 0, 7, 1, "115200", "osprey", 255, 120, -1, 1, 4},
         {"enigma-stdio-socket", "C:\\ENIGMA\\DROP\\NODE4\\DOOR32.SYS", 1, 1, 0, 1, "0", "Osprey", 30, 60, -1, 4, 1},
         {"maximus-ng-seconds", "C:\\MAX\\NODE5\\DOOR32.SYS", 1, 0, 9, 1, "57600", "Osprey", 100, 90, -1, 5, 27},
         {"talisman-nine-lines", "C:\\TALISMAN\\TEMP\\DOOR32.SYS", 1, 1, 0, 1, "38400", "Osprey", 20, 45, 0, 0, 3},
+        {"local-logon-comm-zero", "C:\\BBS\\NODE1\\DOOR32.SYS", 0, 0, 0, 0, "LOCAL", "Osprey", 255, 60, -1, 1, 1},
     };
     for (const auto& c : styles) {
         SCOPED_TRACE(c.style);
@@ -94,8 +96,8 @@ TEST_F(Door32SysTest, CommTypeAndHandleChooseTheLine) {
         const char* baudRate;
     } cases[] = {
         {"0", "0", 0, 0, 0, 0, "LOCAL"},       {"0", nullptr, 0, 0, 0, 0, "LOCAL"},
-        {"0", "-1", 1, 1, 0, 0, "2400"},       {"1", "6", 1, 0, 6, 0, "2400"},
-        {"1", "0", 1, 0, 0, 0, "2400"},        {"1", "-1", 1, 0, 0, 0, "2400"},
+        {"0", "-1", 1, 1, 0, 1, "2400"},       {"1", "6", 1, 0, 6, 1, "2400"},
+        {"1", "0", 1, 0, 0, 1, "2400"},        {"1", "-1", 1, 0, 0, 1, "2400"},
         {"2", "5", 1, 0, 5, 1, "2400"},        {"2", "-1", 1, 1, 0, 1, "2400"},
         {"2", "0", 1, 1, 0, 1, "2400"},        {" 2 ", "12 ", 1, 0, 12, 1, "2400"},
         {"3", "5", 0, 0, 0, 0, "LOCAL"},       {"telnet", "5", 0, 0, 0, 0, "LOCAL"},
@@ -118,6 +120,35 @@ TEST_F(Door32SysTest, CommTypeAndHandleChooseTheLine) {
         EXPECT_EQ(s.baudRate, c.handle ? c.baudRate : "LOCAL");
         EXPECT_EQ(door32UsesStandardStreams(s.dropFilePath), c.fossilMode == 1);
     }
+}
+
+// BBSes on Linux that hand their doors the caller's socket write comm type
+// 0 with the socket's descriptor: a remote caller on it when the door was
+// started with it open (as this test's standard error), a local session when
+// it names nothing or only something the door opened itself.
+TEST_F(Door32SysTest, CommTypeZeroWithAnInheritedDescriptorIsARemoteCallerOnIt) {
+    const int ownFile = dup(STDERR_FILENO);
+    const int gone = dup(STDERR_FILENO);
+    close(gone);
+    for (const int handle : {STDERR_FILENO, ownFile, gone}) {
+        const bool inherited = handle == STDERR_FILENO;
+        SCOPED_TRACE(handle);
+        platform::FakePlatform platform;
+        Door session(platform.services);
+        session.session.dropFilePath = dir.writeLines("DOOR32.SYS", {"0", std::to_string(handle), "19200"});
+
+        readDoor32Sys(session);
+
+        const Session& s = session.session;
+        EXPECT_EQ(door32Line(0, int16_t(handle)), inherited ? Door32Line::descriptor : Door32Line::local);
+        EXPECT_EQ(s.comPort, inherited ? 1 : 0);
+        EXPECT_EQ(s.lineHandle, inherited ? handle : 0);
+        EXPECT_EQ(s.fossilMode, 0);
+        EXPECT_EQ(s.baudRate, inherited ? "19200" : "LOCAL");
+        EXPECT_EQ(s.telnetLine, inherited ? 1 : 0);
+        EXPECT_FALSE(door32UsesStandardStreams(s.dropFilePath));
+    }
+    close(ownFile);
 }
 
 // Minutes as most BBSes write them, or seconds as one does; a value above a

@@ -10,7 +10,6 @@
 #include "dropfiles/getsys.h"
 #include "dropfiles/line_fields.h"
 #include "dropfiles/putsys.h"
-#include "platform/paths.h"
 #include "platform/text_file.h"
 #include "vantry/text.h"
 #include "vantry/time_of_day.h"
@@ -148,7 +147,7 @@ void writeDoorSys(Door& door) {
     lines[23] = withoutLeadingBlanks(lines[23]);
     // Written beside the old file and renamed over it, so that a failed
     // write leaves the BBS its old DOOR.SYS whole.
-    platform::rewriteTextFile(platform::resolvePath(s.dropFilePath), lines);
+    platform::rewriteTextFile(s.dropFilePath, lines);
 }
 
 }  // namespace vantry

@@ -11,7 +11,6 @@
 #include "dropfiles/common.h"
 #include "dropfiles/line_fields.h"
 #include "dropfiles/port_text.h"
-#include "platform/paths.h"
 #include "platform/text_file.h"
 #include "vantry/text.h"
 #include "vantry/time_of_day.h"
@@ -128,7 +127,7 @@ void writeDorinfo(Door& door) {
     // Written beside the old file and renamed over it, under the name the BBS
     // gave it (dorinfo1.def stays lower case), so that a failed write leaves
     // the BBS its old file whole.
-    platform::rewriteTextFile(platform::resolvePath(door.session.dropFilePath), linesToWrite(door.session));
+    platform::rewriteTextFile(door.session.dropFilePath, linesToWrite(door.session));
 }
 
 }  // namespace vantry

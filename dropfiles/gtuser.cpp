@@ -10,7 +10,6 @@
 
 #include "dropfiles/common.h"
 #include "dropfiles/line_fields.h"
-#include "platform/paths.h"
 #include "platform/text_file.h"
 #include "vantry/text.h"
 #include "vantry/time_of_day.h"
@@ -40,7 +39,7 @@ constexpr SecurityRange securityRanges[] = {{'0', '9', 110}, {'A', 'Z', 117}, {'
 constexpr int32_t otherSecurity = 63;
 
 std::string firstLine(Door& door) {
-    platform::TextReader file(platform::resolvePath(door.session.dropFilePath));
+    platform::TextReader file(door.session.dropFilePath);
     std::string line;
     if (!file.readLine(line)) fail(inputPastEnd);
     return trimmed(line);

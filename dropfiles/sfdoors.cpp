@@ -14,7 +14,6 @@
 
 #include "dropfiles/common.h"
 #include "dropfiles/line_fields.h"
-#include "platform/paths.h"
 #include "platform/text_file.h"
 #include "vantry/text.h"
 #include "vantry/time_of_day.h"
@@ -172,7 +171,7 @@ void writeSfdoors(Door& door) {
     if (!s.optionalLastLine.empty()) lines.push_back(s.optionalLastLine);
     // Written beside the old file and renamed over it, so that a failed
     // write leaves the BBS its old SFDOORS.DAT whole.
-    platform::rewriteTextFile(platform::resolvePath(s.dropFilePath), lines);
+    platform::rewriteTextFile(s.dropFilePath, lines);
 }
 
 }  // namespace vantry

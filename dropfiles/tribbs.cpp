@@ -9,7 +9,6 @@
 
 #include "dropfiles/common.h"
 #include "dropfiles/line_fields.h"
-#include "platform/paths.h"
 #include "platform/text_file.h"
 #include "vantry/text.h"
 #include "vantry/time_of_day.h"
@@ -116,7 +115,7 @@ void writeTribbs(Door& door) {
     lines[lockedRateLine - 1] = rateText(s.lockedBaudRate);
     // Written beside the old file and renamed over it, so that a failed
     // write leaves the BBS its old TRIBBS.SYS whole.
-    platform::rewriteTextFile(platform::resolvePath(s.dropFilePath), lines);
+    platform::rewriteTextFile(s.dropFilePath, lines);
 }
 
 }  // namespace vantry

@@ -10,7 +10,6 @@
 
 #include "dropfiles/common.h"
 #include "dropfiles/line_fields.h"
-#include "platform/paths.h"
 #include "platform/text_file.h"
 #include "vantry/text.h"
 #include "vantry/trap.h"
@@ -98,7 +97,7 @@ void writeUserinfo(Door& door) {
     lines.back() = trimmed(lines.back());
     // Written beside the old file and renamed over it, so that a failed
     // write leaves the BBS its old USERINFO.DAT whole.
-    platform::rewriteTextFile(platform::resolvePath(s.dropFilePath), lines);
+    platform::rewriteTextFile(s.dropFilePath, lines);
 }
 
 }  // namespace vantry

@@ -79,6 +79,27 @@ public:
     void suspend();
     void resume();
 
+    // Output made while one of these lives with `hidden` set reaches the
+    // model alone: with the local display off the terminal stays blank, and
+    // the model still holds the screen the caller has.
+    class Hidden {
+    public:
+        Hidden(Console& console, bool hidden) : console_(console), before_(console.hidden_) {
+            console_.hidden_ = before_ || hidden;
+        }
+        ~Hidden() { console_.hidden_ = before_; }
+        Hidden(const Hidden&) = delete;
+        Hidden& operator=(const Hidden&) = delete;
+
+    private:
+        Console& console_;
+        bool before_;
+    };
+    // Blanks the terminal alone, with the whole screen as its window, light
+    // grey on black and the cursor hidden at the top left; the model keeps
+    // its cells.
+    void blankTerminal();
+
 private:
     struct Output;
     Output begin() const;
@@ -97,6 +118,7 @@ private:
     // again changes nothing, and the input engine asks for it on every pass.
     std::optional<std::pair<int, int>> placedAt_;
     uint8_t colour_ = 0x07;
+    bool hidden_ = false;
     int windowTop_ = 1;
     int windowBottom_ = screenRows;
 };

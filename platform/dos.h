@@ -1,6 +1,6 @@
 #pragma once
-// The DOS helper routines: a delay, the file and directory tests, the DOS
-// version and the exit code the BBS reads.
+// The DOS helper routines: a delay, the file, directory and descriptor
+// tests, the DOS version and the exit code the BBS reads.
 #include <cstdint>
 #include <string>
 
@@ -16,6 +16,9 @@ int16_t fileExists(const std::string& path);
 // -1 (also left in `found`) when `path` names a directory, 0 otherwise.
 int16_t directoryExists(const std::string& path, int16_t& found);
 void dosVersion(Services& os, int16_t& major, int16_t& minor);
+// True when `descriptor` was open as the process started: one the BBS left
+// open for the door, never a file the door opened itself.
+bool descriptorInherited(int descriptor);
 // The process ends with the last code stored (its low byte).
 void setExitCode(Services& os, int exitCode);
 

@@ -38,6 +38,7 @@ protected:
         chmod("readonly.txt", 0444);
         scratch.write("empty", "");
         std::filesystem::create_directory("IN");
+        mkfifo("fifo", 0644);
         std::filesystem::create_directories(longDirectory);
         scratch.write(longDirectory + "/drop.fil", "x");
     }
@@ -56,7 +57,11 @@ TEST_F(ExistsTests, FileExistsIsTrueOnlyForWhatOpensForReading) {
         {"readonly.txt", -1},
         {"empty", -1},
         {std::string("door.sys\0trailing", 17), -1},  // a name ends at its NUL
-        {"/dev/null", -1},  // a device that opens counts, as on DOS
+        // Only a regular file: a device or a FIFO (one without a writer
+        // included) is no drop file, and asking must not wait.
+        {"/dev/null", 0},
+        {"/dev/zero", 0},
+        {"fifo", 0},
         {longDirectory + "/drop.fil", -1},
         {"IN", 0},
         {"", 0},

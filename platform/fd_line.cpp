@@ -81,6 +81,20 @@ ssize_t writeWithoutSigpipe(int fd, const char* data, size_t size) {
     return n;
 }
 
+// A write that takes what fits now, also on a descriptor the BBS handed
+// over in blocking mode: a blocking write could wait for ever on a caller
+// that stopped reading.
+ssize_t writeWithoutWaiting(int fd, const char* data, size_t size) {
+    const int flags = fcntl(fd, F_GETFL);
+    const bool blocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
+    if (blocking) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    const ssize_t n = writeWithoutSigpipe(fd, data, size);
+    const int writeError = errno;
+    if (blocking) fcntl(fd, F_SETFL, flags);
+    errno = writeError;
+    return n;
+}
+
 }  // namespace
 
 FdLine::~FdLine() { closePort(); }
@@ -279,10 +293,21 @@ void FdLine::sendText(std::string_view text) {
     if (!sendRaw(text)) raiseCarrierEvent();
 }
 
-// False when the carrier is lost before every byte went.
+// False when the carrier is lost before every byte went, or the door will
+// wait no longer for a caller that takes nothing.
 bool FdLine::sendRaw(std::string_view rest) {
+    bool held = false;
     do {
+        const size_t before = rest.size();
         if (noCarrier() || !writeSome(rest)) return false;
+        if (rest.size() < before) {
+            held = false;
+        } else if (!patientWithHeldOutput(!held)) {
+            hungUp_ = true;
+            return false;
+        } else {
+            held = true;
+        }
     } while (!rest.empty());
     return true;
 }
@@ -291,8 +316,8 @@ bool FdLine::sendRaw(std::string_view rest) {
 // when the line is broken.
 bool FdLine::writeSome(std::string_view& rest) {
     if (rest.empty()) return true;
-    const ssize_t n = outIsSocket_ ? send(out_, rest.data(), rest.size(), MSG_NOSIGNAL)
-                                   : writeWithoutSigpipe(out_, rest.data(), rest.size());
+    const ssize_t n = outIsSocket_ ? send(out_, rest.data(), rest.size(), MSG_NOSIGNAL | MSG_DONTWAIT)
+                                   : writeWithoutWaiting(out_, rest.data(), rest.size());
     if (n > 0) {
         rest.remove_prefix(size_t(n));
         return true;

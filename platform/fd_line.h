@@ -46,6 +46,7 @@ public:
     void setDtr(bool on) override;
     void sendText(std::string_view text) override;
     bool isOpen() const override { return in_ >= 0; }
+    bool isNetworkConnection() const override { return isOpen() && outIsSocket_; }
     int pollDescriptor() const override { return in_; }
     int beginChildUse() override;
     void endChildUse() override;

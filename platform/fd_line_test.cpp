@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/failure.h"
 #include "platform/line_for_tests.h"
@@ -147,6 +148,52 @@ TEST_F(DirectLine, SendTextHeldBackByAFullBufferStopsWhenTheCallerHangsUp) {
     caller.join();
     EXPECT_TRUE(line.carrierEventRaised());
     EXPECT_TRUE(line.noCarrier());
+}
+
+// What the caller's XOFF and XON do to the line, done at once rather than
+// when the kernel gets round to reading the caller's byte.
+void letOutputFlow(const PseudoTerminal& pty, bool flowing) {
+    const int slave = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    EXPECT_EQ(tcflow(slave, flowing ? TCOON : TCOOFF), 0);
+    ::close(slave);
+}
+
+// One XOFF from the caller stops the output for good. The line waits a
+// second at a time, asking the door's patience each time (the first
+// question opens the hold); when the door has waited enough, the caller is
+// as good as gone.
+TEST_F(DirectLine, AnXoffThatNeverEndsLastsOnlyAsLongAsTheDoorsPatience) {
+    open(bothFlowControls);
+    std::vector<bool> questions;
+    line.whileOutputHeld([&](bool holdBegan) {
+        questions.push_back(holdBegan);
+        return questions.size() < 3;
+    });
+    letOutputFlow(pty, false);
+    line.sendText("Ready to recive your file(s) in 3 sec.");
+    EXPECT_EQ(questions, (std::vector<bool>{true, false, false}));
+    EXPECT_TRUE(line.carrierEventRaised());
+    EXPECT_TRUE(line.noCarrier());
+}
+
+// Output that flows again after an XOFF goes out whole; a later hold is a
+// new one.
+TEST_F(DirectLine, AnXoffThatEndsLosesNothing) {
+    open(bothFlowControls);
+    std::vector<bool> questions;
+    line.whileOutputHeld([&](bool holdBegan) {
+        questions.push_back(holdBegan);
+        if (questions.size() == 2) letOutputFlow(pty, true);
+        return true;
+    });
+    for (int hold = 0; hold < 2; ++hold) {
+        letOutputFlow(pty, false);
+        line.sendText("go");
+        EXPECT_EQ(pty.receive(2), "go");
+        questions.clear();
+    }
+    EXPECT_FALSE(line.carrierEventRaised());
 }
 
 TEST_F(DirectLine, ChildGetsABlockingLineAndTheDoorGetsItsOwnBackWithoutStaleInput) {

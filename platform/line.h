@@ -8,8 +8,10 @@
 // sendText find the carrier gone; the framework delivers it at its own check
 // points. Nothing is sent or read while no port is open.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -37,9 +39,14 @@ public:
     virtual bool noCarrier() = 0;
     virtual void setDtr(bool on) = 0;
     // Every byte in order, waiting while flow control holds it back; stops
-    // (raising the event) when the carrier is lost.
+    // (raising the event) when the carrier is lost, or when the door's
+    // patience with held output runs out (below).
     virtual void sendText(std::string_view text) = 0;
     virtual bool isOpen() const = 0;
+
+    // True for a network connection (a socket): it has no modem lines, so
+    // setDtr does nothing there.
+    virtual bool isNetworkConnection() const { return false; }
 
     // The descriptor to wait on for received bytes and hang-ups; -1 when none.
     virtual int pollDescriptor() const = 0;
@@ -59,6 +66,14 @@ public:
     void useTelnet(bool on) { telnet_ = on; }
     bool usesTelnet() const { return telnet_; }
 
+    // While the caller takes none of the door's output (a full window, an
+    // XOFF that never ends), sendText asks this about once a second whether
+    // to wait on; `holdBegan` is true for the first question of each hold.
+    // When it says no, the line counts as lost. Without it the line waits as
+    // long as the carrier lasts.
+    using OutputPatience = std::function<bool(bool holdBegan)>;
+    void whileOutputHeld(OutputPatience patience) { patience_ = std::move(patience); }
+
     // A line may also count events it learns of outside its own calls (a
     // hang-up signal, say).
     virtual bool carrierEventRaised() const { return carrierEvent_; }
@@ -66,8 +81,10 @@ public:
 
 protected:
     void raiseCarrierEvent() { carrierEvent_ = true; }
+    bool patientWithHeldOutput(bool holdBegan) const { return !patience_ || patience_(holdBegan); }
 
 private:
+    OutputPatience patience_;
     bool carrierEvent_ = false;
     bool telnet_ = false;
 };

@@ -1,10 +1,13 @@
 #include "platform/paths.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdlib>
 #include <memory>
@@ -37,22 +40,71 @@ std::vector<std::string> components(const std::string& path) {
     return parts;
 }
 
-bool exists(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
+// The folder a walk has reached, as a descriptor: each step looks up one
+// name in it, rather than the whole path from its start again.
+class WalkedFolder {
+public:
+    // At `start` (empty: the working folder).
+    explicit WalkedFolder(const std::string& start)
+        : fd_(start.empty() ? AT_FDCWD : open(start.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+    ~WalkedFolder() { release(); }
+    WalkedFolder(const WalkedFolder&) = delete;
+    WalkedFolder& operator=(const WalkedFolder&) = delete;
 
-// The entry of `directory` spelled like `name` in another letter case; the
-// first in byte order when several are, so the choice never depends on the
-// order the directory lists them in.
-std::optional<std::string> otherCase(const std::string& directory, const std::string& name) {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.empty() ? "." : directory.c_str()), closedir);
-    if (!dir) return std::nullopt;
-    std::optional<std::string> best;
-    while (const dirent* entry = readdir(dir.get())) {
-        if (strcasecmp(entry->d_name, name.c_str()) == 0 && (!best || entry->d_name < *best)) best = entry->d_name;
+    bool usable() const { return fd_ != -1; }
+    bool holds(const std::string& name) const {
+        struct stat st {};
+        return fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     }
-    return best;
+    // Steps into the folder `name`; false, staying put, when it is none.
+    bool enter(const std::string& name) {
+        const int next = openat(fd_, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (next < 0) return false;
+        release();
+        fd_ = next;
+        return true;
+    }
+    // The entry spelled like `name`: the name itself when listed (a symbolic
+    // link whose target is missing, say), else the first in byte order of
+    // those in another letter case, so the choice never depends on the
+    // order the folder lists them in.
+    std::optional<std::string> entryLike(const std::string& name) const {
+        const int listing = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (listing < 0) return std::nullopt;
+        std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(listing), closedir);
+        if (!dir) {
+            close(listing);
+            return std::nullopt;
+        }
+        std::optional<std::string> best;
+        while (const dirent* entry = readdir(dir.get())) {
+            if (name == entry->d_name) return name;
+            if (strcasecmp(entry->d_name, name.c_str()) == 0 && (!best || entry->d_name < *best)) best = entry->d_name;
+        }
+        return best;
+    }
+
+private:
+    void release() {
+        if (fd_ >= 0) close(fd_);
+    }
+    int fd_;
+};
+
+// The name to take for `part` in `folder`, stepping into it unless it is
+// the last: one lookup of the name, and a listing of the folder only when
+// the name is not there as given (`missing`: known not to be). `searching`
+// ends where nothing below can exist.
+std::string step(WalkedFolder& folder, const std::string& part, bool last, bool missing, bool& searching) {
+    if (last) {
+        if (!missing && folder.holds(part)) return part;
+        return folder.entryLike(part).value_or(part);
+    }
+    if (!missing && folder.enter(part)) return part;
+    const std::optional<std::string> found = missing || errno == ENOENT ? folder.entryLike(part) : std::nullopt;
+    if (found && *found != part && folder.enter(*found)) return *found;
+    searching = false;
+    return found.value_or(part);
 }
 
 bool matchFrom(const char* pattern, const char* name) {
@@ -82,19 +134,29 @@ std::string resolvePath(const std::string& dosPath) {
     path = replaceDrive(path);
     if (path.empty()) return path;
 
-    std::string resolved = path[0] == '/' ? "/" : "";
-    bool searching = true;
-    for (const std::string& part : components(path)) {
+    // Most paths exist as given: one look at the whole path, in which the
+    // kernel looks up each component once.
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0) return path;
+
+    // Otherwise the deepest folder on the way that exists as given (most
+    // often the one holding the last name), and from there one step for
+    // each component left.
+    const std::vector<std::string> parts = components(path);
+    std::vector<std::string> prefixes(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string before = i == 0 ? (path[0] == '/' ? "/" : "") : prefixes[i - 1];
+        prefixes[i] = (before.empty() || before.back() == '/' ? before : before + "/") + parts[i];
+    }
+    size_t given = parts.size() - 1;
+    while (given > 0 && lstat(prefixes[given - 1].c_str(), &st) != 0) --given;
+    std::string resolved = given > 0 ? prefixes[given - 1] : path[0] == '/' ? "/" : "";
+    WalkedFolder folder(resolved);
+    bool searching = folder.usable();
+    for (size_t i = given; i < parts.size(); ++i) {
         const std::string prefix = resolved.empty() || resolved.back() == '/' ? resolved : resolved + "/";
-        std::string chosen = part;
-        if (searching && part != "." && part != ".." && !exists(prefix + part)) {
-            if (auto found = otherCase(prefix, part)) {
-                chosen = *found;
-            } else {
-                searching = false;  // nothing below a missing name can exist
-            }
-        }
-        resolved = prefix + chosen;
+        const bool last = i + 1 == parts.size();
+        resolved = prefix + (searching ? step(folder, parts[i], last, i == given, searching) : parts[i]);
     }
     if (path.back() == '/' && resolved.back() != '/') resolved += '/';
     return resolved;

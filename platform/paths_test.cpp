@@ -20,6 +20,9 @@ protected:
         std::filesystem::create_directory("in");
         std::filesystem::create_directory("DATA");
         std::filesystem::create_directory("data");
+        std::filesystem::create_directory_symlink("Bbs", "Shortcut");
+        std::filesystem::create_symlink("nowhere", "stale");
+        std::filesystem::create_directory("STALE");
         setenv("DRIVE_C", scratch.path().c_str(), 1);
         unsetenv("DRIVE_D");
     }
@@ -43,6 +46,10 @@ TEST_F(ResolvePath, FindsEachComponentInWhateverCaseItExists) {
         {"data", "data"},
         {"Data", "DATA"},  // of two other-case names, the first in byte order
         {"BBS\\NEW\\FILE.TXT", "Bbs/NEW/FILE.TXT"},  // the missing rest as given
+        {"BBS\\DOOR.SYS\\X", "Bbs/Door.Sys/X"},       // nothing below a file
+        {"SHORTCUT\\NODE1", "Shortcut/Node1"},          // through a link to a folder
+        {"stale\\X", "stale/X"},                        // a broken link is still the exact name
+        {"Stale", "STALE"},
         {root + "/BBS/door.SYS", root + "/Bbs/Door.Sys"},
         {"C:\\BBS\\DOOR.SYS", root + "/Bbs/Door.Sys"},
         {"c:\\bbs\\door.sys", root + "/Bbs/Door.Sys"},
@@ -51,6 +58,16 @@ TEST_F(ResolvePath, FindsEachComponentInWhateverCaseItExists) {
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(resolvePath(c.dos), c.expected) << c.dos;
+}
+
+TEST_F(ResolvePath, EachAnswerFollowsTheFolderAsItIsNow) {
+    scratch.write("Bbs/Node1/door.sys", "");
+    EXPECT_EQ(resolvePath("BBS\\NODE1\\DOOR.SYS"), "Bbs/Node1/door.sys");
+    EXPECT_EQ(resolvePath("BBS\\NODE1\\DOOR.SYS"), "Bbs/Node1/door.sys");  // asked again
+    std::filesystem::rename("Bbs/Node1/door.sys", "Bbs/Node1/Door.Sys");
+    EXPECT_EQ(resolvePath("BBS\\NODE1\\DOOR.SYS"), "Bbs/Node1/Door.Sys");
+    scratch.write("Bbs/Node1/DOOR.SYS", "");
+    EXPECT_EQ(resolvePath("BBS\\NODE1\\DOOR.SYS"), "Bbs/Node1/DOOR.SYS");  // the exact name wins
 }
 
 TEST(MatchesWildcard, DosPatternsIgnoringLetterCase) {

@@ -30,14 +30,17 @@ constexpr int16_t pathNotFound = 76;
 // One open file; closing it releases every lock it holds.
 class RecordFile {
 public:
+    // Opened without waiting, so that a FIFO cannot hold the door; only a
+    // regular file is a record file.
     RecordFile(const std::string& path, int flags)
-        : path_(resolvePath(path)), fd_(open(path_.c_str(), flags | O_CLOEXEC, 0666)) {
+        : path_(resolvePath(path)), fd_(open(path_.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666)) {
         if (fd_ < 0) failOpen(errno, (flags & O_ACCMODE) != O_RDONLY, path_);
         struct stat st {};
-        if (fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+        if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
             close(fd_);
-            throw failureOn(fileNotFound, path_, EISDIR);
+            throw failureOn(fileNotFound, path_, 0);
         }
+        fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     }
     ~RecordFile() { close(fd_); }
     RecordFile(const RecordFile&) = delete;

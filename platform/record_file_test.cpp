@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,19 @@ TEST(RecordFile, RecordsAreNumberedFromOneAndOnlyWholeRecordsInsideTheFileAreRea
     EXPECT_EQ(failureOf([&] { readRecord(dir.path("MISSING"), 1, record); }), 53);
     EXPECT_EQ(failureOf([&] { fileLength(dir.path("MISSING")); }), 53);
     EXPECT_EQ(fileLength(dir.path("USERS")), 10u);
+}
+
+// A user file that is a FIFO (no writer, no reader) or a device is refused at
+// once, never waited on or read for ever.
+TEST(RecordFile, AnythingButARegularFileIsRefusedAtOnce) {
+    ScratchDirectory dir;
+    ASSERT_EQ(mkfifo(dir.path("FIFO").c_str(), 0644), 0);
+    std::array<uint8_t, 4> record{};
+    for (const std::string& path : {dir.path("FIFO"), std::string("/dev/zero")}) {
+        EXPECT_EQ(failureOf([&] { readRecord(path, 1, record); }), 53) << path;
+        EXPECT_EQ(failureOf([&] { fileLength(path); }), 53) << path;
+        EXPECT_NE(failureOf([&] { writeRecord(path, 1, record); }), 0) << path;
+    }
 }
 
 TEST(RecordFile, AWriteReplacesOnlyItsRecordAndNeverShortensTheFile) {

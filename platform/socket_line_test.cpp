@@ -2,6 +2,7 @@
 // connection on loopback, as a telnet BBS hands it over, with and without
 // telnet spoken on it.
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -210,6 +211,41 @@ TEST(TelnetLine, ATransferGoesThroughTheRelayByteForByte) {
     // Back to the door's own text: a line end is CR again.
     connection.send("ok\r\n");
     EXPECT_EQ(receiveOnLine(line, 3), "ok\r");
+}
+
+// A caller that never reads and keeps turning BINARY off and on is owed an
+// answer for every request. The relay stops reading it once the answers it
+// holds reach their bound, so the caller's sending stalls after a few
+// kernel buffers' worth instead of the door's memory taking all it sends.
+TEST(TelnetLine, ACallerThatNeverReadsCannotFillTheRelayWithAnswers) {
+    Connection connection;
+    FdLine line;
+    openInherited(line, connection.bbs, true);
+    const int driver = beginTransfer(line, connection);
+    ASSERT_GE(driver, 0);
+    const int callerFlags = fcntl(connection.caller, F_GETFL);
+    fcntl(connection.caller, F_SETFL, callerFlags | O_NONBLOCK);
+
+    std::string toggles;
+    while (toggles.size() < 60'000) toggles += IAC + DONT + BINARY + IAC + DO + BINARY;
+    constexpr size_t giveUpAt = size_t(96) << 20;
+    size_t sent = 0;
+    for (int quietTurns = 0; sent < giveUpAt && quietTurns < 20;) {
+        const ssize_t n = ::send(connection.caller, toggles.data(), toggles.size(), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += size_t(n);
+            quietTurns = 0;
+        } else {
+            // A full window: give the relay a moment to take more if it would.
+            pollfd p{connection.caller, POLLOUT, 0};
+            if (poll(&p, 1, 50) == 0) ++quietTurns;
+        }
+    }
+    EXPECT_LT(sent, size_t(48) << 20) << "bytes the relay took from a caller that never reads";
+    fcntl(connection.caller, F_SETFL, callerFlags);
+    connection.reset();
+    line.endChildUse();
+    EXPECT_TRUE(line.noCarrier());
 }
 
 TEST(TelnetLine, ACallerLostDuringATransferEndsTheDriversInputAndTheCarrier) {

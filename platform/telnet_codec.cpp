@@ -85,9 +85,13 @@ void TelnetCodec::negotiate(uint8_t verb, uint8_t option, std::string& replies) 
         // Refusals and withdrawals are never answered unless they end what was on.
         if (state == Option::yes) command(replies, no, option);
         state = Option::no;
+    } else if (state == Option::no && supported) {
+        state = Option::yes;
+        command(replies, yes, option);
     } else if (state == Option::no) {
-        state = supported ? Option::yes : Option::no;
-        command(replies, supported ? yes : no, option);
+        std::bitset<256>& refused = aboutCaller ? refusedTheirs_ : refusedOurs_;
+        if (!refused.test(option)) command(replies, no, option);
+        refused.set(option);
     } else {
         // The answer to the door's own request, or a repeat of what holds.
         state = Option::yes;

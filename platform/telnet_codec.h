@@ -3,7 +3,8 @@
 // (IAC) doubled on the way out and collapsed on the way in, even when a
 // pair is split over two reads; commands, option negotiations and
 // sub-negotiations taken out of the input; options the door has no use for
-// refused. The door keeps echo and go-ahead suppression, which a BBS
+// refused, each once, so that a caller repeating a request gets no stream
+// of answers to fill the door's memory or its own window. The door keeps echo and go-ahead suppression, which a BBS
 // usually set up before the door started, and BINARY in both directions.
 //
 // A telnet client that does not send in BINARY ends a line with CR NUL or
@@ -11,6 +12,7 @@
 // always, and during a transfer only while the caller refuses BINARY: once
 // binary is asked for, CR NUL and CR LF may be file data.
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -49,6 +51,8 @@ private:
     Use use_ = Use::text;
     std::array<Option, 256> ours_{};    // what the door does (WILL / WONT)
     std::array<Option, 256> theirs_{};  // what the caller does (DO / DONT)
+    std::bitset<256> refusedOurs_;      // refused with WONT already
+    std::bitset<256> refusedTheirs_;    // refused with DONT already
 };
 
 }  // namespace platform

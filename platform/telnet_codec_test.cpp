@@ -93,6 +93,10 @@ TEST(TelnetCodec, OptionsAreAcceptedOrRefusedOnceEach) {
         {IAC + WILL + SGA + IAC + DO + SGA, IAC + DO + SGA + IAC + WILL + SGA},
         {IAC + WILL + ECHO, IAC + DONT + ECHO},
         {IAC + DO + TTYPE + IAC + DO + "\xc8", IAC + WONT + TTYPE + IAC + WONT + "\xc8"},
+        // A request repeated, even after a withdrawal, is refused only once
+        // in each direction.
+        {IAC + DO + "c" + IAC + DO + "c" + IAC + DONT + "c" + IAC + DO + "c" + IAC + WILL + "c" + IAC + WILL + "c",
+         IAC + WONT + "c" + IAC + DONT + "c"},
         {IAC + WONT + BINARY + IAC + DONT + BINARY + IAC + DONT + TTYPE, ""},
         {IAC + DO + BINARY + IAC + DONT + BINARY + IAC + DONT + BINARY, IAC + WILL + BINARY + IAC + WONT + BINARY},
         {IAC + WILL + BINARY + IAC + WONT + BINARY, IAC + DO + BINARY + IAC + DONT + BINARY},
@@ -104,6 +108,18 @@ TEST(TelnetCodec, OptionsAreAcceptedOrRefusedOnceEach) {
         EXPECT_EQ(replies, c.replies);
         EXPECT_EQ(data, "");
     }
+}
+
+// A caller that asks for an option over and over, as fast as the line
+// carries it, gets a single refusal: nothing the door owes it grows.
+TEST(TelnetCodec, AFloodOfRequestsOwesOneRefusal) {
+    TelnetCodec codec;
+    std::string flood;
+    for (int i = 0; i < 100'000; ++i) flood += IAC + DO + "c";
+    std::string data, replies;
+    for (size_t at = 0; at < flood.size(); at += 4096) codec.decode(std::string_view(flood).substr(at, 4096), data, replies);
+    EXPECT_EQ(replies, IAC + WONT + "c");
+    EXPECT_EQ(data, "");
 }
 
 TEST(TelnetCodec, BinaryIsAskedForUntilTheCallerAgrees) {

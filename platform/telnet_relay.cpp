@@ -86,7 +86,10 @@ void TelnetRelay::run() {
 void TelnetRelay::relay() {
     bool stopping = false;
     for (;;) {
-        const bool lineToProgram = lineOpen_ && programOpen_ && toProgram_.size() < holdLimit;
+        // Reading the caller may owe it answers as well as give the program
+        // data, so the caller waits while either queue is full.
+        const bool lineToProgram =
+            lineOpen_ && programOpen_ && toProgram_.size() < holdLimit && toLine_.size() < holdLimit;
         const bool programToLine = programOpen_ && toLine_.size() < holdLimit;
         const bool lineWrite = lineOpen_ && !toLine_.empty();
         const bool programWrite = programOpen_ && !toProgram_.empty();

@@ -4,8 +4,9 @@
 // the bytes between the other end and the caller, with the escaping done
 // on the way: 0xFF doubled towards the caller, telnet taken out of what
 // comes back, negotiations answered. The thread waits in the kernel for
-// whichever side can move, and holds at most a bounded amount each way,
-// so a slow side slows the other instead of filling memory.
+// whichever side can move, and holds at most a bounded amount each way
+// (answers owed to the caller included), so a slow side slows the other
+// instead of filling memory.
 #include <string>
 #include <thread>
 

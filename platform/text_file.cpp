@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/failure.h"
 #include "platform/paths.h"
@@ -78,17 +79,46 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Only a regular file is read, and the open never waits: a FIFO, a device or
+// a socket is refused at once, as a missing file is. `error` gets the
+// system's reason when it fails (0 for a file that is no regular file).
+std::FILE* openRegularFile(const std::string& path, int& error) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    error = errno;
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        error = S_ISDIR(st.st_mode) ? EISDIR : 0;
+        close(fd);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "rb");
+    error = errno;
+    if (file == nullptr) close(fd);
+    return file;
+}
+
+// A link is written back to the file it names, so that the link stays and
+// the BBS's own file is the one updated.
+std::string finalTarget(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) return path;
+    const std::string target = real;
+    free(real);
+    return target;
+}
+
+}  // namespace
+
 TextReader::TextReader(const std::string& path) {
     const std::string resolved = resolvePath(path);
-    file_ = std::fopen(resolved.c_str(), "rb");
-    int error = errno;
-    struct stat st {};
-    if (file_ && (fstat(fileno(file_), &st) != 0 || S_ISDIR(st.st_mode))) {
-        error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        std::fclose(file_);
-        file_ = nullptr;
+    int error = 0;
+    file_ = openRegularFile(resolved, error);
+    if (!file_) {
+        throw Failure{fileNotFound, resolved, error != 0 ? systemReason(error) : "not a regular file"};
     }
-    if (!file_) throw failureOn(fileNotFound, resolved, error);
 }
 
 TextReader::~TextReader() { std::fclose(file_); }
@@ -130,6 +160,7 @@ bool TextReader::readItem(std::string& item) {
         for (; !endsItem(c); c = std::getc(file_)) keep(item, c);
         while (!item.empty() && isBlank(item.back())) item.pop_back();
     }
+    lineGoesOn_ = c == ',';
     if (c == '\r') {
         const int next = std::getc(file_);
         if (next != '\n' && next != EOF) std::ungetc(next, file_);
@@ -145,7 +176,7 @@ std::vector<std::string> readLines(const std::string& path, size_t maxLines) {
 }
 
 void rewriteTextFile(const std::string& path, const std::vector<std::string>& lines) {
-    const std::string target = resolvePath(path);
+    const std::string target = finalTarget(resolvePath(path));
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
 

@@ -26,9 +26,13 @@ public:
     // comma or a line end, a double-quoted item may hold commas, trailing
     // blanks of an unquoted item dropped. False at the end of the file.
     bool readItem(std::string& item);
+    // True when the item read last ended at a comma, so that another item
+    // follows on its line.
+    bool lineGoesOn() const { return lineGoesOn_; }
 
 private:
     std::FILE* file_;
+    bool lineGoesOn_ = false;
 };
 
 // Reads up to `maxLines` lines; fewer when the file ends first.

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -112,6 +115,27 @@ TEST(TextReader, FindsTheFileInAnyCaseAndAMissingOneIsFileNotFound) {
     }
 }
 
+// A FIFO (without a writer: an open for reading would wait for one), a
+// device, a socket: each is refused at once, as a missing file is.
+TEST(TextReader, AnythingButARegularFileIsFileNotFound) {
+    ScratchDirectory scratch;
+    ASSERT_EQ(mkfifo("fifo", 0644), 0);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", "socket");
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    scratch.write("real.sys", "COM1:\r\n");
+    std::filesystem::create_symlink("fifo", "link-to-fifo");
+    std::filesystem::create_symlink("real.sys", "link.sys");
+    for (const char* path : {"fifo", "socket", "/dev/zero", "/dev/null", "link-to-fifo"}) {
+        EXPECT_EQ(failureOf([&] { TextReader reader(path); }), 53) << path;
+        EXPECT_EQ(failureOf([&] { readLines(path, 5); }), 53) << path;
+    }
+    EXPECT_EQ(allLines("link.sys"), Lines{"COM1:"});
+    close(listener);
+}
+
 TEST(ReadLines, StopsAtTheLimitOrTheEnd) {
     ScratchDirectory scratch;
     scratch.write("three", "1\r\n2\r\n3\r\n");
@@ -137,6 +161,31 @@ TEST(RewriteTextFile, ReplacesTheFileWithCrLfLinesKeepingItsModeAndLeavingNothin
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (Lines{"DOOR.SYS", "NEW.SYS"}));
+}
+
+// Sysops link a node's drop file to the BBS's own: the BBS's file is
+// rewritten, by a rename in its own folder, with its mode, and the link
+// stays a link.
+TEST(RewriteTextFile, ALinkIsWrittenBackToTheFileItNames) {
+    ScratchDirectory scratch;
+    scratch.write("bbs/NODE1/DOOR.SYS", "as the BBS wrote it\r\n");
+    chmod("bbs/NODE1/DOOR.SYS", 0604);
+    std::filesystem::create_directories("door");
+    std::filesystem::create_symlink("../bbs/NODE1/DOOR.SYS", "door/DOOR.SYS");
+    std::filesystem::create_symlink("DOOR.SYS", "door/SECOND.SYS");  // a link to a link
+    rewriteTextFile("door/second.sys", {"COM1:", "written back"});
+    EXPECT_TRUE(std::filesystem::is_symlink("door/DOOR.SYS"));
+    EXPECT_TRUE(std::filesystem::is_symlink("door/SECOND.SYS"));
+    EXPECT_EQ(scratch.read("bbs/NODE1/DOOR.SYS"), "COM1:\r\nwritten back\r\n");
+    struct stat st {};
+    ASSERT_EQ(stat("bbs/NODE1/DOOR.SYS", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    std::vector<std::string> names;
+    for (const auto& folder : {"door", "bbs/NODE1"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (Lines{"bbs/NODE1/DOOR.SYS", "door/DOOR.SYS", "door/SECOND.SYS"}));
 }
 
 TEST(RewriteTextFile, ANewFileInAMissingDirectoryIsAnAccessError) {

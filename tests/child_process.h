@@ -3,6 +3,7 @@
 // environment: how the end-to-end tests and the benchmarks run the real
 // programs and their peers.
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -74,6 +75,8 @@ struct Launch {
     // The largest file the program may write (RLIMIT_FSIZE); writes beyond it
     // fail with EFBIG, as SIGXFSZ is ignored.
     std::optional<rlim_t> fileSizeLimit;
+    // The user and group the program runs as (the test must be root).
+    std::optional<std::pair<uid_t, gid_t>> user;
 };
 
 // The environment the program starts with: this process's own, with the
@@ -155,6 +158,9 @@ public:
             const rlimit limit{*how.fileSizeLimit, *how.fileSizeLimit};
             signal(SIGXFSZ, SIG_IGN);
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
+        if (how.user && (setgroups(0, nullptr) != 0 || setgid(how.user->second) != 0 || setuid(how.user->first) != 0)) {
+            _exit(126);
         }
         execve(program.c_str(), args.data(), envp.data());
         _exit(127);

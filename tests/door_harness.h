@@ -196,6 +196,7 @@ public:
                    std::map<std::string, std::optional<std::string>> environment = {}) {
         Launch how;
         how.fileSizeLimit = doorFileSizeLimit;
+        how.user = doorUser;
         how.argv = {TOLVEX_BINARY};
         how.argv.insert(how.argv.end(), arguments.begin(), arguments.end());
         how.folder = folder;
@@ -205,11 +206,13 @@ public:
         how.errorLog = folder / "door-stderr.txt";
         const int doorEnd = connection_ ? connection_->bbs : line_.slave();
         if (handOver_ == HandOver::descriptor) how.inherited = {{doorEnd, handOverAs_}};
+        how.inherited.insert(how.inherited.end(), alsoInherited.begin(), alsoInherited.end());
         if (handOver_ == HandOver::standardStreams) {
             how.input = how.output = doorEnd;
             environment["VANTRY_CONSOLE"] = console_.slavePath();
         }
         environment["COM1"] = line_.slavePath();
+        if (doorUser && chown(line_.slavePath().c_str(), doorUser->first, doorUser->second) != 0) ADD_FAILURE() << "line";
         environment["TERM"] = "xterm";
         environment["LANG"] = "C.UTF-8";
         environment["LC_ALL"] = "C.UTF-8";
@@ -250,6 +253,12 @@ public:
     Process& door() { return *door_; }
     // Applies to the next startDoor.
     std::optional<rlim_t> doorFileSizeLimit;
+    // More descriptors the door inherits, {ours, as}; applies to the next
+    // startDoor.
+    std::vector<std::pair<int, int>> alsoInherited;
+    // Applies to the next startDoor: the door runs as this user and group,
+    // and its line is theirs (the test must be root).
+    std::optional<std::pair<uid_t, gid_t>> doorUser;
     // False: the caller's terminal keeps quiet when asked for its cursor.
     bool answerTerminal = true;
     // Bytes typed that the line has not taken yet.

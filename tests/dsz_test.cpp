@@ -288,6 +288,48 @@ TEST_F(Dsz, SendExpandsDosWildcardsAndLogsEachFile) {
     EXPECT_EQ(folderContents(out).size(), 4u);
 }
 
+// A send that was killed left its links: the next send from that folder
+// takes them away, and nothing else.
+TEST_F(Dsz, TheNextSendSweepsTheLinksAKilledOneLeft) {
+    const fs::path out = root.path() / "OUT";
+    writeFile(out / "714b010A.MO0", "mail");
+    fs::create_directories(out / ".dsz-sz-Xy12Za");
+    fs::create_hard_link(out / "714b010A.MO0", out / ".dsz-sz-Xy12Za" / "714b010A.MO0");
+    writeFile(out / ".dsz-sz-notes", "the sysop's");
+    const Statuses status = run({"sz", (out / "714b010A.MO0").string()}, {"rz", "-q"});
+    EXPECT_EQ(status.dsz, 0);
+    EXPECT_EQ(folderContents(out), (Files{{"714b010A.MO0", "mail"}, {".dsz-sz-notes", "the sysop's"}}));
+}
+
+// The outbound file is a link to a file on a tmpfs, which no hard link in
+// OUT can reach: dsz sends a private copy that the receiver cannot tell from
+// the original, and leaves nothing behind.
+TEST_F(Dsz, AFileThatCannotBeLinkedIsSentFromACopy) {
+    std::string elsewhere = "/dev/shm/tolvex-out-XXXXXX";
+    if (!fs::is_directory("/dev/shm") || mkdtemp(elsewhere.data()) == nullptr) GTEST_SKIP() << "no /dev/shm";
+    struct Cleanup {
+        std::string folder;
+        ~Cleanup() { fs::remove_all(folder); }
+    } cleanup{elsewhere};
+    const fs::path out = root.path() / "OUT";
+    const fs::path original = fs::path(elsewhere) / "mail.bin";
+    writeFile(original, randomBytes(80'000, 3));
+    const fs::file_time_type written = fs::last_write_time(original) - std::chrono::hours(24 * 400);
+    fs::last_write_time(original, written);
+    fs::create_directories(out);
+    fs::create_symlink(original, out / "714b010A.MO0");
+    const Statuses status = run({"sz", (out / "714b010a.*").string()}, {"rz", "-q"});
+    EXPECT_EQ(status.dsz, 0);
+    EXPECT_EQ(folderContents(peer), (Files{{"714b010A.MO0", readFile(original)}}));
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(fs::last_write_time(peer / "714b010A.MO0") - written).count(), 0);
+    const auto entries = logEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].status, 'Z');
+    EXPECT_EQ(entries[0].bytes, 80'000);
+    EXPECT_EQ(folderContents(out).size(), 1u);
+    EXPECT_EQ(folderContents(elsewhere).size(), 1u);
+}
+
 TEST_F(Dsz, OnlyAWholeBatchEndsWithZero) {
     const fs::path out = root.path() / "OUT";
     writeFile(out / "714b010A.MO0", "mail");

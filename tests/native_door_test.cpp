@@ -119,6 +119,7 @@ const Style styles[] = {
     {"enigma-stdio-socket", "enigma/drop/node4/DOOR32.SYS", HandOver::standardStreams, -1, true},
     {"maximus-ng-seconds", "MAX/NODE5/DOOR32.SYS", HandOver::descriptor, 9, true},
     {"talisman-nine-lines", "talisman/temp/DOOR32.SYS", HandOver::standardStreams, -1, true},
+    {"wwiv-socket-comm-zero", "wwiv/e/1/temp/door32.sys", HandOver::descriptor, 6, true},
 };
 
 class Door32Styles : public ::testing::TestWithParam<Style> {};
@@ -199,6 +200,79 @@ TEST(HandedOverTerminal, AKeyInTheCountdownIsSeenWithoutEchoAndTheSettingsComeBa
     EXPECT_EQ(session.transfersSeen(), 0);
     EXPECT_FALSE(fs::exists(folder / "VANTRY.ERR")) << readFile(folder / "VANTRY.ERR");
     EXPECT_TRUE(sameMode(session.lineModeNow(), session.lineModeBefore()));
+}
+
+
+// A DOOR32.SYS handle that names the door's own console (its standard
+// output) or a FIFO is refused as an unavailable device: nothing meant for
+// the caller reaches the sysop's terminal, and the BBS gets its drop file
+// back untouched.
+TEST(Door32Handle, TheConsoleOrAFifoIsRefusedWithAClearMessage) {
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "standard output");
+        ScratchDirectory scratch;
+        scratch.copyIn(std::string(TOLVEX_SOURCE_DIR "/tests/fixtures/door32/synchronet-socket"), "bbs");
+        const fs::path folder = scratch.path() / "bbs";
+        const fs::path dropFile = folder / "input" / "SBBS" / "NODE3" / "DOOR32.SYS";
+        std::string drop = readFile(dropFile);
+        drop.replace(drop.find("\r\n5\r\n"), 5, fifo ? "\r\n6\r\n" : "\r\n1\r\n");
+        writeFile(dropFile, drop);
+        const fs::path fifoPath = scratch.path() / "fifo";
+        ASSERT_EQ(mkfifo(fifoPath.c_str(), 0600), 0);
+        const int fifoFd = open(fifoPath.c_str(), O_RDWR | O_CLOEXEC);
+
+        CallerSession session;
+        if (fifo) session.alsoInherited = {{fifoFd, 6}};
+        session.startDoor(folder, {"door.cfg"}, {{"DRIVE_C", (folder / "input").string()}});
+        const std::optional<int> exitCode = session.serveUntilDoorEnds(60);
+        close(fifoFd);
+        ASSERT_TRUE(exitCode) << session.consoleScreen().text();
+
+        EXPECT_EQ(*exitCode, 0);
+        EXPECT_TRUE(session.consoleScreen().shows("Device unavailable")) << session.consoleScreen().text();
+        EXPECT_EQ(session.consoleTranscript().find("Welcome To Tolvex"), std::string::npos);
+        EXPECT_EQ(session.consoleTranscript().find("\x1b[6n"), std::string::npos);
+        EXPECT_NE(readFile(folder / "VANTRY.ERR").find("ERROR #  68 "), std::string::npos)
+            << readFile(folder / "VANTRY.ERR");
+        EXPECT_EQ(readFile(dropFile), drop);
+    }
+}
+
+
+// A DOOR32.SYS of a logon at the BBS's own console (comm type 0, handle 0)
+// is a session at the sysop's keyboard: no line, no driver, the notices in
+// place of the transfers.
+TEST(Door32Local, ALogonAtTheBbsConsoleRunsNoTransfer) {
+    ScratchDirectory scratch;
+    scratch.copyIn(std::string(TOLVEX_SOURCE_DIR "/tests/fixtures/door32/local-logon-comm-zero"), "bbs");
+    const fs::path folder = scratch.path() / "bbs";
+    const fs::path drive = folder / "input";
+    writeFile(drive / "TOLVEX" / "OUT" / "714b010A.PKT", "mail for node 10");
+    const fs::path record = scratch.path() / "driver-runs.txt";
+    const fs::path driver = scratch.path() / "recording-dsz";
+    writeFile(driver, "#!/bin/sh\necho \"$*\" >> '" + record.string() + "'\nexit 0\n");
+    chmod(driver.c_str(), 0755);
+
+    CallerSession session;
+    session.startDoor(folder, {"door.cfg"}, {{"DRIVE_C", drive.string()}, {"DSZ", driver.string()}});
+    const Screen& console = session.consoleScreen();
+    for (const char* notice : {"If you were not local it whould be sending now.",
+                               "If you were not local it whould be recving now."}) {
+        ASSERT_TRUE(session.serveUntil([&] { return console.shows(notice); }, 60)) << console.text();
+        ASSERT_TRUE(session.serveUntil([&] { return console.shows("Press <ENTER> to Continue"); }, 60))
+            << console.text();
+        session.typeOnConsole("\r");
+        ASSERT_TRUE(session.serveUntil([&] { return !console.shows("Press <ENTER> to Continue"); }, 60))
+            << console.text();
+    }
+    const std::optional<int> exitCode = session.serveUntilDoorEnds(60);
+    ASSERT_TRUE(exitCode) << console.text();
+
+    EXPECT_EQ(*exitCode, 62) << readFile(folder / "door-stderr.txt");
+    EXPECT_FALSE(fs::exists(record)) << readFile(record);
+    EXPECT_EQ(session.lineTranscript(), "");
+    EXPECT_TRUE(fs::exists(drive / "TOLVEX" / "OUT" / "714b010A.PKT"));
+    EXPECT_FALSE(fs::exists(folder / "VANTRY.ERR")) << readFile(folder / "VANTRY.ERR");
 }
 
 }  // namespace

@@ -63,6 +63,28 @@ TEST_F(RecordingDriver, AFailedSendKeepsEveryOutboundFile) {
     }
 }
 
+// An account bound to the partner's record on the BBS (204 in its DOOR.SYS):
+// a BBS user who only took the partner's name gets nothing.
+TEST_F(RecordingDriver, AnAccountBoundToAnotherRecordNumberIsNoAccount) {
+    writeFile(node.path() / "tolvex.dat", "Marta Klein,10,205\r\n");
+    const std::optional<int> exitCode = runDoor(0);
+    ASSERT_TRUE(exitCode) << session.callerScreen().text();
+    EXPECT_EQ(*exitCode, 0);
+    EXPECT_TRUE(session.callerScreen().shows("No Account on file Please talk to sysop")) << session.callerScreen().text();
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_TRUE(fs::exists(node.path() / "OUT" / "714b010A.MO0"));
+
+    writeFile(node.path() / "tolvex.dat", "Marta Klein,10,204\r\n");
+    CallerSession partner;
+    partner.startDoor(node.path(), {"door.cfg"},
+                      {{"DRIVE_C", node.path().string()},
+                       {"DSZ", recordingDriver(node.path(), record, 0).string()}});
+    const std::optional<int> partnerExit = partner.serveUntilDoorEnds();
+    ASSERT_TRUE(partnerExit) << partner.callerScreen().text();
+    EXPECT_EQ(*partnerExit, 62);
+    EXPECT_FALSE(fs::exists(node.path() / "OUT" / "714b010A.MO0"));
+}
+
 // A DOOR.SYS of 31 lines for a caller on COM2 at 115200, exactly as the BBS
 // left it, with the configuration and account file of that node.
 TEST(RealBbsNode, ThirtyOneLineDoorSysOnCom2GoesBackWithThirtyTwoLines) {

@@ -2,10 +2,13 @@
 
 #include <cctype>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "display/screen.h"
+#include "dropfiles/common.h"
 #include "platform/failure.h"
 #include "platform/text_file.h"
 #include "tolvex/account_lookup.h"
@@ -105,7 +108,7 @@ void findAccount(Door& door, DoorState& state) {
     } catch (const platform::Failure&) {
         stopForSetup(door, "No account file tolvex.dat Please talk to sysop");
     }
-    switch (findAccountRecord(*state.accountFile, door.session.userName, s.accountName, s.accountNodeText)) {
+    switch (findAccountRecord(*state.accountFile, door.session, s.accountName, s.accountNodeText)) {
         case AccountMatch::found:
             s.accountFound = 2;
             return;

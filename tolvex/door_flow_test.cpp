@@ -203,6 +203,42 @@ TEST_F(DoorFlowTest, ACallerWithoutAnAccountGoesBackToTheBbs) {
     }
 }
 
+// The drop file gives the caller's record number on the BBS as 7.
+TEST_F(DoorFlowTest, AnAccountBoundToARecordNumberServesOnlyThatBbsUser) {
+    const struct {
+        const char* accounts;
+        int16_t node;  // 0: "No Account on file"
+    } cases[] = {
+        {"Marta Klein,10,7\r\n", 10},
+        {"Marta Klein,10,8\r\n", 0},
+        {"Marta Klein,10,8\r\nMarta Klein,12,7\r\n", 12},
+        {"Marta Klein,10, 7 \r\n", 10},
+        {"Marta Klein,10,65543\r\n", 0},
+        {"Marta Klein,10,99999999999999999999999\r\n", 0},
+        // Two-item records as before: an empty third item, pairs on one
+        // line, a number on the next line.
+        {"Marta Klein,10,\r\n", 10},
+        {"Someone Else,3,Marta Klein,10\r\n", 10},
+        {"Marta Klein,10\r\n8\r\n", 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.accounts);
+        folder.write("tolvex.dat", c.accounts);
+        writeDropFile("COM1:", "38400");
+        ScriptedPlatform platform;
+        vantry::Door caseDoor{platform.services};
+        caseDoor.commandLine = "DOOR.CFG";
+        EXPECT_EQ(vantry::runEntry(caseDoor, [&] { runDoor(caseDoor); }), c.node ? 62 : 0);
+        EXPECT_EQ(caseDoor.session.userRecordNumber, 7);
+        if (c.node) {
+            EXPECT_EQ(caseDoor.session.nodeNumber, c.node);
+        } else {
+            EXPECT_NE(platform.terminal.written.find("No Account on file Please talk to sysop"), std::string::npos);
+            EXPECT_TRUE(platform.runner.commands.empty());
+        }
+    }
+}
+
 TEST_F(DoorFlowTest, DamagedSetupsStopInOrderAndSayWhy) {
     const struct {
         const char* what;

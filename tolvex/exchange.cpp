@@ -99,10 +99,10 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 // The door's own "del" of the node's outbound files: only those the driver
 // confirms as sent; without a log, all of them only after a clean exit. The
-// node list is never one of them. The files kept.
-std::vector<std::string> deleteSentOutboundFiles(const std::vector<std::string>& outbound,
-                                                 const std::string& nodeList, const DriverRun& run) {
-    std::vector<std::string> kept;
+// node list is never one of them. What stays behind goes into `result`.
+void deleteSentOutboundFiles(const std::vector<std::string>& outbound, const std::string& nodeList,
+                             SendResult& result) {
+    const DriverRun& run = result.run;
     const std::string nodeListFile = platform::resolvePath(nodeList);
     for (const std::string& file : outbound) {
         if (sameFile(file, nodeListFile)) continue;
@@ -115,9 +115,12 @@ std::vector<std::string> deleteSentOutboundFiles(const std::vector<std::string>&
             sent = run.exitStatus == 0;
         }
         std::error_code ec;
-        if (!sent || !fs::remove(file, ec)) kept.push_back(file);
+        if (!sent) {
+            result.kept.push_back(file);
+        } else if (!fs::remove(file, ec) && ec) {
+            result.sentButKept.push_back(file);
+        }
     }
-    return kept;
 }
 
 }  // namespace
@@ -150,11 +153,16 @@ bool loadNodeNumber(vantry::Door& door, const DoorSettings& settings) {
     return true;
 }
 
-SendOutcome sendBatch(vantry::Door& door, const DoorSettings& settings) {
+SendResult sendBatch(vantry::Door& door, const DoorSettings& settings) {
     const int16_t node = door.session.nodeNumber;
-    SendOutcome outcome{runDriver(door, sendCommand(settings, node)), {}};
-    outcome.kept = deleteSentOutboundFiles(outboundFiles(settings, node), nodeListPath(settings), outcome.run);
-    return outcome;
+    SendResult result;
+    result.run = runDriver(door, sendCommand(settings, node));
+    deleteSentOutboundFiles(outboundFiles(settings, node), nodeListPath(settings), result);
+    // The sysop's to mend; the caller is not told the BBS's paths.
+    for (const std::string& file : result.sentButKept) {
+        door.os.console.print("Sent, but cannot be deleted: " + vantry::withVisibleControls(file) + "\r\n");
+    }
+    return result;
 }
 
 }  // namespace tolvex

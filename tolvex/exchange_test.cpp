@@ -94,6 +94,21 @@ TEST_F(ExchangeTest, ReceiveMakesInTellsTheCallerAndHandsTheLineToTheDriver) {
     EXPECT_STREQ(std::getenv("DSZLOG"), "/var/bbs/node1/dszlog.txt");
 }
 
+TEST_F(ExchangeTest, TheTransferLogFolderOfAKilledRunIsSwept) {
+    folder.setEnvironment("TMPDIR", folder.path("tmp"));
+    folder.write("tmp/tolvex-dszlog-AbC123/DSZLOG.TXT", "Z 1 0 bps 0 cps 0 errors 0 1024 /old/run 0\r\n");
+    folder.write("tmp/tolvex-dszlog-notes", "not a run's folder");
+    std::string logDuringRun;
+    fake.runner.behaviour = [&](const std::vector<std::string>&) {
+        logDuringRun = std::getenv("DSZLOG");
+        return 0;
+    };
+    receiveBatch(door, DoorSettings{" 1", "714", "", "", "", 0});
+    EXPECT_EQ(fs::path(logDuringRun).parent_path().parent_path(), folder.path() / "tmp");
+    EXPECT_FALSE(fs::exists(folder.path() / "tmp" / "tolvex-dszlog-AbC123"));
+    EXPECT_EQ(folder.read("tmp/tolvex-dszlog-notes"), "not a run's folder");
+}
+
 TEST_F(ExchangeTest, ReceiveUsesAnInFolderThatExistsInAnotherCase) {
     fs::create_directory("in");
     receiveBatch(door, DoorSettings{" 1", "714", "", "", "", 0});

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/paths.h"
+#include "tolvex/private_folder.h"
 
 namespace tolvex {
 
@@ -25,19 +26,25 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
     return true;
 }
 
+constexpr const char* logFolderPrefix = "tolvex-dszlog-";
+
+// The temporary folder, rid of the log folders that killed runs left.
+std::string sweptTemporaryFolder() {
+    std::error_code ec;
+    const std::string folder = fs::temp_directory_path(ec).string();
+    sweepAbandoned(folder, logFolderPrefix);
+    return folder;
+}
+
 // DSZLOG for one run: a private folder of this process, so that no other node
 // and no earlier run can leave lines in it. The previous DSZLOG comes back
 // afterwards.
 class FreshTransferLog {
 public:
-    explicit FreshTransferLog(int16_t nodeNumber) {
+    FreshTransferLog() : folder_(sweptTemporaryFolder(), logFolderPrefix) {
         if (const char* old = std::getenv("DSZLOG")) previous_ = old;
-        std::error_code ec;
-        std::string folder =
-            (fs::temp_directory_path(ec) / ("tolvex-node" + std::to_string(nodeNumber) + "-XXXXXX")).string();
-        if (mkdtemp(folder.data()) != nullptr) {
-            folder_ = folder;
-            path_ = folder + "/DSZLOG.TXT";
+        if (folder_.made()) {
+            path_ = folder_.path() + "/DSZLOG.TXT";
             setenv("DSZLOG", path_.c_str(), 1);
         } else {
             // Without a log of our own, a stale one must not speak for this run.
@@ -50,8 +57,6 @@ public:
         } else {
             unsetenv("DSZLOG");
         }
-        std::error_code ec;
-        if (!folder_.empty()) fs::remove_all(folder_, ec);
     }
     FreshTransferLog(const FreshTransferLog&) = delete;
     FreshTransferLog& operator=(const FreshTransferLog&) = delete;
@@ -62,8 +67,8 @@ public:
     }
 
 private:
+    PrivateFolder folder_;
     std::optional<std::string> previous_;
-    std::string folder_;
     std::string path_;
 };
 
@@ -95,7 +100,7 @@ std::vector<std::string> driverArguments(const std::vector<std::string>& command
 
 DriverRun runDriver(vantry::Door& door, const std::vector<std::string>& command) {
     const std::vector<std::string> argv = driverArguments(command);
-    FreshTransferLog log(door.session.nodeNumber);
+    FreshTransferLog log;
     platform::Line& line = door.os.line;
     const int lineFd = line.beginChildUse();
     DriverRun result;

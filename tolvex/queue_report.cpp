@@ -13,6 +13,7 @@
 #include "platform/failure.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
+#include "tolvex/account_lookup.h"
 #include "tolvex/exchange.h"
 #include "tolvex/matching_files.h"
 #include "tolvex/session_log.h"
@@ -25,11 +26,6 @@ namespace tolvex {
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Account {
-    std::string name;
-    std::string nodeText;
-};
 
 // The door's two items, read as a session reads them: after the four
 // lines every configuration has, and after GTUSER.BBS's port and node.
@@ -48,13 +44,11 @@ bool readDoorItems(const std::string& configPath, DoorSettings& settings) {
     return config.readItem(settings.networkId) && config.readItem(settings.outboundDir);
 }
 
-std::vector<Account> readAccounts() {
+std::vector<AccountRecord> readAccounts() {
     platform::TextReader file("tolvex.dat");
-    std::vector<Account> accounts;
-    for (Account a; file.readItem(a.name);) {
-        if (!file.readItem(a.nodeText)) break;
-        accounts.push_back(a);
-    }
+    AccountRecords records(file);
+    std::vector<AccountRecord> accounts;
+    for (AccountRecord a; records.next(a) == AccountRecords::Next::record;) accounts.push_back(a);
     return accounts;
 }
 
@@ -100,7 +94,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 int listQueue(const std::string& commandLine, std::ostream& out) {
     const std::vector<std::string> words = vantry::commandWords(commandLine);
     DoorSettings settings;
-    std::vector<Account> accounts;
+    std::vector<AccountRecord> accounts;
     try {
         if (words.empty() || !readDoorItems(words.front(), settings)) {
             out << "The configuration file ends before the network id and the outbound folder.\n";
@@ -116,7 +110,7 @@ int listQueue(const std::string& commandLine, std::ostream& out) {
     std::set<std::string> claimed;
 
     out << "# node NUMBER hex HEX files COUNT bytes BYTES oldest MINUTES collected WHEN account NAME\n";
-    for (const Account& account : accounts) {
+    for (const AccountRecord& account : accounts) {
         int16_t node = 0;
         try {
             if (!vantry::startsWithNumber(account.nodeText)) throw platform::Failure{13};

@@ -111,7 +111,7 @@ void SessionLog::received(const std::optional<DriverRun>& run) {
     driverOutcome("rcvd", *run);
 }
 
-void SessionLog::sent(const SendOutcome& outcome) {
+void SessionLog::sent(const SendResult& outcome) {
     for (const TransferLogEntry& e : outcome.run.log.value_or(std::vector<TransferLogEntry>{})) {
         if (countsAsSent(e)) {
             ++out_.files;
@@ -128,6 +128,9 @@ void SessionLog::sent(const SendOutcome& outcome) {
     driverOutcome("sent", outcome.run);
     for (const std::string& file : outcome.kept) {
         write('-', "kept: " + file + " (not confirmed sent, " + nodeText() + ")");
+    }
+    for (const std::string& file : outcome.sentButKept) {
+        write('?', "not deleted: " + file + " (sent, but it cannot be deleted; offered again, " + nodeText() + ")");
     }
 }
 

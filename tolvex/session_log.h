@@ -39,7 +39,7 @@ public:
     // none did), the drop file and the line.
     void sessionStarted(const DoorSettings& settings);
     void received(const std::optional<DriverRun>& run);
-    void sent(const SendOutcome& outcome);
+    void sent(const SendResult& outcome);
 
     void sessionEnded(const vantry::Door& door, const std::string& endCode) override;
     void sessionFailed(const vantry::Door& door, const std::string& failure) override;

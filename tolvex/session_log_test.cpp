@@ -55,7 +55,7 @@ TEST_F(SessionLogTest, ASessionLogsItsStartEachFileBothWaysWhatWasKeptAndItsEnd)
                                                        entry('L', 4096, 0, "/n/in/BIG.ZIP")},
                        {"rz: garbage"}};
     log.received(received);
-    SendOutcome sent{DriverRun{1, std::vector<TransferLogEntry>{entry('Z', 2000000, 40000, "/n/OUT/714b010A.MO0"),
+    SendResult sent{DriverRun{1, std::vector<TransferLogEntry>{entry('Z', 2000000, 40000, "/n/OUT/714b010A.MO0"),
                                                                 entry('E', 0, 0, "/n/OUT/714b010A.TU1"),
                                                                 entry('s', 0, 0, "/n/OUT/Tvnodes.714")},
                                {}},

@@ -197,7 +197,7 @@ bool findAccount(vantry::Door& door, DoorSettings& settings, Report& report) {
                        (failure.reason.empty() ? std::string() : ": " + failure.reason) + ".");
         return false;
     }
-    switch (findAccountRecord(*accounts, door.session.userName, settings.accountName, settings.accountNodeText)) {
+    switch (findAccountRecord(*accounts, door.session, settings.accountName, settings.accountNodeText)) {
         case AccountMatch::found:
             settings.accountFound = 2;
             break;
@@ -206,7 +206,9 @@ bool findAccount(vantry::Door& door, DoorSettings& settings, Report& report) {
             return false;
         case AccountMatch::none:
             report.problem("No account in tolvex.dat has the caller's name \"" + door.session.userName +
-                           "\": the caller would be told \"No Account on file Please talk to sysop\".");
+                           "\" (and, where a record is bound to a user record number, its number " +
+                           std::to_string(door.session.userRecordNumber) +
+                           "): the caller would be told \"No Account on file Please talk to sysop\".");
             return false;
     }
     if (!loadNodeNumber(door, settings)) {

@@ -1,5 +1,6 @@
 #include "vantry/caller_port.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <string_view>
 
@@ -11,8 +12,24 @@
 namespace vantry {
 
 namespace {
+
 constexpr int16_t flowBoth = 3;  // XON/XOFF and RTS/CTS
+
+// The door waits on a caller that holds its output back (a full window, an
+// XOFF) as long as it lets a caller sit idle, measured from the moment the
+// line stopped taking bytes; after that the caller is as good as gone.
+// Meanwhile the line keeps watching the carrier and the BBS's signals.
+platform::Line::OutputPatience patienceWithHeldOutput(Door& door) {
+    return [&door, heldSince = std::chrono::milliseconds{0}](bool holdBegan) mutable {
+        const std::chrono::milliseconds now = door.os.clock.monotonic();
+        if (holdBegan) heldSince = now;
+        const int16_t allowed = door.session.inactivityTimeout;
+        const std::chrono::seconds limit{allowed < 60 ? 300 : allowed};
+        return now - heldSince <= limit;
+    };
 }
+
+}  // namespace
 
 bool lineSpeaksTelnet(const Session& s) {
     const char* chosen = std::getenv("VANTRY_TELNET");
@@ -24,6 +41,7 @@ bool lineSpeaksTelnet(const Session& s) {
 void openCallerPort(Door& door) {
     Session& s = door.session;
     door.os.line.useTelnet(lineSpeaksTelnet(s));
+    door.os.line.whileOutputHeld(patienceWithHeldOutput(door));
     if (s.lineHandle > 0) {
         door.os.line.openPort(s.comPort, s.lineHandle, 0, 0, 0, flowBoth, platform::PortDriver::inherited);
     } else if (s.fossilMode == 1) {

@@ -12,11 +12,12 @@ inline constexpr int16_t fossilPresent = 6484;  // the FOSSIL driver's answer, h
 // The descriptor the BBS left open when lineHandle names one; else through
 // the FOSSIL driver when fossilMode is 1 (fossilStatus gets its answer),
 // else directly with irqNumber; speed 0 keeps the BBS's settings. The line
-// speaks telnet as lineSpeaksTelnet says.
+// speaks telnet as lineSpeaksTelnet says. A caller that then takes none of
+// the door's output for longer than the inactivity limit is a lost carrier.
 void openCallerPort(Door& door);
 // telnetLine, unless VANTRY_TELNET says otherwise: "1" for a BBS that hands
 // over a telnet connection with another drop file, "0" for a raw socket
-// that a DOOR32.SYS calls telnet.
+// that a DOOR32.SYS hands over.
 bool lineSpeaksTelnet(const Session& s);
 bool fossilMissing(const Session& s);
 // "Fossil driver not initialized!" on both sides, 5 seconds, then "Y".

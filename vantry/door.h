@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/services.h"
 #include "platform/text_file.h"
@@ -60,6 +61,10 @@ struct Door {
     // field: the door never changes them, so they go back as the BBS wrote
     // them.
     std::map<size_t, std::string> linesKeptAsRead;
+    // The drop file's path as the existence test that every reader makes
+    // first found it on disk, beside the path it was asked for: reading the
+    // file then needs no second search.
+    std::pair<std::string, std::string> dropFileFound;
     TrapState trap;
     // Held by the door, not by the application's flow, because the error
     // reporter runs after that flow has unwound. None: nothing is kept

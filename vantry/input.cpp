@@ -57,6 +57,9 @@ public:
         s_.lastActivity = startSecond_;
         trap.at(1145);
         colourOutput(door_, prompt, promptForeground, promptBackground, 0, 0, promptRow, promptColumn, 0, 0, 0, 1);
+        // A caller that took none of the prompt for too long is gone before
+        // the first pass counts its silence as inactivity.
+        checkpoint(door_);
         // Typing starts where the prompt left the cursor; stepping back onto
         // the first wrapped line counts from there.
         startCol_ = s_.cursorCol;
@@ -147,22 +150,15 @@ private:
     }
 
     // One cell back, to the end of the row above from column 1. The local
-    // console blanks that cell itself; with the display off the tracked
-    // cursor still has to follow the caller's, or the next echo would leave
-    // a gap where the erased character stood.
+    // console blanks that cell itself, unseen with the display off, where its
+    // screen still follows the caller's.
     void stepCursorBack() {
-        if (s_.localDisplay == -1) {
-            int16_t row = 0;
-            int16_t col = 0;
-            localBackspace(door_, row, col);
-            s_.cursorRow = row;
-            s_.cursorCol = col;
-        } else if (s_.cursorCol > 1) {
-            --s_.cursorCol;
-        } else if (s_.cursorRow > 1) {
-            --s_.cursorRow;
-            s_.cursorCol = wrapColumn;
-        }
+        const platform::Console::Hidden unseen(door_.os.console, s_.localDisplay != -1);
+        int16_t row = 0;
+        int16_t col = 0;
+        localBackspace(door_, row, col);
+        s_.cursorRow = row;
+        s_.cursorCol = col;
     }
 
     void stepBackOntoWrappedLine() {

@@ -160,7 +160,7 @@ struct Session {
     int16_t cursorRow = 1;                          // row (1 to 23) at which the next output continues
     int16_t cursorCol = 1;                          // column (1 to 80) at which the next output continues
     int16_t lineHandle = 0;                         // DOOR32.SYS: descriptor of the caller's line left open by the BBS; 0 = none
-    int16_t telnetLine = 0;                         // 1 = the caller's line is a telnet connection
+    int16_t telnetLine = 0;                         // 1 = the caller's line speaks telnet where it is a socket
     std::array<uint8_t, 128> pcbSysRecord{};        // PCBOARD.SYS record as read
     std::array<uint8_t, 400> pcbUserRecord{};       // the caller's record in the PCBoard user file
     std::array<uint8_t, 258> usersSysRecord{};      // USERS.SYS record, older layout

@@ -55,15 +55,18 @@ void writeBack(Door& door) {
 }
 
 // Drops and raises DTR and sends the modem its hang-up command, with the
-// carrier event off so that the dropped line does not come back here.
+// carrier event off so that the dropped line does not come back here. A
+// network connection has no DTR: the pauses that frame its changes would
+// only keep the node busy there.
 void hangUp(Door& door) {
     platform::Services& os = door.os;
     door.carrierEventEnabled = false;
-    platform::delaySeconds(os, 2);
+    const int16_t dtrPause = os.line.isNetworkConnection() ? 0 : 2;
+    platform::delaySeconds(os, dtrPause);
     os.line.setDtr(false);
-    platform::delaySeconds(os, 2);
+    platform::delaySeconds(os, dtrPause);
     os.line.setDtr(true);
-    platform::delaySeconds(os, 2);
+    platform::delaySeconds(os, dtrPause);
     os.line.sendText("ATH1" + door.session.lineEnd);
     platform::delaySeconds(os, 2);
 }

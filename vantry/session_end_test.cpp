@@ -95,6 +95,19 @@ TEST_F(SessionEndTest, LogoffSaysGoodbyeAndHangsUpTheModem) {
     EXPECT_EQ(fake.dos.storedExitCode(), 62);
 }
 
+TEST_F(SessionEndTest, LogoffOnANetworkConnectionSkipsOnlyThePausesAroundDtr) {
+    fake.line.network = true;
+    door.session.minutesUsed = 12;
+    const int64_t start = fake.clock.milliseconds();
+    EXPECT_EQ(end("g"), 62);
+    // The same bytes and line actions as on a serial line; of the pauses
+    // only the modem's time for its hang-up command is left.
+    EXPECT_EQ(fake.line.sent, "\r\nMinutes Used: 12\r\n\r\nThanks for calling, Ann!\r\nATH1\r\n");
+    EXPECT_EQ(fake.line.actions, (Actions{"dtr 0", "dtr 1", "close"}));
+    EXPECT_EQ(fake.clock.milliseconds() - start, 2000);
+    EXPECT_EQ(fake.dos.storedExitCode(), 62);
+}
+
 TEST_F(SessionEndTest, LogoffExitCodeFollowsTheDropFileKind) {
     const struct {
         int16_t kind;

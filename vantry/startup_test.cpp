@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -217,9 +218,14 @@ TEST_F(StartUpTest, FossilDriverThatAnswersIsUsed) {
 }
 
 // A DOOR32.SYS names the line: an inherited descriptor, standard input and
-// output, or a serial port; comm type 2 speaks telnet, unless VANTRY_TELNET
-// says otherwise, and VANTRY_TELNET can make any other line a telnet one.
+// output, or a serial port; whatever the comm type, the line speaks telnet
+// where it is a socket, unless VANTRY_TELNET says otherwise, and
+// VANTRY_TELNET can make any other line a telnet one.
 TEST_F(StartUpTest, Door32SysOpensTheLineItNamesAndTelnetAsChosen) {
+    // Standard error stands for a socket the door inherits; a descriptor the
+    // test opens later is none the door was given.
+    const int ownFile = dup(STDERR_FILENO);
+    const std::string ownFileHandle = "0\r\n" + std::to_string(ownFile) + "\r\n";
     const struct {
         const char* dropFile;
         const char* firstLines;
@@ -229,8 +235,11 @@ TEST_F(StartUpTest, Door32SysOpensTheLineItNamesAndTelnetAsChosen) {
     } cases[] = {
         {"DOOR32.SYS", "2\r\n5\r\n", "", nullptr, {"open 1 inherited 5 telnet"}},
         {"DOOR32.SYS", "2\r\n-1\r\n", "", nullptr, {"open 1 fossil telnet"}},
-        {"DOOR32.SYS", "0\r\n-1\r\n", "", nullptr, {"open 1 fossil"}},
-        {"DOOR32.SYS", "1\r\n0\r\n", "", nullptr, {"open 1 direct"}},
+        {"DOOR32.SYS", "0\r\n-1\r\n", "", nullptr, {"open 1 fossil telnet"}},
+        {"DOOR32.SYS", "0\r\n2\r\n", "", nullptr, {"open 1 inherited 2 telnet"}},
+        {"DOOR32.SYS", ownFileHandle.c_str(), "", nullptr, {}},
+        {"DOOR32.SYS", "1\r\n0\r\n", "", nullptr, {"open 1 direct telnet"}},
+        {"DOOR32.SYS", "1\r\n6\r\n", "", "0", {"open 1 inherited 6"}},
         {"DOOR32.SYS", "0\r\n0\r\n", "", nullptr, {}},
         {"DOOR32.SYS", "2\r\n5\r\n", "", "0", {"open 1 inherited 5"}},
         {"DOOR32.SYS", "2\r\n5\r\n", "", "yes", {"open 1 inherited 5 telnet"}},
@@ -248,6 +257,7 @@ TEST_F(StartUpTest, Door32SysOpensTheLineItNamesAndTelnetAsChosen) {
         EXPECT_EQ(fake.line.actions, c.actions);
         EXPECT_EQ(door.session.userName, "Ann Smith");
     }
+    close(ownFile);
 }
 
 }  // namespace

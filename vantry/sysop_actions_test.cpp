@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "display/colour_output.h"
 #include "platform/failure.h"
 #include "platform/screen_model.h"
 #include "vantry/framework_fixture_for_tests.h"
@@ -16,6 +17,7 @@ namespace vantry {
 namespace {
 
 const std::string f5 = "\x1b[15~";
+const std::string f9 = "\x1b[20~";
 const std::string f10 = "\x1b[21~";
 
 size_t count(const std::string& text, const std::string& part) {
@@ -161,6 +163,25 @@ TEST_F(ChatScreenTest, AfterAChatWithTheDisplayOffTheLocalScreenIsBlank) {
     fake.line.arrive("x", 3000);
     EXPECT_EQ(read(ReadCall{1, 0, 1, "", 0, 0, 0}), "x");
     for (int row = 1; row <= 23; ++row) EXPECT_EQ(fake.console.rowText(row), std::string(80, ' ')) << row;
+}
+
+// The caller gets back the screen it had before the chat, also when the
+// sysop had turned the local display off, and the sysop's screen is blank
+// again afterwards.
+TEST_F(ChatScreenTest, AChatWithTheDisplayOffRepaintsTheCallersRealScreen) {
+    colourOutput(door, "Pick a file area", 14, 0, 0, 0, 5, 3, 0, 0, 0, 0);
+    fake.terminal.type(f9);
+    fake.terminal.type(f10, 100);
+    fake.terminal.type("\x1b", 1000);
+    fake.line.arrive("\r", 2000);  // the continue prompt
+    fake.line.arrive("x", 3000);
+    EXPECT_EQ(read(ReadCall{1, 0, 1, "", 0, 0, 0}), "x");
+    EXPECT_EQ(s.localDisplay, 0);
+    const size_t ended = fake.line.sent.find("Sysop CHAT ended at ");
+    ASSERT_NE(ended, std::string::npos);
+    EXPECT_NE(fake.line.sent.find("Pick a file area", ended), std::string::npos) << fake.line.sent.substr(ended);
+    const size_t shownAt = fake.terminal.written.find("Pick a file area");
+    EXPECT_EQ(fake.terminal.written.find("Pick a file area", shownAt + 1), std::string::npos);  // shown once, before F9
 }
 
 // A caller with an ANSI terminal, waiting at a prompt on row 5 after typing

@@ -107,12 +107,10 @@ void switchLocalDisplay(Door& door) {
         console.setCursorVisible(true);
         drawStatusLine(door);
     } else {
+        // The sysop's screen goes blank; the console's model keeps the
+        // caller's screen for a chat or shell to repaint.
         s.localDisplay = 0;
-        console.setWindow(1, 25);
-        console.setColour(7, 0);
-        console.setCursorVisible(false);
-        console.moveCursor(1, 1);
-        console.clearWindow();
+        console.blankTerminal();
     }
 }
 

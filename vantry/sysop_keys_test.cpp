@@ -170,24 +170,34 @@ INSTANTIATE_TEST_SUITE_P(SysopKeys, PcbFlagTest,
                                            FlagCase{"WithTheDisplayOffNothingIsDrawn", 1, altXKey, " ", "X", 0}),
                          [](const ::testing::TestParamInfo<FlagCase>& info) { return std::string(info.param.name); });
 
+// The sysop's terminal goes blank and shows nothing until the second F9,
+// while the console's model goes on following the caller's screen.
 TEST_F(SysopKeysTest, F9TurnsTheLocalDisplayOffAndBackOn) {
     colourOutput(door, "before", 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
+    const size_t shownBefore = fake.terminal.written.size();
     press(f9Key);
     EXPECT_EQ(s.localDisplay, 0);
-    for (int row = 1; row <= 25; ++row) EXPECT_EQ(fake.console.rowText(row), std::string(80, ' ')) << row;
+    const std::string blanking = fake.terminal.written.substr(shownBefore);
+    EXPECT_NE(blanking.find("\x1b[2J"), std::string::npos) << blanking;
+    EXPECT_NE(blanking.find("\x1b[?25l"), std::string::npos) << blanking;
 
     // The caller is still served; the local screen stays blank.
     fake.line.sent.clear();
     colourOutput(door, "hello", 15, 0, 0, 0, 2, 1, 0, 0, 0, 0);
     EXPECT_EQ(fake.line.sent, "hello");
     press(upKey);  // a status refresh draws nothing either
-    for (int row = 1; row <= 25; ++row) EXPECT_EQ(fake.console.rowText(row), std::string(80, ' ')) << row;
+    EXPECT_EQ(fake.terminal.written.find("hello", shownBefore), std::string::npos);
+    EXPECT_EQ(fake.terminal.written.find("HOME=Help", shownBefore), std::string::npos);
+    EXPECT_EQ(fake.console.rowText(1).substr(0, 6), "before");
+    EXPECT_EQ(fake.console.rowText(2).substr(0, 5), "hello");
 
     fake.terminal.type(f9Key, 100);
     fake.line.arrive("\r", 200);
     read();
     EXPECT_EQ(s.localDisplay, -1);
-    for (int row = 1; row <= 23; ++row) EXPECT_EQ(fake.console.rowText(row), std::string(80, ' ')) << row;
+    // An empty screen with the status line: what the caller was sent while
+    // the display was off is never shown.
+    EXPECT_EQ(fake.terminal.written.find("hello", shownBefore), std::string::npos);
     EXPECT_EQ(bottomRow(25, 60, 9), "HOME=Help");
     EXPECT_EQ(fake.console.cursorRow(), s.cursorRow);
     EXPECT_EQ(fake.console.cursorColumn(), s.cursorCol);

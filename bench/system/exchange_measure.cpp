@@ -15,10 +15,12 @@ namespace {
 
 constexpr int filesPerBatch = 4;
 constexpr size_t fileSize = 5'000'000;
-constexpr double batchMegabytes = filesPerBatch * fileSize / 1e6;
-// The fastest of several rounds: the machine's other work only ever slows
-// a transfer down.
+// Several rounds, reported as a caller meets them: the median and the worst
+// beside the best.
 constexpr int rounds = 7;
+// lrzsz waits out time-outs of 10 seconds; a round that long beyond the best
+// one waited for one.
+constexpr double stallSeconds = 5.0;
 
 struct Batches {
     fs::path callerFiles;    // what the caller sends
@@ -133,9 +135,42 @@ DoorSession doorSession(const Setup& setup, const Batches& batches, const fs::pa
 }
 
 double fastest(const std::vector<double>& sample) { return *std::min_element(sample.begin(), sample.end()); }
+double slowest(const std::vector<double>& sample) { return *std::max_element(sample.begin(), sample.end()); }
 double median(std::vector<double> sample) { return percentile(sample, 0.5); }
+int stalls(const std::vector<double>& sample) {
+    const double best = fastest(sample);
+    return int(std::count_if(sample.begin(), sample.end(), [&](double s) { return s >= best + stallSeconds; }));
+}
 
-std::string rate(double seconds) { return fixed(batchMegabytes / seconds, 1) + " MB/s"; }
+std::string spread(const std::vector<double>& sample) {
+    std::string text = "best " + fixed(fastest(sample), 2) + " / median " + fixed(median(sample), 2) + " / worst " +
+                       fixed(slowest(sample), 2) + " s";
+    if (stalls(sample) > 0) text += ", " + std::to_string(stalls(sample)) + " stalled";
+    return text;
+}
+
+// The door's rounds against bare lrzsz's: its median within 0.97 of bare's
+// rate, its worst round no slower than bare's worst.
+Figure compared(const std::string& measure, const std::vector<double>& door, const std::vector<double>& bare,
+                const std::string& bareWhy) {
+    const double medianRatio = median(bare) / median(door);
+    const bool medianMet = medianRatio >= 0.97;
+    const bool worstMet = slowest(door) <= slowest(bare);
+    Figure f{measure,
+             spread(door),
+             "bare sz to rz " + spread(bare) + (stalls(bare) > 0 ? " (" + bareWhy + ")" : ""),
+             "median " + fixed(medianRatio, 3) + " of bare, worst " + fixed(slowest(door), 2) + " s",
+             "median >= 0.97 of bare, worst <= bare's",
+             medianMet && worstMet};
+    if (stalls(door) > 0) {
+        f.reason = "the door stalled in " + std::to_string(stalls(door)) + " rounds, a time-out waited out";
+    } else if (!medianMet) {
+        f.reason = "the median is slower than bare's (a loaded machine makes these figures noisy)";
+    } else if (!worstMet) {
+        f.reason = "the worst round is slower than bare's worst (a loaded machine makes these figures noisy)";
+    }
+    return f;
+}
 
 }  // namespace
 
@@ -162,13 +197,10 @@ void measureExchange(const Setup& setup, Table& table) {
                   << " s; door send " << doorSend.back() << " s, receive " << doorReceive.back() << " s\n";
         fs::remove_all(folder);
     }
-    const double sendRatio = fastest(bareSend) / fastest(doorSend);
-    const double receiveRatio = fastest(bareReceive) / fastest(doorReceive);
-    table.add({"3 exchange: door sends 20 MB (best of 7)", rate(fastest(doorSend)), "bare sz to rz " + rate(fastest(bareSend)),
-               fixed(sendRatio, 3) + " of bare", ">= 0.97", sendRatio >= 0.97});
-    table.add({"3 exchange: door receives 20 MB (best of 7)", rate(fastest(doorReceive)),
-               "bare sz to rz " + rate(fastest(bareReceive)), fixed(receiveRatio, 3) + " of bare", ">= 0.97",
-               receiveRatio >= 0.97});
+    table.add(compared("3 exchange: door sends 20 MB, 7 rounds", doorSend, bareSend,
+                       "sz on a pseudo-terminal flushes its closing OO away; rz waits 10 s for it"));
+    table.add(compared("3 exchange: door receives 20 MB, 7 rounds", doorReceive, bareReceive,
+                       "a time-out waited out"));
     table.add({"3 exchange: start to first header byte, less waits", fixed(median(toHeader) * 1000, 1) + " ms",
                "bare rz start to its header " + fixed(median(bareToHeader) * 1000, 1) + " ms",
                fixed(median(toHeader) / median(bareToHeader), 1) + "x bare rz", "", true});

@@ -9,8 +9,10 @@ namespace bench {
 namespace {
 
 std::array<std::string, 6> cellsOf(const Figure& f) {
-    const std::string verdict = f.target.empty() ? "" : f.met ? "met" : "MISSED";
-    return {f.measure, f.door, f.reference, f.result, f.target, verdict};
+    const std::string target = f.target.empty() ? "none: a figure to watch" : f.target;
+    std::string verdict = f.target.empty() ? "" : f.met ? "met" : "MISSED";
+    if (!f.met && !f.reason.empty()) verdict += ": " + f.reason;
+    return {f.measure, f.door, f.reference, f.result, target, verdict};
 }
 
 }  // namespace

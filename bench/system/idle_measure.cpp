@@ -57,8 +57,13 @@ void measureIdle(const Setup& setup, Table& table) {
     const Share spinning = spinningReference();
     table.add({"1 idle: CPU of a core, menu wait 30 s", percent(door.cpu, 4), "spinning loop " + percent(spinning.cpu, 1),
                fixed(door.cpu / spinning.cpu, 6) + " of spinning", "< 0.1% of a core", door.cpu < 0.001});
-    table.add({"1 idle: wake-ups per second", fixed(door.wakeUps, 2),
-               "spinning loop " + fixed(spinning.wakeUps, 0) + " (preempted only)", "", "", true});
+    // The door sleeps until its next timed check: the status refresh every
+    // 30 seconds, here, where the spell is too short for the port re-opens
+    // of a long idle spell.
+    const double perMinute = door.wakeUps * 60;
+    table.add({"1 idle: wake-ups per minute, menu wait", fixed(perMinute, 1),
+               "spinning loop " + fixed(spinning.wakeUps * 60, 0) + " (preempted only)", "once a second 60", "<= 3",
+               perMinute <= 3});
 }
 
 }  // namespace bench

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
         try {
             m.run(setup, table);
         } catch (const std::exception& failure) {
-            table.add({std::string(m.name) + ": could not be measured", failure.what(), "", "", "a figure", false});
+            table.add({std::string(m.name) + ": could not be measured", "", "", "", "a figure", false, failure.what()});
         }
     }
     table.print(std::cout);

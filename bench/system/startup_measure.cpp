@@ -11,9 +11,9 @@ namespace bench {
 
 namespace {
 
-// The fastest of several starts, for the door and its peer alike: the
-// machine's other work only ever slows a start down.
-constexpr int repeats = 7;
+// Several starts of the door and its peer, taken in turn so that both meet
+// the same load; their medians are compared.
+constexpr int repeats = 9;
 
 struct FormatNode {
     const char* format;
@@ -61,18 +61,22 @@ double smallestProgramNs() {
 }  // namespace
 
 void measureStartUp(const Setup& setup, Table& table) {
-    std::vector<double> peer;
-    for (int i = 0; i < repeats; ++i) peer.push_back(smallestProgramNs());
-    const double peerFastest = percentile(peer, 0);
     for (const FormatNode& format : formatNodes) {
         Scratch scratch;
         const Node node = copyNode(setup, format.fixture, scratch.path() / "node");
-        std::vector<double> sample;
-        for (int i = 0; i < repeats; ++i) sample.push_back(toRequestNs(setup, node, format.remote));
-        const double fastest = percentile(sample, 0);
-        table.add({std::string("5 start-up to request, ") + format.format + (format.remote ? "" : " (local: banner)"),
-                   fixed(fastest / 1e6, 2) + " ms", "printf(1) of the request " + fixed(peerFastest / 1e6, 2) + " ms",
-                   fixed(fastest / peerFastest, 1) + "x printf", "< 5 ms", fastest < 5e6});
+        std::vector<double> door, peer;
+        for (int i = 0; i < repeats; ++i) {
+            peer.push_back(smallestProgramNs());
+            door.push_back(toRequestNs(setup, node, format.remote));
+        }
+        const double doorMedian = percentile(door, 0.5), peerMedian = percentile(peer, 0.5);
+        const double ratio = doorMedian / peerMedian;
+        Figure f(std::string("5 start-up to request, ") + format.format + (format.remote ? "" : " (local: banner)"),
+                 "median " + fixed(doorMedian / 1e6, 2) + " ms, best " + fixed(percentile(door, 0) / 1e6, 2) + " ms",
+                 "printf(1) of the request: median " + fixed(peerMedian / 1e6, 2) + " ms",
+                 fixed(ratio, 2) + "x printf", "<= 1.2x printf", ratio <= 1.2);
+        if (!f.met) f.reason = "the door starts slower than the smallest program (figures are noisy on a loaded machine)";
+        table.add(f);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A caller's line for tests: records what the door sent and the modem-line
 // actions, and plays back bytes that arrive at given fake-clock times.
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -22,6 +23,12 @@ public:
     }
     // The caller hangs up `afterMs` from now.
     void hangUp(int64_t afterMs = 0) { hangUpAt_ = clock_.milliseconds() + afterMs; }
+    // The caller takes none of the door's output for `forMs` from now (-1:
+    // never again). A send meanwhile waits in steps of a second on the fake
+    // clock, asking the door's patience at each, as the real line does.
+    void holdOutput(int64_t forMs = -1) {
+        heldUntil_ = forMs < 0 ? INT64_MAX : clock_.milliseconds() + forMs;
+    }
     bool hungUp() const { return hangUpAt_ >= 0 && clock_.milliseconds() >= hangUpAt_; }
     // The earliest fake time at which something happens on the line; -1 none.
     int64_t nextEventAt() const {
@@ -34,6 +41,7 @@ public:
     std::vector<std::string> actions; // "open 1 direct", "close", "dtr 0", "purge"...
     int16_t fossilAnswer = 6484;      // what openPort writes for the FOSSIL choice
     bool failOpen = false;            // openPort raises the device failure
+    bool network = false;             // a socket rather than a serial line
 
     void openPort(int16_t port, int16_t& statusOrIrq, int16_t, int16_t, int32_t, int16_t,
                   PortDriver driver) override {
@@ -70,8 +78,13 @@ public:
     }
     bool noCarrier() override { return open_ && hungUp(); }
     void setDtr(bool on) override { actions.push_back(on ? "dtr 1" : "dtr 0"); }
+    bool isNetworkConnection() const override { return open_ && network; }
     void sendText(std::string_view text) override {
         if (!open_) return;
+        for (bool first = true; !hungUp() && clock_.milliseconds() < heldUntil_; first = false) {
+            if (!patientWithHeldOutput(first)) hangUp();
+            if (!hungUp()) clock_.advance(std::chrono::milliseconds(1000));
+        }
         if (hungUp()) {
             raiseCarrierEvent();
             return;
@@ -94,6 +107,7 @@ private:
     FakeClock& clock_;
     std::deque<Arrival> incoming_;
     int64_t hangUpAt_ = -1;
+    int64_t heldUntil_ = -1;
     bool open_ = false;
 };
 

@@ -1,24 +1,31 @@
 // Sending: lrzsz's sz tells by its exit status only whether the session went
 // well, not which files the receiver took (a receiver that skips a file still
 // ends with 0). With -u it unlinks exactly the files that were accepted, so
-// it sends private hard links and the links that are gone afterwards are the
-// files that went across. The originals stay for their owner to delete.
+// it sends private hard links (or private copies, where no link can be
+// made) and those that are gone afterwards are the files that went across.
+// The originals stay for their owner to delete.
 #include "tolvex/dsz/send.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <system_error>
 
 #include "tolvex/dsz/dszlog.h"
 #include "tolvex/dsz/line_routes.h"
 #include "tolvex/dsz/lrzsz.h"
 #include "tolvex/matching_files.h"
+#include "tolvex/private_folder.h"
 #include "tolvex/transfer_log.h"
 
 namespace dsz {
@@ -30,7 +37,7 @@ namespace {
 struct Offered {
     fs::path original;
     int64_t bytes = 0;
-    fs::path link;  // empty when no link could be made
+    fs::path link;  // the private link or copy sz sends; empty when none could be made
 };
 
 // Every file once, in the order the words name them.
@@ -50,34 +57,85 @@ std::vector<Offered> expand(const std::vector<std::string>& words) {
     return files;
 }
 
-// One private folder per source folder, so that each link keeps the name the
-// receiver should see and lives on the same file system as its original.
-class LinkFolders {
-public:
-    ~LinkFolders() {
-        std::error_code ec;
-        for (const auto& [source, folder] : folders_) fs::remove_all(folder, ec);
-    }
-    LinkFolders() = default;
-    LinkFolders(const LinkFolders&) = delete;
-    LinkFolders& operator=(const LinkFolders&) = delete;
+constexpr const char* linkPrefix = ".dsz-sz-";
+constexpr const char* copyPrefix = "dsz-sz-";
 
-    void linkFor(Offered& file) {
+std::string temporaryFolder() {
+    std::error_code ec;
+    return fs::temp_directory_path(ec).string();
+}
+
+// A copy that reads as the original does to the receiver: the same bytes,
+// mode and modification time.
+bool copyPrivately(const fs::path& original, const fs::path& copy) {
+    const int from = open(original.c_str(), O_RDONLY | O_CLOEXEC);
+    if (from < 0) return false;
+    struct stat info {};
+    const int to = fstat(from, &info) == 0 ? open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
+    bool copied = to >= 0;
+    char buffer[65536];
+    while (copied) {
+        const ssize_t n = read(from, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            copied = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; copied && done < n;) {
+            const ssize_t w = write(to, buffer + done, size_t(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            copied = w > 0;
+            done += w;
+        }
+    }
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    copied = copied && fchmod(to, info.st_mode & 0777) == 0 && futimens(to, times) == 0;
+    if (to >= 0 && close(to) != 0) copied = false;
+    close(from);
+    if (!copied && to >= 0) unlink(copy.c_str());
+    return copied;
+}
+
+// One private folder per source folder, so that each file offered keeps the
+// name the receiver should see. It is made inside the source folder, where a
+// hard link costs nothing, or in the temporary folder where the source folder
+// is not writable. Where no link can be made (another owner's file under
+// protected hard links, another file system) the file offered is a private
+// copy: reading the original is enough to send it.
+class OfferedFolders {
+public:
+    void prepare(Offered& file) {
         const std::string source = file.original.parent_path().string();
         auto it = folders_.find(source);
         if (it == folders_.end()) {
-            std::string folder = source + "/.dsz-send-XXXXXX";
-            if (mkdtemp(folder.data()) == nullptr) folder.clear();
-            it = folders_.emplace(source, folder).first;
+            auto folder = std::make_unique<tolvex::PrivateFolder>(source, linkPrefix);
+            if (!folder->made()) folder = std::make_unique<tolvex::PrivateFolder>(temporaryFolder(), copyPrefix);
+            it = folders_.emplace(source, std::move(folder)).first;
         }
-        if (it->second.empty()) return;
-        const fs::path link = fs::path(it->second) / file.original.filename();
-        if (::link(file.original.c_str(), link.c_str()) == 0) file.link = link;
+        if (!it->second->made()) return;
+        const fs::path offered = fs::path(it->second->path()) / file.original.filename();
+        if (linkat(AT_FDCWD, file.original.c_str(), AT_FDCWD, offered.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+            copyPrivately(file.original, offered)) {
+            file.link = offered;
+        }
     }
 
 private:
-    std::map<std::string, std::string> folders_;
+    std::map<std::string, std::unique_ptr<tolvex::PrivateFolder>> folders_;
 };
+
+// What a send that was killed left: its links and copies, which are no
+// one's files.
+void sweepKilledSends(const std::vector<Offered>& files) {
+    tolvex::sweepAbandoned(temporaryFolder(), copyPrefix);
+    std::vector<std::string> swept;
+    for (const Offered& file : files) {
+        const std::string source = file.original.parent_path().string();
+        if (std::find(swept.begin(), swept.end(), source) != swept.end()) continue;
+        tolvex::sweepAbandoned(source, linkPrefix);
+        swept.push_back(source);
+    }
+}
 
 char statusOf(const Offered& file, int szStatus, bool hungUp) {
     std::error_code ec;
@@ -95,10 +153,11 @@ int sendFiles(const std::vector<std::string>& words) {
         appendToDszLog({});
         return 1;
     }
-    LinkFolders folders;
+    sweepKilledSends(files);
+    OfferedFolders folders;
     std::vector<std::string> argv = {"sz", "-q", "-b", "-u"};
     for (Offered& file : files) {
-        folders.linkFor(file);
+        folders.prepare(file);
         if (file.link.empty()) {
             std::cerr << "dsz: cannot prepare " << file.original.string() << "; not sent\n";
         } else {
