@@ -114,7 +114,7 @@ TEST_F(Exchange, FilesGoBothWaysAndOnlyTheSentOutboundFilesAreDeleted) {
     const std::vector<std::string> events = logEvents();
     ASSERT_EQ(events.size(), 7u) << logText();
     EXPECT_TRUE(events[0].starts_with("+ session: \"Marta Klein\", node 10, DOOR.SYS ")) << events[0];
-    EXPECT_NE(events[0].find(", line COM1 (" + session.line().slavePath() + ") at 38400 bps"), std::string::npos)
+    EXPECT_NE(events[0].find(", line COM1 (" + session.line().slavePath() + ") at 38400 bps, no telnet"), std::string::npos)
         << events[0];
     EXPECT_TRUE(logged("+ rcvd: " + in + "/caller1.pkt (70000, ")) << logText();
     EXPECT_TRUE(logged("+ rcvd: " + in + "/CALLER2.ZIP (1000, ")) << logText();

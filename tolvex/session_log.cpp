@@ -77,7 +77,8 @@ void SessionLog::sessionStarted(const DoorSettings& settings) {
     if (s.dropFileKind != 0) {
         event += ", " + vantry::dropFileKindName(s.dropFileKind) + " " + platform::resolvePath(s.dropFilePath);
     }
-    event += ", line " + line.description + (line.telnet ? ", telnet" : "");
+    event += ", line " + line.description;
+    if (s.localMode != 1) event += line.telnet ? ", telnet" : ", no telnet";
     write(settings.accountFound == 2 ? '+' : '?', event);
 }
 

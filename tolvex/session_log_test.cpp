@@ -66,7 +66,7 @@ TEST_F(SessionLogTest, ASessionLogsItsStartEachFileBothWaysWhatWasKeptAndItsEnd)
 
     const std::string expected =
         prefix('+') + "session: \"Marta Klein\", node 10, DOOR.SYS " + directory.path("DOOR.SYS") +
-        ", line COM1 (/dev/null) at 38400 bps\r\n" +
+        ", line COM1 (/dev/null) at 38400 bps, no telnet\r\n" +
         prefix('+') + "rcvd: /n/in/caller1.pkt (70000, 3500 CPS, node 10)\r\n" +
         prefix('+') + "rcvd: /n/in/CALLER2.ZIP.0 (1000, 3500 CPS, node 10, sent as CALLER2.ZIP)\r\n" +
         prefix('?') + "rcvd failed: /n/in/BIG.ZIP (4096, lost carrier, node 10)\r\n" +
