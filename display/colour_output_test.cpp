@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/display_test_fixture.h"
+#include "platform/screen_model.h"
 
 namespace vantry {
 namespace {
@@ -183,6 +184,25 @@ TEST_F(ColourOutputTest, LocalModeSendsNothingButShowsLocally) {
     EXPECT_EQ(fake.line.sent, "");
     EXPECT_EQ(fake.console.rowText(4).substr(5, 5), "local");
     EXPECT_EQ(fake.console.cell(4, 6).attribute, 0x0A);
+}
+
+// Every cell the console shows has the colours the caller's terminal gives
+// it: a normal colour blinking after a bright one is not bright locally.
+TEST_F(ColourOutputTest, TheConsoleShowsTheColoursTheCallerSees) {
+    colourOutput(door, "bright", 14, 0, 0, 0, 3, 1, 0, 0, 0, 0);
+    colourOutput(door, "blinking", 2, 0, 1, 0, 4, 1, 0, 0, 0, 0);
+    colourOutput(door, "bright blinking", 12, 1, 1, 0, 5, 1, 0, 0, 0, 0);
+    colourOutput(door, "plain", 7, 0, 0, 0, 6, 1, 0, 0, 0, 0);
+    platform::ScreenModel caller;
+    caller.feed(fake.line.sent);
+    for (int row = 3; row <= 6; ++row) {
+        for (int column = 1; column <= 15; ++column) {
+            EXPECT_EQ(fake.console.cell(row, column).attribute, caller.cell(row, column).attribute)
+                << row << "," << column;
+        }
+    }
+    EXPECT_EQ(fake.console.cell(4, 1).attribute, 0x82);
+    EXPECT_EQ(fake.console.cell(5, 1).attribute, 0x9C);
 }
 
 // The sysop's terminal is shown nothing, but the console's model still

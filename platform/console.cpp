@@ -170,11 +170,17 @@ void Console::finishEscape(Output& out) {
 
 void Console::write(std::string_view cp437) { stream(cp437, true); }
 
+// The console's own colour is not the stream's: what write() shows keeps
+// the colours its own sequences set, as the caller's screen does.
 void Console::print(std::string_view cp437) {
+    const std::string streamPen = model_->penSgr();
     Output out = begin();
     out.control(attributeSgr(colour_));
     send(out);
     stream(cp437, false);
+    out = begin();
+    out.control(streamPen);
+    send(out);
 }
 
 void Console::putCell(int row, int column, uint8_t character, uint8_t attribute) {
@@ -226,16 +232,13 @@ void Console::setWindow(int top, int bottom) {
 void Console::setColour(int foreground, int background) {
     const bool blink = (foreground & 0x90) != 0;
     colour_ = uint8_t((foreground & 0x0F) | ((background & 0x07) << 4) | (blink ? 0x80 : 0));
-    Output out = begin();
-    out.control(attributeSgr(colour_));
-    send(out);
 }
 
 void Console::clearWindow() {
     Output out = begin();
     out.control(attributeSgr(colour_));
     for (int row = windowTop_; row <= windowBottom_; ++row) out.control(cursorTo(row, 1) + "\x1b[2K");
-    out.control(cursorTo(windowTop_, 1));
+    out.control(cursorTo(windowTop_, 1) + model_->penSgr());
     send(out);
 }
 

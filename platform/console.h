@@ -61,7 +61,8 @@ public:
     void setCursorVisible(bool visible);
     // The scrolling text window, rows top to bottom.
     void setWindow(int top, int bottom);
-    // The colour of print() and of the blanks the clears leave.
+    // The colour of print() and of the blanks the clears leave; what write()
+    // shows keeps the colours of its own sequences.
     void setColour(int foreground, int background);
     // Blanks the text window in the current colour; cursor to its top left.
     void clearWindow();

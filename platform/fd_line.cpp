@@ -13,6 +13,7 @@
 #include <csignal>
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include "platform/failure.h"
 
@@ -47,6 +48,13 @@ bool usableStream(int fd, int accessNeeded) {
 bool isSocket(int fd) {
     struct stat st {};
     return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// Which connection a descriptor is, whatever its number.
+std::pair<dev_t, ino_t> connectionOf(int fd) {
+    struct stat st {};
+    fstat(fd, &st);
+    return {st.st_dev, st.st_ino};
 }
 
 bool sameTerminal(int a, int b) {
@@ -112,8 +120,17 @@ void FdLine::openPort(int16_t port, int16_t& statusOrIrq, int16_t, int16_t, int3
     }
     if (!isOpen()) return;
     // Telnet lives on network connections; a terminal or pipe in between
-    // means the BBS speaks it itself.
-    if (usesTelnet() && isSocket(in_)) telnet_.emplace();
+    // means the BBS speaks it itself. The same connection opened again (the
+    // idle re-open) keeps what was agreed on it, BINARY above all: the
+    // caller has no reason to answer a request for it a second time.
+    if (usesTelnet() && isSocket(in_)) {
+        if (keptTelnet_ && keptTelnet_->connection == connectionOf(in_)) {
+            telnet_.emplace(keptTelnet_->codec);
+        } else {
+            telnet_.emplace();
+        }
+    }
+    keptTelnet_.reset();
     modemLines_ = hasModemLines(in_);
     outIsSocket_ = isSocket(out_);
     hungUp_ = false;
@@ -186,6 +203,7 @@ void FdLine::setHandedFlags(bool forChild) {
 void FdLine::closePort() {
     if (!isOpen()) return;
     relay_.reset();
+    if (telnet_) keptTelnet_ = KeptTelnet{connectionOf(in_), *telnet_};
     telnet_.reset();
     discardBuffer();
     if (device_) {

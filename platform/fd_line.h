@@ -19,8 +19,11 @@
 // On a telnet line (usesTelnet, and the line a socket) the bytes are
 // escaped both ways and the caller's negotiations answered
 // (platform/telnet_codec.h).
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/handed_terminal.h"
 #include "platform/line.h"
@@ -92,6 +95,12 @@ private:
     std::string buffer_;
     size_t head_ = 0;
     std::optional<TelnetCodec> telnet_;
+    // What was agreed on a telnet connection when the port was closed.
+    struct KeptTelnet {
+        std::pair<dev_t, ino_t> connection;
+        TelnetCodec codec;
+    };
+    std::optional<KeptTelnet> keptTelnet_;
     std::optional<TelnetRelay> relay_;
 };
 

@@ -213,6 +213,33 @@ TEST(TelnetLine, ATransferGoesThroughTheRelayByteForByte) {
     EXPECT_EQ(receiveOnLine(line, 3), "ok\r");
 }
 
+// The port closed and opened again on the same connection, as the idle
+// re-open does: BINARY stays agreed, so the next transfer asks nothing and
+// waits for no answer. Another connection is asked afresh.
+TEST(TelnetLine, AReopenOfTheSameConnectionKeepsBinaryAgreed) {
+    Connection connection, another;
+    FdLine line;
+    openInherited(line, connection.bbs, true);
+    ASSERT_GE(beginTransfer(line, connection), 0);
+    EXPECT_EQ(connection.receive(6), IAC + WILL + BINARY + IAC + DO + BINARY);
+    line.endChildUse();
+
+    line.closePort();
+    openInherited(line, connection.bbs, true);
+    EXPECT_GE(line.beginChildUse(), 0);
+    EXPECT_FALSE(readable(connection.caller, 0)) << "BINARY asked for again";
+    line.endChildUse();
+    connection.send("ok\r\n");
+    EXPECT_EQ(receiveOnLine(line, 3), "ok\r");
+
+    line.closePort();
+    openInherited(line, another.bbs, true);
+    another.send(IAC + DO + BINARY + IAC + WILL + BINARY);
+    line.beginChildUse();
+    EXPECT_EQ(another.receive(6), IAC + WILL + BINARY + IAC + DO + BINARY);
+    line.endChildUse();
+}
+
 // A caller that never reads and keeps turning BINARY off and on is owed an
 // answer for every request. The relay stops reading it once the answers it
 // holds reach their bound, so the caller's sending stalls after a few

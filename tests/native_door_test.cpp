@@ -7,6 +7,7 @@
 
 #include <random>
 
+#include "tests/door_clock.h"
 #include "tests/door_harness.h"
 
 namespace e2e {
@@ -173,11 +174,8 @@ TEST(HandedOverTerminal, AKeyInTheCountdownIsSeenWithoutEchoAndTheSettingsComeBa
     CallerSession session;
     ASSERT_TRUE(session.lineModeBefore().c_lflag & (ICANON | ECHO));
     session.handLineOver(HandOver::standardStreams);
-    session.startDoor(folder, {"door.cfg"},
-                      {{"DRIVE_C", (folder / "input").string()},
-                       {"LD_PRELOAD", "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"},
-                       {"FAKETIME", "2026-12-20 14:40:00"},
-                       {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+    const DoorClock clock(scratch.path() / "faked-time.txt", "2026-12-20 14:40:00");
+    session.startDoor(folder, {"door.cfg"}, clock.environment({{"DRIVE_C", (folder / "input").string()}}));
     const Screen& caller = session.callerScreen();
     ASSERT_TRUE(session.serveUntil([&] { return caller.shows("Ready to recive your file(s) in 3 sec."); }, 60))
         << caller.text();

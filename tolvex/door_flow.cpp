@@ -22,6 +22,7 @@
 #include "vantry/session_end.h"
 #include "vantry/startup.h"
 #include "vantry/text.h"
+#include "vantry/trap.h"
 
 namespace tolvex {
 
@@ -103,9 +104,7 @@ void readDoorItems(Door& door, DoorState& state) {
 
 void findAccount(Door& door, DoorState& state) {
     DoorSettings& s = state.settings;
-    try {
-        state.accountFile = std::make_unique<platform::TextReader>("tolvex.dat");
-    } catch (const platform::Failure&) {
+    if (!vantry::attempt(door, [&] { state.accountFile = std::make_unique<platform::TextReader>("tolvex.dat"); })) {
         stopForSetup(door, "No account file tolvex.dat Please talk to sysop");
     }
     switch (findAccountRecord(*state.accountFile, door.session, s.accountName, s.accountNodeText)) {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "dropfiles/common.h"
-#include "platform/failure.h"
 #include "platform/paths.h"
 #include "tolvex/door_message.h"
 #include "tolvex/protocol_driver.h"
 #include "vantry/text.h"
+#include "vantry/trap.h"
 
 namespace tolvex {
 
@@ -144,13 +144,12 @@ std::optional<DriverRun> receiveBatch(vantry::Door& door, const DoorSettings& se
 bool loadNodeNumber(vantry::Door& door, const DoorSettings& settings) {
     // A number beyond 16 bits is nobody's node: refused, not reported as a
     // failure of the session.
-    try {
-        if (!vantry::startsWithNumber(settings.accountNodeText)) return false;
-        door.session.nodeNumber = vantry::numberToInt16(settings.accountNodeText);
-    } catch (const platform::Failure&) {
-        return false;
-    }
-    return true;
+    bool number = false;
+    const bool read = vantry::attempt(door, [&] {
+        number = vantry::startsWithNumber(settings.accountNodeText);
+        if (number) door.session.nodeNumber = vantry::numberToInt16(settings.accountNodeText);
+    });
+    return read && number;
 }
 
 SendResult sendBatch(vantry::Door& door, const DoorSettings& settings) {

@@ -106,6 +106,8 @@ DriverRun runDriver(vantry::Door& door, const std::vector<std::string>& command)
     DriverRun result;
     result.exitStatus = door.os.runner.run(argv, lineFd);
     line.endChildUse();
+    // What the caller sent before the transfer has no meaning after it.
+    door.cursorReports.forget();
     result.log = log.read();
     return result;
 }

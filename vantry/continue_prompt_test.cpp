@@ -81,6 +81,19 @@ TEST_F(ContinuePromptTest, PlainPromptStartsANewLineAndHidesWhatIsTyped) {
     }
 }
 
+// Nothing typed at the prompt is shown, so a backspace has nothing on either
+// screen to erase: the prompt's own text stays whole.
+TEST_F(ContinuePromptTest, BackspaceLeavesThePromptWhole) {
+    at(5, 1);
+    fake.line.arrive("ab\b\b\b", 100);
+    fake.terminal.type("\b", 200);
+    fake.line.arrive("c\r", 300);
+    pressEnterPrompt(door);
+    EXPECT_EQ(fake.line.sent, "\r\n" + plainPrompt);
+    EXPECT_EQ(fake.console.rowText(6).substr(0, plainPrompt.size()), plainPrompt);
+    EXPECT_EQ(door.session.inputResult, "c");
+}
+
 TEST_F(ContinuePromptTest, UnattendedPromptTimesOut) {
     at(5, 1);
     EXPECT_EQ(run([&] { pressEnterPrompt(door); }), 0);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
+#include "vantry/cursor_reports.h"
 #include "vantry/framework_fixture_for_tests.h"
 
 namespace vantry {
@@ -29,7 +31,7 @@ TEST_F(DetectTerminalTest, LocalSessionIsAnsiWithoutAsking) {
     EXPECT_EQ(fake.line.sent, "");
 }
 
-TEST_F(DetectTerminalTest, AnyBracketWithinAWindowIsAnAnsiAnswer) {
+TEST_F(DetectTerminalTest, AWholeCursorReportWithinAWindowIsAnAnsiAnswer) {
     const struct {
         const char* name;
         const char* bytes;  // nullptr: nothing arrives
@@ -43,7 +45,10 @@ TEST_F(DetectTerminalTest, AnyBracketWithinAWindowIsAnAnsiAnswer) {
         {"never answers", nullptr, 0, 0, 2, 0},
         {"never answers, drop file said ANSI", nullptr, 0, -1, 2, -1},
         {"sends bytes without a bracket", "abc\x1b", 300, 0, 2, 0},
-        {"caller types a bracket", "x[", 3000, 0, 2, -1},
+        {"caller types a bracket", "x[", 3000, 0, 2, 0},
+        {"caller types what a report begins with", "\x1b[12;", 300, 0, 2, 0},
+        {"a report after keys", "ab\x1b\x1b[3;77R", 300, 0, 1, -1},
+        {"a report without its column", "\x1b[12R", 300, 0, 2, 0},
     };
     for (const auto& c : cases) {
         platform::FakePlatform platform;
@@ -63,6 +68,32 @@ TEST_F(DetectTerminalTest, AnyBracketWithinAWindowIsAnAnsiAnswer) {
         EXPECT_EQ(platform.clock.milliseconds() - start, int64_t(c.requests) * 2000) << c.name;
         EXPECT_FALSE(platform.line.inputWaiting()) << c.name << ": the rest of the answer is flushed";
     }
+}
+
+// A report cut off by the end of the second wait: its rest, when it comes,
+// is no key either.
+TEST_F(DetectTerminalTest, TheRestOfAReportCutOffByTheWaitIsNoKey) {
+    fake.line.arrive("\x1b[12", 3900);
+    fake.line.arrive(";40R", 4100);
+    detectTerminal(door);
+    EXPECT_EQ(door.session.ansiActive, 0);
+    fake.clock.advance(std::chrono::milliseconds(200));
+    EXPECT_EQ(readCallerKey(door), 0);
+    EXPECT_EQ(door.cursorReports.reportsSeen(), 1);
+}
+
+// A caller that floods the line cannot keep detection going: after each
+// wait only a report's worth of what came is looked through, and detection
+// ends after its two waits.
+TEST_F(DetectTerminalTest, AFloodEndsDetectionAfterItsTwoWaits) {
+    fake.line.arrive(std::string(1 << 20, 'x'), 500);
+    fake.line.arrive(std::string(1 << 20, 'y') + "\x1b[1;1R", 2500);
+    const int64_t start = fake.clock.milliseconds();
+    detectTerminal(door);
+    EXPECT_EQ(fake.clock.milliseconds() - start, 4000);
+    EXPECT_EQ(requestsIn(fake.line.sent), 2u);
+    EXPECT_EQ(door.session.ansiActive, 0) << "no report within what was looked through";
+    EXPECT_TRUE(fake.line.inputWaiting()) << "the flood was not read to its end";
 }
 
 TEST_F(DetectTerminalTest, CarrierLostWhileWaitingEndsTheSession) {

@@ -10,6 +10,7 @@
 
 #include "platform/services.h"
 #include "platform/text_file.h"
+#include "vantry/cursor_reports.h"
 #include "vantry/session_clock.h"
 #include "vantry/session.h"
 
@@ -65,6 +66,8 @@ struct Door {
     // first found it on disk, beside the path it was asked for: reading the
     // file then needs no second search.
     std::pair<std::string, std::string> dropFileFound;
+    // The caller's bytes with its terminal's cursor reports taken out.
+    CursorReports cursorReports;
     TrapState trap;
     // Held by the door, not by the application's flow, because the error
     // reporter runs after that flow has unwound. None: nothing is kept

@@ -141,6 +141,27 @@ TEST_F(ErrorReportTest, InnermostTrapClaimsTheFailureWithItsOwnGroupsLocation) {
     EXPECT_EQ(door.session.localMode, 1);
 }
 
+// A failure the door handles itself passes the traps on its way to the
+// handler; none of them may keep it, or the next real failure would be
+// reported at the handled one's location.
+TEST_F(ErrorReportTest, AFailureTheDoorHandlesLeavesNoTrapClaimed) {
+    runEntry(door, [&] {
+        const bool done = attempt(door, [&] {
+            Trap reader(door, TrapGroup::dropReader);
+            reader.at(40);
+            fail(62);
+        });
+        EXPECT_FALSE(done);
+        EXPECT_FALSE(door.trap.claimed);
+        EXPECT_TRUE(attempt(door, [] {}));
+        Trap framework(door, TrapGroup::framework);
+        framework.at(1205);
+        fail(53);
+    });
+    EXPECT_EQ(directory.read("VANTRY.ERR"), logLineFor(" 53  in Line 1205"));
+    EXPECT_EQ(door.session.localMode, 0);  // not a failure reading the start files
+}
+
 TEST_F(ErrorReportTest, WaitsTwoSecondsUnlessTheSysopPressesAKey) {
     const int64_t start = fake.clock.milliseconds();
     failInFramework(53, 10);

@@ -1,5 +1,6 @@
 #include "vantry/input.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "display/colour_output.h"
 #include "display/screen.h"
 #include "display/status_line.h"
+#include "vantry/cursor_reports.h"
 #include "vantry/input_wait.h"
 #include "vantry/session_end.h"
 #include "vantry/sysop_keys.h"
@@ -30,6 +32,8 @@ bool isPrintable(const std::string& key) {
     return key.size() == 1 && uint8_t(key[0]) >= 32 && uint8_t(key[0]) <= 127;
 }
 bool startsAboveAscii(const std::string& key) { return !key.empty() && uint8_t(key[0]) > 127; }
+// A letter of the sysop's keyboard beyond ASCII, as its CP437 character.
+bool isCp437Letter(const std::string& key) { return key.size() == 1 && uint8_t(key[0]) > 127; }
 
 enum class Outcome { carryOn, normalReturn, immediateReturn };
 
@@ -117,7 +121,7 @@ private:
     std::string readRemote() {
         byteArrived_ = false;
         if (!remoteSession()) return "";
-        const uint8_t byte = door_.os.line.readByte();
+        const uint8_t byte = readCallerKey(door_);
         byteArrived_ = byte != 0;
         // Under the FOSSIL choice the BBS's driver uses "*" itself.
         if (s_.fossilMode == 1 && byte == '*') return "";
@@ -132,13 +136,20 @@ private:
             return Outcome::carryOn;
         }
         if (remote == enter || local == enter) return Outcome::normalReturn;
-        if (startsAboveAscii(remote) || startsAboveAscii(local)) return Outcome::carryOn;
-        if (!isPrintable(remote) && !isPrintable(local)) return Outcome::carryOn;
-        return accept(isPrintable(local) ? local[0] : remote[0]);
+        // In chat the sysop writes in a language of its own: é, ö or ß from
+        // the console's keyboard reach both screens.
+        const bool sysopLetter = s_.chatActive == 1 && isCp437Letter(local);
+        if (startsAboveAscii(remote) || (startsAboveAscii(local) && !sysopLetter)) return Outcome::carryOn;
+        if (!isPrintable(remote) && !isPrintable(local) && !sysopLetter) return Outcome::carryOn;
+        return accept(isPrintable(local) || sysopLetter ? local[0] : remote[0]);
     }
 
     void eraseOne() {
-        if (!s_.inputResult.empty()) {
+        if (!s_.inputResult.empty() && echoTyped_ != 1) {
+            // Nothing typed was shown, so nothing on either screen is the
+            // typing's to erase: the text before it stays whole.
+            s_.inputResult.pop_back();
+        } else if (!s_.inputResult.empty()) {
             stepCursorBack();
             if (remoteSession()) door_.os.line.sendText("\b \b");
             s_.inputResult.pop_back();
@@ -241,7 +252,7 @@ private:
     // Nothing arrived in this pass: sleep in the kernel until something
     // arrives or the next second at which a timed check could act.
     void waitForNextEvent() {
-        if (remoteSession() && door_.os.line.inputWaiting()) return;
+        if (remoteSession() && callerKeyWaiting(door_)) return;
         const int64_t ofDay = door_.clock.millisecondsOfDay(door_.os.clock);
         InputClock clock;
         clock.second = int32_t(ofDay / 1000);
@@ -251,7 +262,11 @@ private:
         clock.lastActivity = s_.lastActivity;
         clock.inactivityTimeout = s_.inactivityTimeout;
         clock.remote = s_.baudRate != "LOCAL" || s_.localMode == 0;
-        const int64_t ms = millisecondsToNextEvent(clock);
+        int64_t ms = millisecondsToNextEvent(clock);
+        // The start of a cursor report goes on as keys if its rest never comes.
+        if (const int64_t held = millisecondsUntilHeldKeys(door_); remoteSession() && held >= 0) {
+            ms = std::min(ms, held);
+        }
         if (ms <= 0) return;
         const int64_t clocksBefore = timeOfDayAheadOfSession(door_);
         door_.os.waiter.waitForInput(std::chrono::milliseconds(ms));

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "vantry/cursor_reports.h"
 #include "vantry/remote_session_fixture.h"
 
 namespace vantry {
@@ -61,7 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
                       CharacterCase{"ControlCharactersAndCallerEscapeAreIgnored", 0, std::string("a\x01\x1b\0b", 5),
                                     "", "ab"},
                       CharacterCase{"LocalKeyWinsOverReceivedByteInOnePass", 0, "r", "L", "L"},
-                      CharacterCase{"LocalKeyAbove127SpoilsThePassForBoth", 0, "r", "\xc3\xa9", ""}),
+                      CharacterCase{"LocalKeyAbove127SpoilsThePassForBoth", 0, "r", "\xc3\xa9", ""},
+                      CharacterCase{"CursorReportIsNoKey", 0, "a\x1b[24;80Rb", "", "ab"},
+                      CharacterCase{"ReportsBackToBackAreNoKeys", 0, "\x1b[1;1R\x1b\x1b[2;2Rz", "", "z"},
+                      CharacterCase{"EscapeSequenceThatIsNoReportIsTypedAsBefore", 0, "a\x1b[Ab", "", "a[Ab"},
+                      CharacterCase{"ReportWithoutItsColumnIsTyped", 0, "\x1b[5R", "", "[5R"},
+                      CharacterCase{"ReportWithTooManyDigitsIsTyped", 0, "\x1b[123456;1R", "", "[123456;1R"}),
     [](const ::testing::TestParamInfo<CharacterCase>& info) { return std::string(info.param.name); });
 
 TEST_F(InputTest, FullEntryRingsTheCallersBellAndDropsTheCharacter) {
@@ -187,6 +195,43 @@ TEST_F(InputTest, TimeOutZeroWaitsForeverAndANegativeOneCountsAsPositive) {
     c.timeoutSeconds = -5;
     EXPECT_EQ(read(c), "-1");
     EXPECT_EQ(secondOfDay() - start, 6);
+}
+
+// A cursor report that comes late, whole or in pieces, does not stop a
+// countdown: the wait runs out as if nothing came.
+TEST_F(InputTest, ALateCursorReportDoesNotStopACountdown) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, int64_t>> pieces;  // bytes, ms after the start
+    } cases[] = {
+        {"whole", {{"\x1b[12;1R", 1000}}},
+        {"split over two reads", {{"\x1b[1", 1000}, {"2;4", 1400}, {"0R", 1900}}},
+        {"two of them", {{"\x1b[12;1R\x1b[13", 500}, {";1R", 1200}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [bytes, at] : c.pieces) fake.line.arrive(bytes, at);
+        ReadCall countdown;
+        countdown.maxLength = 1;
+        countdown.timeoutSeconds = 3;
+        countdown.echoTyped = 0;
+        EXPECT_EQ(read(countdown), "-1");
+        EXPECT_FALSE(fake.line.inputWaiting());
+    }
+}
+
+// The start of a report whose rest never comes is what the caller typed:
+// it goes on as keys once it has waited its moment.
+TEST_F(InputTest, TheStartOfAReportWhoseRestNeverComesIsTyped) {
+    fake.line.arrive("\x1b[12");
+    fake.line.arrive("\r", 5000);
+    const int64_t start = fake.clock.milliseconds();
+    ReadCall countdown;
+    countdown.maxLength = 1;
+    countdown.timeoutSeconds = 3;
+    EXPECT_EQ(read(countdown), "[");
+    EXPECT_EQ(fake.clock.milliseconds() - start, CursorReports::holdLimitMs);
+    EXPECT_EQ(read(), "12");
 }
 
 TEST_F(InputTest, TimeOutAcrossMidnight) {

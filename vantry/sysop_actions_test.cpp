@@ -267,6 +267,29 @@ TEST_F(ShellWaitTest, TheShellHasTheConsoleInItsOwnModeWhileTheLineWaitsUntouche
 
 using ChatWaitTest = InterruptedWaitTest;
 
+// The sysop's terminal sends UTF-8; in chat its letters beyond ASCII reach
+// both screens as their CP437 characters. Outside chat they stay ignored.
+TEST_F(ChatWaitTest, TheSysopsLettersBeyondAsciiReachBothScreensInChat) {
+    fake.terminal.type("\xc3\xa9", 50);  // at the prompt: ignored
+    fake.terminal.type(f10, 100);
+    fake.terminal.type("Gr\xc3\xbc\xc3\x9f \xe2\x82\xac\r", 1000);  // "Grüß €": no euro in CP437
+    fake.terminal.type("\x1b", 2000);
+    fake.line.arrive("\r", 3000);  // the continue prompt
+    fake.line.arrive("c\r", 4000);
+    EXPECT_EQ(waitAtThePrompt(), "abc");
+
+    const std::string chat = sentFrom("Sysop CHAT active at ");
+    EXPECT_NE(chat.find("\x81"), std::string::npos) << chat;  // ü
+    EXPECT_NE(chat.find("\xe1"), std::string::npos) << chat;  // ß
+    EXPECT_EQ(fake.line.sent.find("\x82"), std::string::npos);  // the é typed at the prompt
+    platform::ScreenModel sysop;
+    const std::string& written = fake.terminal.written;
+    sysop.feed(written.substr(0, written.find("Sysop CHAT ended at")));
+    const char letters[] = {'G', 'r', '\x81', '\xe1', ' '};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(sysop.cell(3, i + 1).character, uint8_t(letters[i])) << i;
+    EXPECT_EQ(sysop.cell(3, 6).character, ' ');
+}
+
 TEST_F(ChatWaitTest, BothSidesTypeInLightGreenWithWordWrapAndOnlyTheSysopsEscapeEnds) {
     const std::string words = "the quick brown fox the quick brown fox the quick brown fox the quick brown fox";
     fake.terminal.type(f10, 100);

@@ -37,4 +37,22 @@ private:
 // Raises a run-time failure with `code` from inside a trapped operation.
 [[noreturn]] inline void fail(int16_t code) { throw platform::Failure{code}; }
 
+// Runs a step whose failure the caller handles itself: true when the step
+// returned, false when it failed. A trap the failure passed on its way out
+// lets go of it again, so that the next real failure is reported at its own
+// location rather than at this one's.
+template <typename Step>
+bool attempt(Door& door, Step&& step) {
+    const TrapState before = door.trap;
+    try {
+        step();
+        return true;
+    } catch (const platform::Failure&) {
+        door.trap.claimed = before.claimed;
+        door.trap.group = before.group;
+        door.trap.claimedLocation = before.claimedLocation;
+        return false;
+    }
+}
+
 }  // namespace vantry

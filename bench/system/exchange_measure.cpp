@@ -120,7 +120,7 @@ DoorSession doorSession(const Setup& setup, const Batches& batches, const fs::pa
     const auto& transfers = run.transfers();
     if (transfers.size() != 2 || transfers[0].doorSends || !transfers[1].doorSends)
         throw std::runtime_error("the session did not make both transfers");
-    if (namesIn(callerIn).size() != filesPerBatch + 1 || namesIn(node.folder / "in").size() != filesPerBatch)
+    if (namesIn(callerIn).size() != filesPerBatch + 1 || namesIn(node.folder / "IN").size() != filesPerBatch)
         throw std::runtime_error("the batches did not arrive whole");
     DoorSession session;
     session.receiveSeconds = double(transfers[0].endNs - transfers[0].headerNs) / 1e9;

@@ -83,7 +83,9 @@ TEST_F(BbsFiles, WhatIsNoRegularFileIsRefusedAsAMissingFileIs) {
         } else {
             EXPECT_EQ(errors, "");
         }
-        if (c.callerMessage) EXPECT_TRUE(caller.callerScreen().shows(c.callerMessage)) << caller.callerScreen().text();
+        if (c.callerMessage) {
+            EXPECT_TRUE(caller.callerScreen().shows(c.callerMessage)) << caller.callerScreen().text();
+        }
     }
 }
 
