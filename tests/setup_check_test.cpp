@@ -177,6 +177,17 @@ TEST_F(SetUpCheck, BrokenSetUpsAreToldInPlainSentencesWithExitCodeOne) {
     }
 }
 
+TEST_F(SetUpCheck, ASerialDeviceThatCannotBeOpenedIsNamedWithTheSystemsReason) {
+    const fs::path node = scratch.path() / "node";
+    prepareNode(node, "marta klein,10\r\n");
+    const std::string missing = (scratch.path() / "no-such-tty").string();
+    const Outcome outcome = check(node, {{"DRIVE_C", node.string()}, {"COM1", missing}});
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
+    EXPECT_NE(outcome.output.find("Problem: COM1 is " + missing + ", which cannot be opened: No such file or directory."),
+              std::string::npos)
+        << outcome.output;
+}
+
 TEST_F(SetUpCheck, ADescriptorThatIsNotOpenIsNamedByItsDropFileLine) {
     scratch.copyIn(std::string(TOLVEX_SOURCE_DIR "/tests/fixtures/door32/synchronet-socket"), "bbs");
     const fs::path folder = scratch.path() / "bbs";

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -84,6 +85,16 @@ std::map<std::string, std::string> lastCollections() {
     return last;
 }
 
+// The node an account's number names, as the session reads it; nothing
+// for a text that holds no number that fits 16 bits.
+std::optional<int16_t> nodeOf(const std::string& nodeText) {
+    try {
+        if (vantry::startsWithNumber(nodeText)) return vantry::numberToInt16(nodeText);
+    } catch (const platform::Failure&) {
+    }
+    return std::nullopt;
+}
+
 bool sameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
     return fs::equivalent(a, b, ec);
@@ -111,14 +122,12 @@ int listQueue(const std::string& commandLine, std::ostream& out) {
 
     out << "# node NUMBER hex HEX files COUNT bytes BYTES oldest MINUTES collected WHEN account NAME\n";
     for (const AccountRecord& account : accounts) {
-        int16_t node = 0;
-        try {
-            if (!vantry::startsWithNumber(account.nodeText)) throw platform::Failure{13};
-            node = vantry::numberToInt16(account.nodeText);
-        } catch (const platform::Failure&) {
+        const std::optional<int16_t> number = nodeOf(account.nodeText);
+        if (!number) {
             out << "invalid node \"" << account.nodeText << "\" account \"" << account.name << "\"\n";
             continue;
         }
+        const int16_t node = *number;
         int files = 0;
         int64_t bytes = 0;
         int64_t oldest = -1;
