@@ -1,6 +1,7 @@
 #pragma once
 // The two DOS services with process-wide state: the version query and the
-// stored exit code that the process ends with.
+// stored exit code, which every end of the session hands on as the code the
+// process ends with (0 while none is stored).
 #include <cstdint>
 
 namespace platform {

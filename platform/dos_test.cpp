@@ -117,30 +117,23 @@ TEST(DosVersion, TheRealSystemPassesTheDosThreeTest) {
     EXPECT_GE(minor, 0);
 }
 
-[[noreturn]] void endAfterStoring(const std::vector<int>& stored, int requested) {
-    FakePlatform fake;
-    RealDos dos;
-    Services os{fake.clock, fake.line, fake.console, dos, fake.runner, fake.waiter};
-    for (int code : stored) setExitCode(os, code);
-    std::exit(requested);
-}
-
-// Each case in a child process: the stored code is process-wide, and what is
-// tested is the status the parent (the BBS) receives.
-TEST(SetExitCodeDeathTest, TheProcessEndsWithTheLastStoredCodeWhateverItsEndAsksFor) {
+TEST(SetExitCode, TheRealStoreHoldsTheLowByteOfTheLastCode) {
     const struct {
         std::vector<int> stored;
-        int requested;
-        int received;
+        int held;
     } cases[] = {
-        {{1, 62}, 0, 62},
-        {{62, 1}, 0, 1},
-        {{318}, 0, 62},  // the low byte
-        {{62, 0}, 5, 0},
-        {{}, 3, 3},  // nothing stored: the end's own code
+        {{}, 0},  // nothing stored: the session's end says 0
+        {{1, 62}, 62},
+        {{62, 1}, 1},
+        {{318}, 62},
+        {{62, 0}, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EXIT(endAfterStoring(c.stored, c.requested), ::testing::ExitedWithCode(c.received), "");
+        FakePlatform fake;
+        RealDos dos;
+        Services os{fake.clock, fake.line, fake.console, dos, fake.runner, fake.waiter};
+        for (int code : c.stored) setExitCode(os, code);
+        EXPECT_EQ(dos.storedExitCode(), c.held) << ::testing::PrintToString(c.stored);
     }
 }
 

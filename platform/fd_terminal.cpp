@@ -17,9 +17,10 @@ namespace platform {
 namespace {
 
 // What a raw terminal needs besides its termios to be itself again: plain
-// colours, the whole screen as scrolling region (saving the cursor around it,
-// as setting it homes the cursor) and a visible cursor.
-constexpr char normalScreen[] = "\x1b[0m\x1b" "7\x1b[r\x1b" "8\x1b[?25h";
+// colours, the whole screen as scrolling region, the status rows 24 and 25
+// blank (saving the cursor around both, as setting the region homes it) and
+// a visible cursor.
+constexpr char normalScreen[] = "\x1b[0m\x1b" "7\x1b[r\x1b[24;1H\x1b[2K\x1b[25;1H\x1b[2K\x1b" "8\x1b[?25h";
 
 bool namesUtf8(std::string value) {
     std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return std::tolower(c); });

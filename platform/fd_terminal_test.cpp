@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/screen_model.h"
+
 namespace platform {
 namespace {
 
@@ -157,6 +159,7 @@ TEST(FdTerminal, OriginalModeComesBackOnEveryWayOut) {
             {
                 FdTerminal terminal(pty.slave, pty.slave, true);
                 terminal.enterRawMode();
+                terminal.write("\x1b[1;1Hsession\x1b[24;1Hstatus one\x1b[25;1Hstatus two\x1b[5;3H");
                 char go;
                 if (write(toParent[1], "r", 1) != 1 || read(toChild[0], &go, 1) != 1) _exit(99);
                 c.wayOut();
@@ -176,7 +179,15 @@ TEST(FdTerminal, OriginalModeComesBackOnEveryWayOut) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << " status " << status;
         }
         EXPECT_TRUE(sameMode(pty.mode(), original)) << c.name;
-        EXPECT_NE(pty.drain().find("\x1b[?25h"), std::string::npos) << c.name << ": cursor shown again";
+        const std::string shown = pty.drain();
+        EXPECT_NE(shown.find("\x1b[?25h"), std::string::npos) << c.name << ": cursor shown again";
+        // The status rows are gone; the session's text and the cursor stay.
+        ScreenModel screen;
+        screen.feed(shown);
+        EXPECT_EQ(screen.cell(1, 1).character, 's') << c.name;
+        for (int row : {24, 25}) EXPECT_EQ(screen.cell(row, 1).character, ' ') << c.name << " row " << row;
+        EXPECT_EQ(screen.cursorRow(), 5) << c.name;
+        EXPECT_EQ(screen.cursorColumn(), 3) << c.name;
         for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
     }
 }

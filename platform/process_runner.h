@@ -1,5 +1,5 @@
 #pragma once
-// The real Runner: programs are started directly (fork and exec, found on
+// The real Runner: programs are started directly (posix_spawn, found on
 // PATH when the name has no slash), never through a shell, so no word of a
 // command line can turn into shell syntax.
 #include <string>
@@ -20,7 +20,7 @@ public:
 
     // Standard input and output are lineFd (left as they are when it is
     // negative); standard error stays the door's own, the console.
-    int run(const std::vector<std::string>& argv, int lineFd) override;
+    int run(const std::vector<std::string>& argv, int lineFd, const EnvironmentChanges& environment = {}) override;
     // $SHELL, or /bin/sh, on the console. A shell that cannot be started is
     // the failure 53 (7 when no process can be made).
     void runShell() override;

@@ -64,6 +64,18 @@ TEST(ProcessRunner, TheLineIsStandardInputAndOutput) {
     EXPECT_EQ(line.readAll(), "got ATZ\n");
 }
 
+TEST(ProcessRunner, TheProgramGetsTheEnvironmentChangesOnTopOfTheDoors) {
+    ProcessRunner runner;
+    LinePair line;
+    setenv("TOLVEX_RUNNER_LOG", "the BBS's", 1);
+    EXPECT_EQ(runner.run({"sh", "-c", "printf '%s' \"$TOLVEX_RUNNER_LOG\""}, line.fds[1],
+                         {{"TOLVEX_RUNNER_LOG", "this run's"}}),
+              0);
+    EXPECT_EQ(line.readAll(), "this run's");
+    EXPECT_STREQ(std::getenv("TOLVEX_RUNNER_LOG"), "the BBS's");
+    unsetenv("TOLVEX_RUNNER_LOG");
+}
+
 TEST(ProcessRunner, AChildGetsTheDefaultSigpipeEvenWhenTheDoorIgnoresIt) {
     ProcessRunner runner;
     LinePair line;

@@ -33,9 +33,8 @@ std::unique_ptr<FdTerminal> consoleTerminal(bool handedOver) {
     return FdTerminal::openDevice(device);
 }
 
-// Members in the order they must come up: the exit-code store first, so its
-// end-of-process hook runs after the terminal's own restore; the console last
-// of the devices, as it takes the terminal into raw mode.
+// Members in the order they must come up: the console last of the devices,
+// as it takes the terminal into raw mode.
 class Real : public RealPlatform {
 public:
     explicit Real(bool handedOver)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing on Debian 12 for one use of the source tree:
-#   scripts/install-deps.sh [build|test|bench]
+#   scripts/install-deps.sh [build|test|bench|package]
 # build (the default): what building tolvex and dsz needs, and lrzsz, which
 # dsz runs; test: that and what the tests, the benchmarks' build and the fuzz
-# targets need; bench: that and what the benchmarks need. As root it installs
+# targets need; bench: that and what the benchmarks need; package: that and
+# what building the Debian package needs. As root it installs
 # through apt-get; otherwise it prints the exact install line and stops.
 set -euo pipefail
 use=${1:-build}
@@ -13,7 +14,8 @@ case $use in
   test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev libfaketime
                    clang-14 libclang-rt-14-dev) ;;  # clang: the fuzz targets (fuzz/)
   bench) packages+=(libbenchmark-dev valgrind) ;;
-  *) echo "usage: scripts/install-deps.sh [build|test|bench]" >&2; exit 2 ;;
+  package) packages+=(dpkg-dev) ;;
+  *) echo "usage: scripts/install-deps.sh [build|test|bench|package]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${packages[@]}"; do

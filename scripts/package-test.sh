@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package as a sysop meets it: checks that the manual pages render
-# without warnings, builds the package, installs it with apt-get, checks the
-# programs, the manual pages and the example files it put in place, removes
-# it and checks that it left none of its files behind. Run as root; it
-# installs what it needs itself.
+# without warnings, builds the package (scripts/package.sh), checks it with
+# lintian, installs it with apt-get, checks the programs, the manual pages
+# and the example files it put in place, removes it and checks that it left
+# none of its files behind. Run as root; it installs what it needs itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,8 +11,8 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "package-test.sh installs and removes a package: run it as root"
   exit 1
 fi
-scripts/install-deps.sh
-tools=(man-db groff-base dpkg-dev)
+scripts/install-deps.sh package
+tools=(man-db groff-base lintian)
 missing=()
 for p in "${tools[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -45,14 +45,13 @@ if grep -rqs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d/; then
   exit 1
 fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)" --target tolvex dsz
-rm -f build/tolvex_*.deb
-(cd build && cpack -G DEB)
-debs=(build/tolvex_*.deb)
-deb=${debs[0]}
+deb=$(scripts/package.sh | tail -n 1)
 version=$(dpkg-deb -f "$deb" Version)
-dpkg-deb -f "$deb" Depends | grep -Eq '(^|, )lrzsz(,|$| )' || fail "the package does not depend on lrzsz"
+dpkg-deb -f "$deb" Depends | grep -Eq '(^|, )lrzsz \(>= 0\.12\.21-10\+deb12u1\)(,|$)' ||
+  fail "the package does not depend on lrzsz with Debian 12's security fixes"
+# No error and no warning. Its notes may stay: the door's own texts keep
+# their spelling.
+lintian --fail-on error,warning "$deb" || fail "lintian reports errors or warnings for $deb"
 
 installed=false
 remove_package() { if $installed; then "${apt[@]}" remove tolvex >/dev/null || true; fi; }
@@ -67,9 +66,15 @@ expected="Tolvex v1.0 (build $version)"
 [ "$(tolvex --version)" = "$expected" ] || fail "tolvex --version says '$(tolvex --version)', not '$expected'"
 help=$(tolvex --help)
 [[ $help == *"man tolvex"* ]] || fail "tolvex --help does not point at the manual"
+[ "$(tolvex -h)" = "$help" ] || fail "tolvex -h is not the help"
+[ "$(dsz --version)" = "dsz (Tolvex v1.0) (build $version)" ] || fail "dsz --version says '$(dsz --version)'"
+[[ $(dsz --help) == *"man dsz"* ]] || fail "dsz --help does not point at the manual"
 for page in tolvex dsz; do
-  [ -f "/usr/share/man/man1/$page.1" ] || fail "no manual page $page(1)"
+  [ -f "/usr/share/man/man1/$page.1.gz" ] || fail "no compressed manual page $page(1)"
   renders_cleanly "$page"
+done
+for file in copyright changelog.gz; do
+  [ -f "/usr/share/doc/tolvex/$file" ] || fail "no /usr/share/doc/tolvex/$file"
 done
 page=$(man tolvex)
 [[ $page == *VANTRY_CONSOLE* ]] || fail "man tolvex does not show the installed page"

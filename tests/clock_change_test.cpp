@@ -1,8 +1,9 @@
 // The real program through the autumn change of the clocks in Berlin: the
 // door starts a few seconds before 03:00 summer time and the caller sits at
-// the menu while the clocks go back to 02:00. The wall clock is faked, the
-// monotonic clock is the kernel's own, so the change costs the test no
-// waiting.
+// the menu while the clocks go back to 02:00. The door's clocks stand still
+// and step together over the 15 seconds that really pass across the change,
+// so the change costs the test no waiting and the countdown waits for the
+// caller's key.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <regex>
 #include <string>
 
+#include "tests/door_clock.h"
 #include "tests/node_setup.h"
 
 namespace e2e {
@@ -20,15 +22,10 @@ const std::string menu = "Do you wish to [C]ontune [Q]uit to BBS [L]og out.";
 const std::string home = "\x1b[H";
 
 // 02:59:50 summer time and 02:00:05 winter time on 25 October 2026. The hour
-// after the change reads the same twice, so the faked clock is given as an
-// offset from the real one rather than as a local time.
+// after the change reads the same twice, so the faked clock is given in
+// seconds since 1970 rather than as a local time.
 constexpr time_t beforeTheChange = 1'792'889'990;
 constexpr time_t afterTheChange = 1'792'890'005;
-
-void setFakedClock(const fs::path& file, time_t wanted) {
-    const long long offset = (long long)(wanted) - (long long)(time(nullptr));
-    writeFile(file, (offset >= 0 ? "+" : "") + std::to_string(offset) + "\n");
-}
 
 int minutesShown(const std::string& row25) { return std::stoi(row25.substr(69, 4)); }
 
@@ -41,17 +38,10 @@ bool wholeStatusRow(const std::string& row25) {
 TEST(ClockChange, TheClocksGoingBackAtTheMenuEndNothingAndChargeNothing) {
     ScratchDirectory node;
     prepareNode(node.path(), "\"Marta Klein\",10\r\n");
-    const fs::path clock = node.path() / "faked-time.txt";
-    setFakedClock(clock, beforeTheChange);
+    DoorClock clock(node.path() / "faked-time.txt", beforeTheChange);
     CallerSession session;
     session.startDoor(node.path(), {"door.cfg"},
-                      {{"DRIVE_C", node.path().string()},
-                       {"TZ", "Europe/Berlin"},
-                       {"LD_PRELOAD", "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"},
-                       {"FAKETIME_TIMESTAMP_FILE", clock.string()},
-                       {"FAKETIME_NO_CACHE", "1"},
-                       {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
-                       {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+                      clock.environment({{"DRIVE_C", node.path().string()}, {"TZ", "Europe/Berlin"}}));
     const Screen& caller = session.callerScreen();
     const Screen& console = session.consoleScreen();
 
@@ -63,7 +53,7 @@ TEST(ClockChange, TheClocksGoingBackAtTheMenuEndNothingAndChargeNothing) {
     ASSERT_TRUE(wholeStatusRow(console.row(25))) << console.text();
     const int minutesBefore = minutesShown(console.row(25));
 
-    setFakedClock(clock, afterTheChange);
+    clock.advanceWhileWaiting(session.door().pid(), std::chrono::seconds(afterTheChange - beforeTheChange));
     // The sysop's Home key wakes the door: its first pass after the change
     // checks the time limits before it shows the help bar, and its second
     // draws the status line anew.
@@ -89,6 +79,9 @@ TEST(ClockChange, TheClocksGoingBackAtTheMenuEndNothingAndChargeNothing) {
     EXPECT_NE(dropFile.find("\r\n" + std::to_string(minutesAfter) + "\r\n"), std::string::npos)
         << dropFile;
     EXPECT_FALSE(fs::exists(node.path() / "VANTRY.ERR")) << readFile(node.path() / "VANTRY.ERR");
+    // The sysop's terminal is left without the status rows.
+    EXPECT_EQ(console.row(24).find_first_not_of(' '), std::string::npos) << console.text();
+    EXPECT_EQ(console.row(25).find_first_not_of(' '), std::string::npos) << console.text();
 }
 
 }  // namespace

@@ -123,7 +123,9 @@ TEST_F(LateCaller, AFloodFromTheStartDoesNotHoldTheDoorInDetection) {
                 session.type(flood);
                 typed += flood.size();
             }
-            return session.callerScreen().shows("Welcome To Tolvex");
+            // The line echoed the first of the flood before the door took
+            // it raw, so the greeting is looked for in what the door sent.
+            return session.lineTranscript().find("Welcome To Tolvex") != std::string::npos;
         },
         60);
     const size_t taken = typed - session.pendingToDoor();

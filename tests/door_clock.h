@@ -5,11 +5,15 @@
 // slowly a loaded machine runs the test. The wall clock and the monotonic
 // clock both stand still and move together. The door's children (its
 // protocol driver) inherit the preload, and with it the same clock.
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "tests/door_harness.h"
@@ -20,13 +24,10 @@ class DoorClock {
 public:
     // The clock stands at `start` (local time, "YYYY-MM-DD hh:mm:ss") in the
     // file `file`, which the test's scratch folder holds.
-    DoorClock(fs::path file, const std::string& start) : file_(std::move(file)) {
-        std::tm at{};
-        strptime(start.c_str(), "%Y-%m-%d %H:%M:%S", &at);
-        at.tm_isdst = -1;
-        now_ = std::mktime(&at);
-        write();
-    }
+    DoorClock(fs::path file, const std::string& start) : DoorClock(std::move(file), localTime(start)) {}
+    // The clock stands at `start`, in seconds since 1970: a moment that a
+    // local time may not name alone (the hour that comes twice in autumn).
+    DoorClock(fs::path file, std::time_t start) : file_(std::move(file)), now_(start) { write(); }
 
     // What the door's environment needs for the clock, merged into `into`.
     std::map<std::string, std::optional<std::string>> environment(
@@ -35,6 +36,7 @@ public:
         into["FAKETIME_TIMESTAMP_FILE"] = file_.string();
         into["FAKETIME_NO_CACHE"] = "1";   // the file is read again at every look at the clock
         into["FAKETIME_DONT_RESET"] = "1"; // the children keep the same clock
+        into["FAKETIME_FMT"] = "%s";       // the file holds seconds since 1970
         into["FAKETIME"] = std::nullopt;
         into["FAKETIME_DONT_FAKE_MONOTONIC"] = std::nullopt;  // durations stand still too
         // The preload comes before the sanitizers' runtime.
@@ -49,15 +51,54 @@ public:
         write();
     }
 
+    // Moves the clock on only while the door sleeps in the kernel, waiting for
+    // input or its next due event: its next pass then sees the new time from
+    // its first look at the clock on, as it would after a long quiet spell,
+    // and never half-way through a pass (where a later check would see the
+    // step that an earlier one missed).
+    void advanceWhileWaiting(pid_t door, std::chrono::seconds seconds) {
+        for (bool done = false; !done;) {
+            kill(door, SIGSTOP);
+            while (stateOf(door) != 'T' && stateOf(door) != 0) usleep(1000);
+            done = sleepsInAWait(door) || stateOf(door) == 0;
+            if (done) advance(seconds);
+            kill(door, SIGCONT);
+            if (!done) usleep(1000);
+        }
+    }
+
 private:
+    static std::time_t localTime(const std::string& text) {
+        std::tm at{};
+        strptime(text.c_str(), "%Y-%m-%d %H:%M:%S", &at);
+        at.tm_isdst = -1;
+        return std::mktime(&at);
+    }
+    static char stateOf(pid_t pid) {
+        std::istringstream stat(readFile("/proc/" + std::to_string(pid) + "/stat"));
+        std::string field;
+        stat >> field;                                // pid
+        std::getline(stat, field, ')');               // (name)
+        char state = 0;
+        stat >> state;
+        return state;
+    }
+    // The door's main thread sits in a waiting call (poll and its kin).
+    static bool sleepsInAWait(pid_t pid) {
+        std::istringstream call(readFile("/proc/" + std::to_string(pid) + "/syscall"));
+        long number = -1;
+        call >> number;
+        for (long waiting : {7L /*poll*/, 271L /*ppoll*/, 23L /*select*/, 270L /*pselect6*/, 232L /*epoll_wait*/,
+                             281L /*epoll_pwait*/, 441L /*epoll_pwait2*/}) {
+            if (number == waiting) return true;
+        }
+        return false;
+    }
+
     void write() const {
-        std::tm local{};
-        localtime_r(&now_, &local);
-        char text[32];
-        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S\n", &local);
         // A new file renamed into place: the door never reads half of it.
         const fs::path next = file_.string() + ".next";
-        writeFile(next, text);
+        writeFile(next, std::to_string(now_) + "\n");
         fs::rename(next, file_);
     }
 

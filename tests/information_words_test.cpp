@@ -17,12 +17,13 @@ struct Outcome {
 // Runs tolvex in `folder` with standard input from /dev/null, standard
 // output into a pipe that is read once the program has ended, and standard
 // error outside the folder.
-Outcome runTolvex(const fs::path& folder, const std::vector<std::string>& arguments, const fs::path& errorLog) {
+Outcome runTolvex(const fs::path& folder, const std::vector<std::string>& arguments, const fs::path& errorLog,
+                  const char* program = TOLVEX_BINARY) {
     int pipeEnds[2];
     EXPECT_EQ(pipe(pipeEnds), 0);
     const int input = open("/dev/null", O_RDONLY);
     Launch how;
-    how.argv = {TOLVEX_BINARY};
+    how.argv = {program};
     how.argv.insert(how.argv.end(), arguments.begin(), arguments.end());
     how.folder = folder;
     how.input = input;
@@ -47,20 +48,25 @@ std::vector<std::string> namesIn(const fs::path& folder) {
 
 TEST(InformationWords, AnsweredWithExitZeroLeavingTheFolderUntouched) {
     struct Case {
+        const char* program;
         const char* word;
         std::string expectedStart;
         const char* alsoShown;
     };
     const Case cases[] = {
-        {"--version", std::string("Tolvex v1.0 (build ") + TOLVEX_BUILD_VERSION + ")\n", ""},
-        {"--help", "Usage: tolvex CONFIGURATION-FILE", "man tolvex"},
+        {TOLVEX_BINARY, "--version", std::string("Tolvex v1.0 (build ") + TOLVEX_BUILD_VERSION + ")\n", ""},
+        {TOLVEX_BINARY, "--help", "Usage: tolvex CONFIGURATION-FILE", "man tolvex"},
+        {TOLVEX_BINARY, "-h", "Usage: tolvex CONFIGURATION-FILE", "man tolvex"},
+        {DSZ_BINARY, "--version", std::string("dsz (Tolvex v1.0) (build ") + TOLVEX_BUILD_VERSION + ")\n", ""},
+        {DSZ_BINARY, "--help", "Usage: dsz [port N] rz FOLDER", "man dsz"},
+        {DSZ_BINARY, "-h", "Usage: dsz [port N] rz FOLDER", "man dsz"},
     };
     ScratchDirectory outside;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.word);
+        SCOPED_TRACE(std::string(c.program) + " " + c.word);
         const fs::path node = outside.path() / "node";
         fs::create_directories(node);
-        const Outcome outcome = runTolvex(node, {c.word}, outside.path() / "stderr.txt");
+        const Outcome outcome = runTolvex(node, {c.word}, outside.path() / "stderr.txt", c.program);
         EXPECT_EQ(outcome.exitCode, 0);
         EXPECT_EQ(outcome.output.rfind(c.expectedStart, 0), 0u) << outcome.output;
         EXPECT_NE(outcome.output.find(c.alsoShown), std::string::npos) << outcome.output;
@@ -84,6 +90,19 @@ TEST(InformationWords, BesideAnotherWordTheyAreAConfigurationPath) {
         const std::string log = readFile(node.path() / "VANTRY.ERR");
         EXPECT_EQ(log.rfind("Vantry: ERROR #  53  in Line 10  ON ", 0), 0u) << log;
     }
+}
+
+// The bare name at a shell prompt gets the error screen, and after it a line
+// that says where the usage is; the folder stays as it was.
+TEST(InformationWords, NoArgumentsAtAllGetTheErrorAndThenThePointerToTheHelp) {
+    ScratchDirectory outside;
+    const fs::path node = outside.path() / "node";
+    fs::create_directories(node);
+    const Outcome outcome = runTolvex(node, {}, outside.path() / "stderr.txt");
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_NE(outcome.output.find("No Configuration file has been specified!"), std::string::npos) << outcome.output;
+    EXPECT_EQ(readFile(outside.path() / "stderr.txt"), "tolvex --help shows how to start the door.\n");
+    EXPECT_EQ(namesIn(node), std::vector<std::string>{});
 }
 
 }  // namespace

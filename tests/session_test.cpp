@@ -31,7 +31,7 @@ TEST(Session, AnUnansweredMenuEndsByInactivityAndRestoresEverything) {
 
     ASSERT_TRUE(session.serveUntil([&] { return caller.shows("Do you wish to [C]ontune [Q]uit to BBS [L]og out."); }))
         << caller.text();
-    clock.advance(std::chrono::minutes(5));
+    clock.advanceWhileWaiting(session.door().pid(), std::chrono::minutes(5));
     // Line noise wakes the waiting door at once; a control byte is no key and
     // no activity.
     session.type(std::string(1, '\0'));

@@ -56,6 +56,14 @@ TEST(CommandLines, KeepBlanksInsideTheirWordsAndTheOutboundFolderAFolder) {
     }
 }
 
+// The DSZLOG the driver got in its environment.
+std::string driverLog(const platform::FakeRunner& runner) {
+    for (const auto& [name, value] : runner.environment) {
+        if (name == "DSZLOG" && value) return *value;
+    }
+    return "";
+}
+
 class ExchangeTest : public ::testing::Test {
 protected:
     ExchangeTest() {
@@ -75,7 +83,8 @@ protected:
 TEST_F(ExchangeTest, ReceiveMakesInTellsTheCallerAndHandsTheLineToTheDriver) {
     std::string logDuringRun;
     fake.runner.behaviour = [&](const std::vector<std::string>&) {
-        logDuringRun = std::getenv("DSZLOG") ? std::getenv("DSZLOG") : "";
+        logDuringRun = driverLog(fake.runner);
+        EXPECT_STREQ(std::getenv("DSZLOG"), "/var/bbs/node1/dszlog.txt");  // the door's own is left alone
         EXPECT_EQ(fake.line.actions.back(), "child begin");
         EXPECT_TRUE(fs::is_directory(fs::path(logDuringRun).parent_path()));
         return 0;
@@ -100,7 +109,7 @@ TEST_F(ExchangeTest, TheTransferLogFolderOfAKilledRunIsSwept) {
     folder.write("tmp/tolvex-dszlog-notes", "not a run's folder");
     std::string logDuringRun;
     fake.runner.behaviour = [&](const std::vector<std::string>&) {
-        logDuringRun = std::getenv("DSZLOG");
+        logDuringRun = driverLog(fake.runner);
         return 0;
     };
     receiveBatch(door, DoorSettings{" 1", "714", "", "", "", 0});
@@ -234,7 +243,7 @@ TEST_F(SendTest, DeletesExactlyTheOutboundFilesThatWentAcross) {
         for (const char* name : node10Files) folder.write(std::string("OUT/") + name, name);
         fake.runner.behaviour = [&](const std::vector<std::string>&) {
             if (c.writesLog) {
-                std::ofstream log(std::getenv("DSZLOG"), std::ios::binary);
+                std::ofstream log(driverLog(fake.runner), std::ios::binary);
                 for (const auto& [name, entry] : c.log) {
                     TransferLogEntry e;
                     e.status = entry.status;

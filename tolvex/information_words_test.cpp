@@ -20,6 +20,21 @@ TEST(InformationWords, HelpGivesTheUsageAndPointsAtTheManual) {
     }
 }
 
+TEST(InformationWords, TheShortHelpIsTheHelp) {
+    EXPECT_EQ(informationAnswer({"-h"}, "4.5.6"), informationAnswer({"--help"}, "4.5.6"));
+    EXPECT_EQ(informationAnswer({"-h"}, "4.5.6", driverInformation),
+              informationAnswer({"--help"}, "4.5.6", driverInformation));
+}
+
+TEST(InformationWords, TheDriverTellsItsOwnUsageAndTheDoorsVersion) {
+    EXPECT_EQ(informationAnswer({"--version"}, "4.5.6", driverInformation), "dsz (Tolvex v1.0) (build 4.5.6)\n");
+    const auto help = informationAnswer({"--help"}, "4.5.6", driverInformation);
+    ASSERT_TRUE(help);
+    EXPECT_EQ(help->rfind("Usage: dsz [port N] rz FOLDER", 0), 0u) << *help;
+    for (const char* word : {"sz FILE...", "DSZLOG", "man dsz"}) EXPECT_NE(help->find(word), std::string::npos) << word;
+    EXPECT_FALSE(informationAnswer({"port", "1", "rz", "IN"}, "4.5.6", driverInformation));
+}
+
 // Only a lone, exactly spelt word is an information request; everything
 // else goes to the door's own command-line rules.
 TEST(InformationWords, AnyOtherCommandLineRunsTheDoor) {
@@ -31,7 +46,7 @@ TEST(InformationWords, AnyOtherCommandLineRunsTheDoor) {
         {"--VERSION"},
         {"--Help"},
         {"-v"},
-        {"-h"},
+        {"-H"},
         {"--version "},
         {"LOCAL"},
         {"/bbs/node1/tolvex.cfg"},

@@ -14,6 +14,18 @@
 #include "vantry/error_report.h"
 #include "vantry/standard_stream_line.h"
 
+namespace {
+
+// One door session on the real platform, which is gone again when it returns.
+int runSession(const std::string& commandLine) {
+    auto real = platform::RealPlatform::create(vantry::lineOnStandardStreams(commandLine));
+    vantry::Door door(real->services());
+    door.commandLine = commandLine;
+    return vantry::runEntry(door, [&] { tolvex::runDoor(door); });
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     // Answered before anything is set up: no terminal mode, no file touched.
     if (const auto answer = tolvex::informationAnswer({argv + 1, argv + argc}, TOLVEX_BUILD_VERSION)) {
@@ -28,9 +40,9 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::string_view(argv[1]) == "--queue") {
         return tolvex::listQueue(platform::commandLine(argc - 1, argv + 1), std::cout);
     }
-    const std::string commandLine = platform::commandLine(argc, argv);
-    auto real = platform::RealPlatform::create(vantry::lineOnStandardStreams(commandLine));
-    vantry::Door door(real->services());
-    door.commandLine = commandLine;
-    return vantry::runEntry(door, [&] { tolvex::runDoor(door); });
+    const int exitCode = runSession(platform::commandLine(argc, argv));
+    // The bare name typed at a shell prompt: its error screen is gone with
+    // the terminal's own mode back, and this line says where to look.
+    if (argc <= 1) std::fputs(tolvex::helpHint, stderr);
+    return exitCode;
 }

@@ -37,29 +37,20 @@ std::string sweptTemporaryFolder() {
 }
 
 // DSZLOG for one run: a private folder of this process, so that no other node
-// and no earlier run can leave lines in it. The previous DSZLOG comes back
-// afterwards.
+// and no earlier run can leave lines in it. It goes into the driver's
+// environment only; the door's own stays as the BBS set it.
 class FreshTransferLog {
 public:
     FreshTransferLog() : folder_(sweptTemporaryFolder(), logFolderPrefix) {
-        if (const char* old = std::getenv("DSZLOG")) previous_ = old;
-        if (folder_.made()) {
-            path_ = folder_.path() + "/DSZLOG.TXT";
-            setenv("DSZLOG", path_.c_str(), 1);
-        } else {
-            // Without a log of our own, a stale one must not speak for this run.
-            unsetenv("DSZLOG");
-        }
-    }
-    ~FreshTransferLog() {
-        if (previous_) {
-            setenv("DSZLOG", previous_->c_str(), 1);
-        } else {
-            unsetenv("DSZLOG");
-        }
+        if (folder_.made()) path_ = folder_.path() + "/DSZLOG.TXT";
     }
     FreshTransferLog(const FreshTransferLog&) = delete;
     FreshTransferLog& operator=(const FreshTransferLog&) = delete;
+
+    // Without a log of our own, a stale one must not speak for this run.
+    platform::EnvironmentChanges driverEnvironment() const {
+        return {{"DSZLOG", path_.empty() ? std::nullopt : std::optional<std::string>(path_)}};
+    }
 
     std::optional<std::vector<TransferLogEntry>> read() const {
         if (path_.empty()) return std::nullopt;
@@ -68,7 +59,6 @@ public:
 
 private:
     PrivateFolder folder_;
-    std::optional<std::string> previous_;
     std::string path_;
 };
 
@@ -104,7 +94,7 @@ DriverRun runDriver(vantry::Door& door, const std::vector<std::string>& command)
     platform::Line& line = door.os.line;
     const int lineFd = line.beginChildUse();
     DriverRun result;
-    result.exitStatus = door.os.runner.run(argv, lineFd);
+    result.exitStatus = door.os.runner.run(argv, lineFd, log.driverEnvironment());
     line.endChildUse();
     // What the caller sent before the transfer has no meaning after it.
     door.cursorReports.forget();

@@ -72,7 +72,7 @@ public:
 
 class NoRunner : public platform::Runner {
 public:
-    int run(const std::vector<std::string>&, int) override { return 127; }
+    int run(const std::vector<std::string>&, int, const platform::EnvironmentChanges&) override { return 127; }
     void runShell() override {}
 };
 

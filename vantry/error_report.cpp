@@ -127,7 +127,9 @@ void reportError(Door& door, int16_t errorCode, int16_t location, const std::str
     // The BBS takes the line back with the caller still on it: the port is
     // released with its settings restored, and closing never hangs up.
     if (door.os.line.isOpen()) door.os.line.closePort();
-    throw ProcessEnd{0};
+    // Exit code 0, unless a logoff had stored its code already: the BBS
+    // gets the last code stored however the process ends.
+    throw ProcessEnd{door.os.dos.storedExitCode()};
 }
 
 namespace {

@@ -12,7 +12,8 @@ namespace vantry {
 
 const char* errorText(int16_t errorCode);
 // Shows the failure locally, appends it to VANTRY.ERR and ends the process
-// with exit code 0. Never returns.
+// with exit code 0, or with the code a logoff stored before the failure.
+// Never returns.
 [[noreturn]] void reportError(Door& door, int16_t errorCode, int16_t location);
 // The same, with what failed (the file or device and the system's reason),
 // shown on the console below the error's text and kept by the recorder;

@@ -14,6 +14,7 @@
 #include "platform/text_file.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/scratch_directory.h"
+#include "vantry/session_end.h"
 #include "vantry/trap.h"
 
 namespace vantry {
@@ -60,9 +61,31 @@ TEST(ErrorTextTest, KnownCodesHaveTheirTextsAndAllOthersAreUndefined) {
 }
 
 TEST_F(ErrorReportTest, TrappedFailureIsLoggedWithItsCodeAndLocationAndEndsWithExitCodeZero) {
-    fake.dos.storeExitCode(62);  // a logoff had already begun
     EXPECT_EQ(failInFramework(53, 10), 0);
     EXPECT_EQ(directory.read("VANTRY.ERR"), logLineFor(" 53  in Line 10"));
+}
+
+// The BBS gets the last code stored (a logoff's), whichever way the process
+// ends after it: the orderly end, a trapped failure or one that escaped.
+TEST(ProcessEndTest, EveryWayOutCarriesTheLastStoredCodeToTheEntry) {
+    ScratchDirectory directory;
+    const std::vector<std::pair<const char*, std::function<void(Door&)>>> waysOut = {
+        {"terminate", [](Door& door) { terminate(door); }},
+        {"reportError", [](Door& door) { reportError(door, 53, 10); }},
+        {"escaped failure", [](Door&) { throw platform::Failure{61}; }},
+    };
+    const struct {
+        std::vector<uint8_t> stored;
+        int exitCode;
+    } cases[] = {{{}, 0}, {{62}, 62}, {{1, 62}, 62}, {{62, 1}, 1}};
+    for (const auto& [way, end] : waysOut) {
+        for (const auto& c : cases) {
+            platform::FakePlatform fake;
+            Door door(fake.services);
+            for (uint8_t code : c.stored) fake.dos.storeExitCode(code);
+            EXPECT_EQ(runEntry(door, [&] { end(door); }), c.exitCode) << way << " after " << c.stored.size();
+        }
+    }
 }
 
 TEST_F(ErrorReportTest, ScreenShowsLargeErrorAndTheTextAboveAborting) {

@@ -36,13 +36,15 @@ private:
 class FakeRunner : public Runner {
 public:
     std::vector<std::vector<std::string>> commands;  // every command run
+    EnvironmentChanges environment;                 // what the last one got on top of the door's
     int shells = 0;
     int exitStatus = 0;
     std::function<int(const std::vector<std::string>&)> behaviour;  // optional
     std::function<void()> duringShell;                              // optional: what the sysop does in the shell
 
-    int run(const std::vector<std::string>& argv, int) override {
+    int run(const std::vector<std::string>& argv, int, const EnvironmentChanges& changes = {}) override {
         commands.push_back(argv);
+        environment = changes;
         return behaviour ? behaviour(argv) : exitStatus;
     }
     void runShell() override {

@@ -2,41 +2,23 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
+
+#include "platform/program_start.h"
 
 namespace dsz {
 
 pid_t startLrzsz(const std::vector<std::string>& argv, const std::string& workingFolder, int input, int output) {
-    const pid_t child = fork();
-    if (child != 0) return child;
-    std::signal(SIGPIPE, SIG_DFL);
-    if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(127);
-    if ((input != STDIN_FILENO && dup2(input, STDIN_FILENO) < 0) ||
-        (output != STDOUT_FILENO && dup2(output, STDOUT_FILENO) < 0)) {
-        _exit(127);
-    }
-    std::vector<char*> args;
-    for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+    platform::ProgramStart start{argv, {}, {}, workingFolder, {}};
+    if (input != STDIN_FILENO) start.descriptors.push_back({input, STDIN_FILENO});
+    if (output != STDOUT_FILENO) start.descriptors.push_back({output, STDOUT_FILENO});
+    return platform::startProgram(start).child;
 }
 
-int waitForLrzsz(pid_t child) {
-    if (child < 0) return 127;
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return 127;
-    }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return 127;
-}
+int waitForLrzsz(pid_t child) { return child < 0 ? platform::cannotStartStatus : platform::waitForProgram(child); }
 
 void makeLineBlocking() {
     for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {

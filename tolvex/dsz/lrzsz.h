@@ -10,6 +10,7 @@ namespace dsz {
 
 // Starts argv (found on PATH) in `workingFolder` (empty: here) with `input`
 // and `output` as its standard input and output; -1 when it cannot start.
+// The child is made safely while other threads run (platform/program_start.h).
 pid_t startLrzsz(const std::vector<std::string>& argv, const std::string& workingFolder, int input, int output);
 
 // Waits for a started program: its exit status, 128 + signal when killed,

@@ -11,6 +11,7 @@
 #include "tolvex/dsz/lrzsz.h"
 #include "tolvex/dsz/receive.h"
 #include "tolvex/dsz/send.h"
+#include "tolvex/information_words.h"
 
 namespace {
 
@@ -39,6 +40,10 @@ bool isPortNumber(const std::string& word) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> words(argv + 1, argv + argc);
+    if (const auto answer = tolvex::informationAnswer(words, TOLVEX_BUILD_VERSION, tolvex::driverInformation)) {
+        std::cout << *answer;
+        return 0;
+    }
     size_t next = 0;
     if (next < words.size() && isWord(words[next], "port")) {
         if (next + 1 >= words.size() || !isPortNumber(words[next + 1])) return usage("port needs a number from 1 to 255");

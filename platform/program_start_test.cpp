@@ -1,0 +1,94 @@
+#include "platform/program_start.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/fake/scratch_directory.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::testing::ScratchDirectory;
+
+// What the child wrote to its standard output, through a socket pair.
+std::string outputOf(ProgramStart start, int& status) {
+    int pair[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    start.descriptors.push_back({pair[1], STDOUT_FILENO});
+    start.closed.push_back(pair[1]);
+    status = runProgram(start);
+    close(pair[1]);
+    std::string all;
+    char buffer[256];
+    for (ssize_t n; (n = read(pair[0], buffer, sizeof buffer)) > 0;) all.append(buffer, size_t(n));
+    close(pair[0]);
+    return all;
+}
+
+TEST(ProgramStart, TheChildGetsTheChangedEnvironmentAndTheParentKeepsItsOwn) {
+    setenv("TOLVEX_START_KEPT", "parent", 1);
+    setenv("TOLVEX_START_DROPPED", "parent", 1);
+    setenv("TOLVEX_START_REPLACED", "parent", 1);
+    ProgramStart start;
+    start.argv = {"sh", "-c",
+                  "printf '%s|%s|%s|%s' \"$TOLVEX_START_KEPT\" \"${TOLVEX_START_DROPPED-none}\" "
+                  "\"$TOLVEX_START_REPLACED\" \"$TOLVEX_START_NEW\""};
+    start.environment = {{"TOLVEX_START_DROPPED", std::nullopt},
+                         {"TOLVEX_START_REPLACED", "child"},
+                         {"TOLVEX_START_NEW", "new"}};
+    int status = -1;
+    EXPECT_EQ(outputOf(start, status), "parent|none|child|new");
+    EXPECT_EQ(status, 0);
+    EXPECT_STREQ(std::getenv("TOLVEX_START_DROPPED"), "parent");
+    EXPECT_STREQ(std::getenv("TOLVEX_START_REPLACED"), "parent");
+    EXPECT_EQ(std::getenv("TOLVEX_START_NEW"), nullptr);
+    for (const char* name : {"TOLVEX_START_KEPT", "TOLVEX_START_DROPPED", "TOLVEX_START_REPLACED"}) unsetenv(name);
+}
+
+TEST(ProgramStart, TheChildRunsInItsWorkingFolderWithDefaultSignals) {
+    ScratchDirectory folder;
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGHUP, &ignore, &old);
+    ProgramStart start;
+    start.argv = {"sh", "-c", "pwd -P; grep '^SigIgn' /proc/self/status"};
+    start.workingFolder = folder.path().string();
+    int status = -1;
+    const std::string output = outputOf(start, status);
+    sigaction(SIGHUP, &old, nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(output.substr(0, output.find('\n')), fs::canonical(folder.path()).string());
+    // The hang-up the parent ignores is the child's to take (bit 0 is SIGHUP).
+    const unsigned long ignored = std::stoul(output.substr(output.find(':') + 1), nullptr, 16);
+    EXPECT_EQ(ignored & 1u, 0u) << output;
+}
+
+TEST(ProgramStart, AProgramThatCannotStartIsToldAtTheStart) {
+    ScratchDirectory folder;
+    const struct {
+        ProgramStart start;
+        int error;
+    } cases[] = {
+        {{{"no-such-program-on-path"}, {}, {}, "", {}}, ENOENT},
+        {{{"/no/such/program"}, {}, {}, "", {}}, ENOENT},
+        {{{"true"}, {}, {}, (folder.path() / "missing").string(), {}}, ENOENT},
+        {{{}, {}, {}, "", {}}, ENOENT},
+    };
+    for (const auto& c : cases) {
+        const Started started = startProgram(c.start);
+        EXPECT_EQ(started.child, -1);
+        EXPECT_EQ(started.error, c.error);
+        EXPECT_EQ(runProgram(c.start), cannotStartStatus);
+    }
+}
+
+}  // namespace
+}  // namespace platform
