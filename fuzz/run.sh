@@ -17,7 +17,7 @@ compiler=${FUZZ_CXX:-$(command -v clang++-14 || command -v clang++)}
 
 cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$compiler" \
       -DTOLVEX_WERROR="${FUZZ_WERROR:-OFF}" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$jobs"
 
 if [ $# -gt 0 ]; then
   targets=("$@")

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -40,25 +41,24 @@ std::vector<std::string> components(const std::string& path) {
     return parts;
 }
 
-// The folder a walk has reached, as a descriptor: each step looks up one
-// name in it, rather than the whole path from its start again.
+// The folder a walk has reached, as a descriptor once the walk needs one:
+// each step looks up one name in it, rather than the whole path from its
+// start again.
 class WalkedFolder {
 public:
     // At `start` (empty: the working folder).
-    explicit WalkedFolder(const std::string& start)
-        : fd_(start.empty() ? AT_FDCWD : open(start.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+    explicit WalkedFolder(std::string start) : start_(std::move(start)) {}
     ~WalkedFolder() { release(); }
     WalkedFolder(const WalkedFolder&) = delete;
     WalkedFolder& operator=(const WalkedFolder&) = delete;
 
-    bool usable() const { return fd_ != -1; }
-    bool holds(const std::string& name) const {
+    bool holds(const std::string& name) {
         struct stat st {};
-        return fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        return fstatat(descriptor(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     }
     // Steps into the folder `name`; false, staying put, when it is none.
     bool enter(const std::string& name) {
-        const int next = openat(fd_, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int next = openat(descriptor(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (next < 0) return false;
         release();
         fd_ = next;
@@ -68,9 +68,12 @@ public:
     // link whose target is missing, say), else the first in byte order of
     // those in another letter case, so the choice never depends on the
     // order the folder lists them in.
-    std::optional<std::string> entryLike(const std::string& name) const {
-        const int listing = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // `listed` tells whether the folder could be listed at all.
+    std::optional<std::string> entryLike(const std::string& name, bool* listed = nullptr) {
+        const int listing = opened_ ? openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                    : open(start_.empty() ? "." : start_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (listing < 0) return std::nullopt;
+        if (listed) *listed = true;
         std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(listing), closedir);
         if (!dir) {
             close(listing);
@@ -85,10 +88,19 @@ public:
     }
 
 private:
+    int descriptor() {
+        if (!opened_) {
+            fd_ = start_.empty() ? AT_FDCWD : open(start_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            opened_ = true;
+        }
+        return fd_;
+    }
     void release() {
         if (fd_ >= 0) close(fd_);
     }
-    int fd_;
+    std::string start_;
+    bool opened_ = false;
+    int fd_ = -1;
 };
 
 // The name to take for `part` in `folder`, stepping into it unless it is
@@ -139,24 +151,41 @@ std::string resolvePath(const std::string& dosPath) {
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0) return path;
 
-    // Otherwise the deepest folder on the way that exists as given (most
-    // often the one holding the last name), and from there one step for
-    // each component left.
+    // Otherwise, most often, only the last name is spelled otherwise: the
+    // folder holding it is listed at once. Failing that, the deepest folder
+    // on the way that exists as given, and from there one step for each
+    // component left.
     const std::vector<std::string> parts = components(path);
     std::vector<std::string> prefixes(parts.size());
     for (size_t i = 0; i < parts.size(); ++i) {
         const std::string before = i == 0 ? (path[0] == '/' ? "/" : "") : prefixes[i - 1];
         prefixes[i] = (before.empty() || before.back() == '/' ? before : before + "/") + parts[i];
     }
+    auto folderOf = [&](size_t part) { return part > 0 ? prefixes[part - 1] : path[0] == '/' ? "/" : ""; };
+    auto joined = [](const std::string& folder, const std::string& name) {
+        return (folder.empty() || folder.back() == '/' ? folder : folder + "/") + name;
+    };
     size_t given = parts.size() - 1;
-    while (given > 0 && lstat(prefixes[given - 1].c_str(), &st) != 0) --given;
-    std::string resolved = given > 0 ? prefixes[given - 1] : path[0] == '/' ? "/" : "";
-    WalkedFolder folder(resolved);
-    bool searching = folder.usable();
-    for (size_t i = given; i < parts.size(); ++i) {
-        const std::string prefix = resolved.empty() || resolved.back() == '/' ? resolved : resolved + "/";
-        const bool last = i + 1 == parts.size();
-        resolved = prefix + (searching ? step(folder, parts[i], last, i == given, searching) : parts[i]);
+    std::string resolved;
+    bool listed = false;
+    {
+        const std::string holder = folderOf(given);
+        WalkedFolder folder(holder);
+        const std::optional<std::string> found = folder.entryLike(parts[given], &listed);
+        if (listed) resolved = joined(holder, found.value_or(parts[given]));
+    }
+    if (!listed) {
+        if (given > 0) --given;
+        while (given > 0 && lstat(prefixes[given - 1].c_str(), &st) != 0) --given;
+        resolved = folderOf(given);
+        WalkedFolder folder(resolved);
+        bool searching = true;
+        for (size_t i = given; i < parts.size(); ++i) {
+            const bool last = i + 1 == parts.size();
+            // Known missing where the scan went back past it.
+            const bool missing = i == given && given + 2 < parts.size();
+            resolved = joined(resolved, searching ? step(folder, parts[i], last, missing, searching) : parts[i]);
+        }
     }
     if (path.back() == '/' && resolved.back() != '/') resolved += '/';
     return resolved;

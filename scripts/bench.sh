@@ -4,7 +4,7 @@
 # start-up and instruction count), each beside its peer or limit measured in
 # the same run, then the micro-benchmarks. Takes a few minutes; not part of
 # the tests. Arguments pick measurements by name (idle echo exchange scale
-# startup instructions micro); none runs them all.
+# startup readers instructions micro); none runs them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh bench  # valgrind: the instruction count

@@ -14,4 +14,4 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DTOLVEX_SANITIZE=ON -DTOLVEX_WERROR=ON
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
-FUZZ_WERROR=ON fuzz/run.sh "${TOLVEX_FUZZ_SECONDS:-15}"
+FUZZ_WERROR=ON FUZZ_JOBS=${FUZZ_JOBS:-$jobs} fuzz/run.sh "${TOLVEX_FUZZ_SECONDS:-15}"

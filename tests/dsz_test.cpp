@@ -321,7 +321,8 @@ TEST_F(Dsz, AFileThatCannotBeLinkedIsSentFromACopy) {
     const Statuses status = run({"sz", (out / "714b010a.*").string()}, {"rz", "-q"});
     EXPECT_EQ(status.dsz, 0);
     EXPECT_EQ(folderContents(peer), (Files{{"714b010A.MO0", readFile(original)}}));
-    EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(fs::last_write_time(peer / "714b010A.MO0") - written).count(), 0);
+    const auto skew = fs::last_write_time(peer / "714b010A.MO0") - written;
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(skew).count(), 0);
     const auto entries = logEntries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].status, 'Z');

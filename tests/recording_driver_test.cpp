@@ -70,7 +70,8 @@ TEST_F(RecordingDriver, AnAccountBoundToAnotherRecordNumberIsNoAccount) {
     const std::optional<int> exitCode = runDoor(0);
     ASSERT_TRUE(exitCode) << session.callerScreen().text();
     EXPECT_EQ(*exitCode, 0);
-    EXPECT_TRUE(session.callerScreen().shows("No Account on file Please talk to sysop")) << session.callerScreen().text();
+    EXPECT_TRUE(session.callerScreen().shows("No Account on file Please talk to sysop"))
+        << session.callerScreen().text();
     EXPECT_FALSE(fs::exists(record));
     EXPECT_TRUE(fs::exists(node.path() / "OUT" / "714b010A.MO0"));
 

@@ -83,7 +83,8 @@ TEST_P(UnownedOutbound, EverythingIsSentAndWhatCannotBeDeletedIsNamedOnTheConsol
     EXPECT_EQ(folderContents(callerIn),
               (Files{{"714b010A.MO0", mail}, {"714b010A.TU1", "tick"}, {"Tvnodes.714", nodeList}}));
     // Nothing deleted, nothing of dsz's left, and the sysop told.
-    EXPECT_EQ(folderContents(out), (Files{{"714b010A.MO0", mail}, {"714b010A.TU1", "tick"}, {"Tvnodes.714", nodeList}}));
+    EXPECT_EQ(folderContents(out),
+              (Files{{"714b010A.MO0", mail}, {"714b010A.TU1", "tick"}, {"Tvnodes.714", nodeList}}));
     EXPECT_TRUE(fs::is_empty(node.path() / "tmp"));
     const std::string console = session.consoleTranscript();
     for (const char* name : {"714b010A.MO0", "714b010A.TU1"}) {

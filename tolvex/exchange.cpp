@@ -39,7 +39,9 @@ std::string outboundPattern(const DoorSettings& settings, int16_t nodeNumber) {
     return outboundFolder(settings) + settings.networkId + "b01" + nodeHex(nodeNumber) + ".*";
 }
 
-std::string nodeListPath(const DoorSettings& settings) { return outboundFolder(settings) + "Tvnodes." + settings.networkId; }
+std::string nodeListPath(const DoorSettings& settings) {
+    return outboundFolder(settings) + "Tvnodes." + settings.networkId;
+}
 
 namespace {
 

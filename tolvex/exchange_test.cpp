@@ -32,7 +32,8 @@ using Words = std::vector<std::string>;
 TEST(CommandLines, AreFormedAsTheBbsSideExpectsThem) {
     const DoorSettings remote{" 1", "714", "C:\\OUT\\", "", "", 0};
     EXPECT_EQ(receiveCommand(DoorSettings{" 2", "714", "", "", "", 0}), (Words{"DSZ", "port", "2", "rz", "in"}));
-    EXPECT_EQ(sendCommand(remote, 10), (Words{"dsz", "port", "1", "sz", "C:\\OUT\\714b010A.*", "C:\\OUT\\Tvnodes.714"}));
+    EXPECT_EQ(sendCommand(remote, 10),
+              (Words{"dsz", "port", "1", "sz", "C:\\OUT\\714b010A.*", "C:\\OUT\\Tvnodes.714"}));
     // An empty outbound folder means the current directory for both names.
     const DoorSettings here{" 1", "714", "", "", "", 0};
     EXPECT_EQ(sendCommand(here, 5), (Words{"dsz", "port", "1", "sz", "714b0105.*", "Tvnodes.714"}));
@@ -47,7 +48,10 @@ TEST(CommandLines, KeepBlanksInsideTheirWordsAndTheOutboundFolderAFolder) {
     const struct {
         const char* written;
         const char* folder;
-    } folders[] = {{"C:\\OUT", "C:\\OUT\\"}, {"C:\\OUT\\", "C:\\OUT\\"}, {"/srv/out", "/srv/out\\"}, {"/srv/out/", "/srv/out/"}};
+    } folders[] = {{"C:\\OUT", "C:\\OUT\\"},
+                   {"C:\\OUT\\", "C:\\OUT\\"},
+                   {"/srv/out", "/srv/out\\"},
+                   {"/srv/out/", "/srv/out/"}};
     for (const auto& f : folders) {
         const DoorSettings settings{" 1", "714", f.written, "", "", 0};
         EXPECT_EQ(outboundFolder(settings), f.folder) << f.written;
@@ -212,6 +216,19 @@ TEST_F(SendTest, AWildcardInTheNetworkIdMatchesOnlyItselfWhenSendingAndDeleting)
     EXPECT_EQ(fake.runner.commands[1],
               (std::vector<std::string>{"/opt/bbs/dsz-under-test", "port", "1", "sz", out + "/Tvnodes.?"}));
     EXPECT_TRUE(fs::exists(folder.path() / "OUT" / "7b010A.X"));
+}
+
+TEST_F(SendTest, AWildcardInTheOutboundFolderMatchesOnlyItself) {
+    folder.write("O?T/714b010A.MO0", "in the folder called O?T");
+    const DoorSettings settings{" 1", "714", "C:\\O?T", "Marta Klein", "10", 2};
+    sendBatch(door, settings);
+    ASSERT_EQ(fake.runner.commands.size(), 1u);
+    const std::string odd = (folder.path() / "O?T").string();
+    EXPECT_EQ(fake.runner.commands[0], (std::vector<std::string>{"/opt/bbs/dsz-under-test", "port", "1", "sz",
+                                                                  odd + "/714b010A.*", odd + "/Tvnodes.714"}));
+    EXPECT_FALSE(fs::exists(odd + "/714b010A.MO0"));
+    EXPECT_EQ(remaining(), (std::set<std::string>{"714b010A.MO0", "714b010A.TU1", "714B010a.we2", "714b010B.MO0",
+                                                  "Tvnodes.714"}));
 }
 
 TEST_F(SendTest, DeletesExactlyTheOutboundFilesThatWentAcross) {

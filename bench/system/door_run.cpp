@@ -1,5 +1,7 @@
 #include "bench/system/door_run.h"
 
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,7 +29,19 @@ Node copyNode(const Setup& setup, const std::string& fixture, const fs::path& in
     return node;
 }
 
-DoorRun::DoorRun(const Setup& setup, const Node& node, const std::vector<std::string>& wrapper) {
+Node telnetNode(const fs::path& into) {
+    Node node{into, into, into / "OUT"};
+    writeFile(into / "door.cfg", "C:\\NODE1\\DOOR32.SYS\r\nStonemere BBS\r\nEllen\r\nMarsh\r\n714\r\nC:\\OUT\\\r\n");
+    writeFile(into / "NODE1" / "DOOR32.SYS", "2\r\n" + std::to_string(telnetDescriptor) +
+                                                 "\r\n115200\r\nSynchronet BBS 3.19\r\n12\r\nMarta Klein\r\n"
+                                                 "Osprey\r\n50\r\n87\r\n1\r\n3\r\n");
+    writeFile(into / "tolvex.dat", "Someone Else,3\r\nmarta klein,10\r\n");
+    writeFile(node.outbound / "Tvnodes.714", "714:1/1 Stonemere BBS\r\n714:1/10 Marta's Board\r\n");
+    return node;
+}
+
+DoorRun::DoorRun(const Setup& setup, const Node& node, const std::vector<std::string>& wrapper,
+                 CallerLine lineKind) {
     Launch how;
     how.argv = wrapper;
     how.argv.push_back(setup.tolvex);
@@ -45,20 +59,47 @@ DoorRun::DoorRun(const Setup& setup, const Node& node, const std::vector<std::st
                        {"TERM", "xterm"},
                        {"LANG", "C.UTF-8"},
                        {"LC_ALL", "C.UTF-8"}};
-    lineOut_.fd = line_pty_.master();
+    int doorSocket = -1;
+    if (lineKind == CallerLine::telnet) {
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) throw std::runtime_error("no socket pair");
+        callerSocket_ = pair[0];
+        doorSocket = pair[1];
+        setNonBlocking(callerSocket_);
+        how.inherited = {{doorSocket, telnetDescriptor}};
+        telnet_ = std::make_unique<e2e::TelnetClient>();
+        lineOut_.pending = telnet_->opening();
+    }
+    lineOut_.fd = lineFd();
     consoleOut_.fd = console_.master();
     startNs_ = nowNs();
     door_ = std::make_unique<Process>(how);
+    if (doorSocket >= 0) close(doorSocket);
+    exitFd_ = int(syscall(SYS_pidfd_open, door_->pid(), 0));
+    lineOut_.flush();
+}
+
+DoorRun::~DoorRun() {
+    if (exitFd_ >= 0) close(exitFd_);
+    if (callerSocket_ >= 0) close(callerSocket_);
+}
+
+int DoorRun::lineFd() const { return callerSocket_ >= 0 ? callerSocket_ : line_pty_.master(); }
+
+void DoorRun::noteExit() {
+    if (exitNs_ == 0 && !door_->running()) exitNs_ = nowNs();
 }
 
 void DoorRun::addPollFds(std::vector<pollfd>& fds) const {
     const bool toLine = relay_ ? relay_->lineWaiting() : !lineOut_.pending.empty();
-    fds.push_back({line_pty_.master(), short(POLLIN | (toLine ? POLLOUT : 0)), 0});
+    fds.push_back({lineFd(), short(POLLIN | (toLine ? POLLOUT : 0)), 0});
     fds.push_back({console_.master(), short(POLLIN | (consoleOut_.pending.empty() ? 0 : POLLOUT)), 0});
+    if (exitFd_ >= 0 && exitNs_ == 0) fds.push_back({exitFd_, POLLIN, 0});
     if (relay_) fds.push_back({peer_.socket, short(POLLIN | (relay_->peerWaiting() ? POLLOUT : 0)), 0});
 }
 
 void DoorRun::service() {
+    noteExit();
     const std::string shown = readAvailable(console_.master());
     if (!shown.empty()) {
         consoleArrivals_.emplace_back(consoleText_.size(), nowNs());
@@ -70,12 +111,15 @@ void DoorRun::service() {
         if (!open || !peer_.program->running()) endTransfer();
         return;
     }
-    fromLine(readAvailable(line_pty_.master()));
+    const std::string wire = readAvailable(lineFd());
+    if (!wire.empty() && firstLineByteNs_ == 0) firstLineByteNs_ = nowNs();
+    fromLine(telnet_ ? telnet_->receive(wire, lineOut_.pending) : wire);
     lineOut_.flush();
 }
 
 void DoorRun::fromLine(const std::string& bytes) {
     if (bytes.empty()) return;
+    lineArrivals_.emplace_back(line_.size(), nowNs());
     line_ += bytes;
     answerRequests();
     if (onTransfer && startTransfer()) return;
@@ -106,9 +150,10 @@ bool DoorRun::startTransfer() {
     transfers_.push_back(times);
     const CallerProgram caller = onTransfer(times.doorSends);
     peer_ = startSocketPeer(caller.argv, caller.folder);
-    relay_ = std::make_unique<Relay>(line_pty_.master(), peer_.socket);
+    relay_ = std::make_unique<Relay>(lineFd(), peer_.socket, telnet_.get());
     relay_->toPeer(line_.substr(header));
     line_.erase(header);
+    while (!lineArrivals_.empty() && lineArrivals_.back().first >= header) lineArrivals_.pop_back();
     scanned_ = line_.size();
     relay_->toLine(lineOut_.pending);
     lineOut_.pending.clear();
@@ -126,7 +171,7 @@ void DoorRun::endTransfer() {
 }
 
 void DoorRun::type(const std::string& bytes) {
-    lineOut_.pending += bytes;
+    lineOut_.pending += telnet_ ? e2e::TelnetClient::escape(bytes) : bytes;
     lineOut_.flush();
 }
 
@@ -135,16 +180,28 @@ void DoorRun::typeOnConsole(const std::string& bytes) {
     consoleOut_.flush();
 }
 
-int64_t DoorRun::consoleShowedNs(const std::string& text) const {
-    const size_t at = consoleText_.find(text);
+namespace {
+
+// When the last of the bytes that made up `text` came.
+int64_t showedNs(const std::string& all, const std::vector<std::pair<size_t, int64_t>>& arrivals,
+                 const std::string& text) {
+    const size_t at = all.find(text);
     if (at == std::string::npos) return 0;
     int64_t when = 0;
-    for (const auto& [offset, ns] : consoleArrivals_) {
+    for (const auto& [offset, ns] : arrivals) {
         if (offset > at + text.size() - 1) break;
         when = ns;
     }
     return when;
 }
+
+}  // namespace
+
+int64_t DoorRun::consoleShowedNs(const std::string& text) const {
+    return showedNs(consoleText_, consoleArrivals_, text);
+}
+
+int64_t DoorRun::lineShowedNs(const std::string& text) const { return showedNs(line_, lineArrivals_, text); }
 
 void serveUntil(const std::vector<DoorRun*>& runs, const std::function<bool()>& done, int seconds,
                 const char* waitingFor) {

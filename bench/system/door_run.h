@@ -32,6 +32,15 @@ struct Node {
 Node copyNode(const Setup& setup, const std::string& fixture, const fs::path& into);
 // The DOOR.SYS node whose caller has an account with node 10.
 inline const char* const doorSysNode = "door-sys/02-sbbs-gap31-com2-115200";
+// A node as a BBS sets it up for a caller on telnet: a DOOR32.SYS naming the
+// socket it leaves open as descriptor `telnetDescriptor`, the caller with an
+// account with node 10.
+Node telnetNode(const fs::path& into);
+inline constexpr int telnetDescriptor = 5;
+
+// How the caller reaches the door: a pseudo-terminal as its serial line, or
+// a socket on which it speaks telnet.
+enum class CallerLine { serial, telnet };
 
 // The caller's program for a transfer, run in `folder`.
 struct CallerProgram {
@@ -48,7 +57,11 @@ struct TransferTimes {
 class DoorRun {
 public:
     // `wrapper` goes in front of the program (valgrind, say).
-    DoorRun(const Setup& setup, const Node& node, const std::vector<std::string>& wrapper = {});
+    DoorRun(const Setup& setup, const Node& node, const std::vector<std::string>& wrapper = {},
+            CallerLine lineKind = CallerLine::serial);
+    ~DoorRun();
+    DoorRun(const DoorRun&) = delete;
+    DoorRun& operator=(const DoorRun&) = delete;
 
     // Set to meet the door's transfers; unset, their bytes stay on the line.
     std::function<CallerProgram(bool doorSends)> onTransfer;
@@ -69,22 +82,33 @@ public:
     int64_t startNs() const { return startNs_; }
     int64_t firstRequestNs() const { return firstRequestNs_; }
     int64_t consoleShowedNs(const std::string& text) const;
+    int64_t lineShowedNs(const std::string& text) const;  // 0: not yet
+    int64_t firstLineByteNs() const { return firstLineByteNs_; }
+    int64_t exitNs() const { return exitNs_; }  // when its end was seen; 0: running
     const std::vector<TransferTimes>& transfers() const { return transfers_; }
 
 private:
     void fromLine(const std::string& bytes);
+    int lineFd() const;
+    void noteExit();
     void answerRequests();
     bool startTransfer();
     void endTransfer();
 
     Pty line_pty_;
     Pty console_;
+    int callerSocket_ = -1;                       // the caller's end of a telnet line
+    std::unique_ptr<e2e::TelnetClient> telnet_;  // what speaks telnet there
+    int exitFd_ = -1;                             // readable once the door has ended
     int64_t startNs_ = 0;
     std::unique_ptr<Process> door_;
     std::string line_;
     size_t scanned_ = 0;  // of line_, for requests and headers
     std::string consoleText_;
     std::vector<std::pair<size_t, int64_t>> consoleArrivals_;  // offset, when
+    std::vector<std::pair<size_t, int64_t>> lineArrivals_;
+    int64_t firstLineByteNs_ = 0;
+    int64_t exitNs_ = 0;
     int64_t firstRequestNs_ = 0;
     Outgoing lineOut_;
     Outgoing consoleOut_;

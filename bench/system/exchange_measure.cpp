@@ -2,6 +2,9 @@
 // batch between bare sz and rz over the same kind of link: a pseudo-terminal
 // whose master is relayed to the far program's socket. Each transfer is timed
 // from the first byte of its first header to the end of the caller's program.
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -172,6 +175,116 @@ Figure compared(const std::string& measure, const std::vector<double>& door, con
     return f;
 }
 
+// A whole call as a node meets one: a few small files each way, from the
+// first byte the door sends to its exit, less the waits the door must make
+// (the terminal's two seconds, the two countdowns, the hang-up's pauses),
+// beside bare sz and rz moving the same files over the same kind of line.
+constexpr int callRounds = 3;
+constexpr int callFiles = 3;
+constexpr size_t callFileSize = 20'000;
+constexpr const char* sendCountdown = "Ready to Send your file(s) in 3 sec.";
+
+Batches makeSmallBatches(const fs::path& folder) {
+    Batches batches{folder / "caller", folder / "outbound"};
+    for (int i = 0; i < callFiles; ++i) {
+        writeFile(batches.callerFiles / ("caller" + std::to_string(i) + ".pkt"), randomBytes(callFileSize, 30 + i));
+        writeFile(batches.outboundFiles / ("714b010A.MO" + std::to_string(i)), randomBytes(callFileSize, 40 + i));
+    }
+    return batches;
+}
+
+// Both programs on the two ends of one socket, as over a telnet connection
+// without telnet; from their start to the later end.
+double bareOverSocket(const CallerProgram& one, const CallerProgram& other) {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) throw std::runtime_error("no socket pair");
+    auto launch = [](const CallerProgram& program, int fd) {
+        Launch how;
+        how.argv = program.argv;
+        how.folder = program.folder;
+        how.input = how.output = fd;
+        how.errorLog = "/dev/null";
+        return how;
+    };
+    const int64_t start = nowNs();
+    Process a(launch(one, pair[0]));
+    Process b(launch(other, pair[1]));
+    close(pair[0]);
+    close(pair[1]);
+    a.wait();
+    b.wait();
+    return double(nowNs() - start) / 1e9;
+}
+
+// Seconds the countdown shown at `shownNs` lasts: it ends as the fourth
+// whole second of the door's clock (the time of day) since its start begins.
+double countdownSeconds(int64_t shownNs) {
+    const double shownWall = wallSeconds() - double(nowNs() - shownNs) / 1e9;
+    return std::floor(shownWall) + 4 - shownWall;
+}
+
+struct CallTimes {
+    double total = 0;  // first byte to exit
+    double waits = 0;  // of which the door must wait
+};
+
+CallTimes doorCall(const Setup& setup, CallerLine kind, const Batches& batches, const fs::path& folder) {
+    const Node node = kind == CallerLine::serial ? copyNode(setup, doorSysNode, folder / "node")
+                                                 : telnetNode(folder / "node");
+    linkAll(batches.outboundFiles, node.outbound);
+    const fs::path callerIn = folder / "caller-in";
+    fs::create_directories(callerIn);
+    DoorRun run(setup, node, {}, kind);
+    run.onTransfer = [&](bool doorSends) {
+        if (doorSends) return CallerProgram{{"rz", "-q", "-b"}, callerIn};
+        return CallerProgram{sendCommand(batches.callerFiles), batches.callerFiles};
+    };
+    serveUntil({&run}, [&] { return run.exitNs() != 0; }, 120, "the end of the call");
+    if (run.wait() != 62 || run.transfers().size() != 2) throw std::runtime_error("the call did not run whole");
+    if (namesIn(callerIn).size() != callFiles + 1 || namesIn(node.folder / "IN").size() != callFiles)
+        throw std::runtime_error("the batches of the call did not arrive whole");
+    const double hangUpPauses = kind == CallerLine::serial ? 8 : 2;
+    CallTimes times;
+    times.total = double(run.exitNs() - run.firstLineByteNs()) / 1e9;
+    times.waits = 2.0 + countdownSeconds(run.lineShowedNs(receiveCountdown)) +
+                  countdownSeconds(run.lineShowedNs(sendCountdown)) + hangUpPauses;
+    return times;
+}
+
+void measureCall(const Setup& setup, Table& table, CallerLine kind, const Batches& batches, const fs::path& folder) {
+    std::vector<double> bare, lessWaits;
+    for (int round = 0; round < callRounds; ++round) {
+        const fs::path at = folder / ("call" + std::to_string(round));
+        fs::create_directories(at / "bare-in-1");
+        fs::create_directories(at / "bare-in-2");
+        const CallerProgram receiver{{"rz", "-q", "-b"}, at / "bare-in-1"};
+        const CallerProgram sender{sendCommand(batches.callerFiles), batches.callerFiles};
+        const CallerProgram outbound{sendCommand(batches.outboundFiles), batches.outboundFiles};
+        const CallerProgram otherReceiver{{"rz", "-q", "-b"}, at / "bare-in-2"};
+        const double bareSeconds =
+            kind == CallerLine::serial
+                ? bareTransfer(otherReceiver, sender).seconds + bareTransfer(outbound, receiver).seconds
+                : bareOverSocket(otherReceiver, sender) + bareOverSocket(outbound, receiver);
+        const CallTimes call = doorCall(setup, kind, batches, at);
+        bare.push_back(bareSeconds);
+        lessWaits.push_back(call.total - call.waits);
+        std::cerr << (kind == CallerLine::serial ? "serial" : "telnet") << " call " << round << ": " << call.total
+                  << " s, waits " << call.waits << " s, bare transfers " << bareSeconds << " s\n";
+        fs::remove_all(at);
+    }
+    // Against bare lrzsz's best: a bare round can wait out one of lrzsz's
+    // own time-outs, which would hide the door's share.
+    const double doorShare = median(lessWaits) - fastest(bare);
+    Figure f(std::string("3 whole call, ") + (kind == CallerLine::serial ? "serial line (pty)" : "telnet socket") +
+                 ", 3 small files each way",
+             "first byte to exit less waits, median " + fixed(median(lessWaits) * 1000, 0) + " ms",
+             "bare sz and rz of the same files, best " + fixed(fastest(bare) * 1000, 0) + " ms" +
+                 (stalls(bare) > 0 ? " (" + std::to_string(stalls(bare)) + " stalled)" : ""),
+             "the door's own share " + fixed(doorShare * 1000, 0) + " ms", "< 100 ms", doorShare < 0.1);
+    if (!f.met) f.reason = "the door's own steps between its waits take longer (noisy on a loaded machine)";
+    table.add(f);
+}
+
 }  // namespace
 
 void measureExchange(const Setup& setup, Table& table) {
@@ -201,6 +314,9 @@ void measureExchange(const Setup& setup, Table& table) {
                        "sz on a pseudo-terminal flushes its closing OO away; rz waits 10 s for it"));
     table.add(compared("3 exchange: door receives 20 MB, 7 rounds", doorReceive, bareReceive,
                        "a time-out waited out"));
+    const Batches small = makeSmallBatches(scratch.path() / "small");
+    measureCall(setup, table, CallerLine::serial, small, scratch.path());
+    measureCall(setup, table, CallerLine::telnet, small, scratch.path());
     table.add({"3 exchange: start to first header byte, less waits", fixed(median(toHeader) * 1000, 1) + " ms",
                "bare rz start to its header " + fixed(median(bareToHeader) * 1000, 1) + " ms",
                fixed(median(toHeader) / median(bareToHeader), 1) + "x bare rz", "", true});

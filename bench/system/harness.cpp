@@ -81,17 +81,19 @@ ProcessAccount accountOf(pid_t pid) {
     return account;
 }
 
-Relay::Relay(int line, int socket) : line_(line), socket_(socket) {
+Relay::Relay(int line, int socket, e2e::TelnetClient* telnet) : line_(line), socket_(socket), telnet_(telnet) {
     lineOut_.fd = line;
     peerOut_.fd = socket;
 }
 
 bool Relay::pump() {
     bool closed = false;
-    const std::string fromLine = readAvailable(line_);
+    std::string fromLine = readAvailable(line_);
     if (!fromLine.empty() && firstLineByteNs_ == 0) firstLineByteNs_ = nowNs();
+    if (telnet_) fromLine = telnet_->receive(fromLine, lineOut_.pending);
     peerOut_.pending += fromLine;
-    lineOut_.pending += readAvailable(socket_, &closed);
+    const std::string fromPeer = readAvailable(socket_, &closed);
+    lineOut_.pending += telnet_ ? e2e::TelnetClient::escape(fromPeer) : fromPeer;
     peerOut_.flush();
     lineOut_.flush();
     return !closed;

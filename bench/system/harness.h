@@ -12,6 +12,7 @@
 
 #include "tests/byte_streams.h"
 #include "tests/child_process.h"
+#include "tests/telnet_client.h"
 
 namespace bench {
 
@@ -66,10 +67,11 @@ using e2e::randomBytes;
 using e2e::readAvailable;
 using e2e::setNonBlocking;
 
-// Carries bytes both ways between a line (a pty master) and a peer's socket.
+// Carries bytes both ways between a line (a pty master, or the caller's end
+// of a telnet connection, spoken through `telnet`) and a peer's socket.
 class Relay {
 public:
-    Relay(int line, int socket);
+    Relay(int line, int socket, e2e::TelnetClient* telnet = nullptr);
     // Moves what can move now; false once the socket side has closed.
     bool pump();
     void toLine(const std::string& bytes) { lineOut_.pending += bytes; }
@@ -81,6 +83,7 @@ public:
 private:
     int line_;
     int socket_;
+    e2e::TelnetClient* telnet_;
     Outgoing lineOut_;
     Outgoing peerOut_;
     int64_t firstLineByteNs_ = 0;

@@ -10,6 +10,7 @@ void measureEcho(const Setup& setup, Table& table);
 void measureExchange(const Setup& setup, Table& table);
 void measureScale(const Setup& setup, Table& table);
 void measureStartUp(const Setup& setup, Table& table);
+void measureReaders(const Setup& setup, Table& table);
 void measureInstructions(const Setup& setup, Table& table);
 
 }  // namespace bench
