@@ -52,7 +52,7 @@ struct FuzzPlatform {
     platform::FakeTerminal terminal{clock};
     platform::Console console{&terminal};
     platform::FakeDos dos;
-    platform::FakeRunner runner;
+    platform::FakeRunner runner{clock};
     platform::FakeWaiter waiter{clock, line, terminal};
     platform::Services services{clock, line, console, dos, runner, waiter};
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
@@ -251,7 +252,16 @@ void Console::blankTerminal() {
     if (terminal_) terminal_->write(attributeSgr(0x07) + "\x1b[r\x1b[?25l\x1b[2J\x1b[H");
 }
 
+void Console::putBack(std::string key) { keysPutBack_.push_back(std::move(key)); }
+
 std::string Console::readKey() {
+    if (keysPutBack_.empty()) return readTypedKey();
+    std::string key = std::move(keysPutBack_.front());
+    keysPutBack_.pop_front();
+    return key;
+}
+
+std::string Console::readTypedKey() {
     if (!terminal_) return "";
     pendingKeys_ += terminal_->readAvailable();
     while (!pendingKeys_.empty()) {

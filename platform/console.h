@@ -14,6 +14,7 @@
 // ever arrives.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,8 +69,14 @@ public:
     void clearWindow();
     void bell();
 
-    // Non-waiting: "", one character, or NUL followed by a PC scan code.
+    // Non-waiting: "", one character, or NUL followed by a PC scan code;
+    // the keys put back come first.
     std::string readKey();
+    // The same, of what was typed since, leaving the keys put back alone.
+    std::string readTypedKey();
+    // A key read while the door could not act on it (a transfer ran): the
+    // next readKey gives it again, before anything typed after it.
+    void putBack(std::string key);
 
     Cell cell(int row, int column) const;
     std::string rowText(int row) const;  // the 80 characters of a row, CP437
@@ -113,6 +120,7 @@ private:
     Terminal* terminal_;
     std::unique_ptr<ScreenModel> model_;
     std::string pendingKeys_;
+    std::deque<std::string> keysPutBack_;
     std::string escapeSequence_;  // a CSI sequence of write() not finished yet
     std::pair<int, int> savedPosition_{1, 1};  // ESC [ s
     // Where the last output, a cursor move, left the cursor: moving there

@@ -2,6 +2,7 @@
 // The real Runner: programs are started directly (posix_spawn, found on
 // PATH when the name has no slash), never through a shell, so no word of a
 // command line can turn into shell syntax.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,10 @@ public:
     explicit ProcessRunner(int consoleFd) : consoleFd_(consoleFd) {}
 
     // Standard input and output are lineFd (left as they are when it is
-    // negative); standard error stays the door's own, the console.
-    int run(const std::vector<std::string>& argv, int lineFd, const EnvironmentChanges& environment = {}) override;
+    // negative); standard error is a pipe to the door, so that nothing the
+    // program says reaches the console unless the door shows it.
+    std::unique_ptr<RunningProgram> start(const std::vector<std::string>& argv, int lineFd,
+                                          const EnvironmentChanges& environment = {}) override;
     // $SHELL, or /bin/sh, on the console. A shell that cannot be started is
     // the failure 53 (7 when no process can be made).
     void runShell() override;

@@ -1,12 +1,16 @@
 #include "platform/process_runner.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/failure.h"
 
@@ -32,6 +36,22 @@ struct LinePair {
     int fds[2] = {-1, -1};
 };
 
+// Runs argv to its end, as the door's driver runs: its exit status, and what
+// it said on its standard error in `said`.
+int runToEnd(Runner& runner, const std::vector<std::string>& argv, int lineFd, std::string* said = nullptr,
+             const EnvironmentChanges& environment = {}) {
+    std::unique_ptr<RunningProgram> program = runner.start(argv, lineFd, environment);
+    std::string messages;
+    while (!program->exitStatus()) {
+        pollfd fds[2] = {{program->messageDescriptor(), POLLIN, 0}, {program->endDescriptor(), POLLIN, 0}};
+        poll(fds, 2, 1000);
+        messages += program->takeMessages();
+    }
+    messages += program->takeMessages();
+    if (said) *said = messages;
+    return *program->exitStatus();
+}
+
 TEST(ProcessRunner, ReportsExitStatusSignalAndProgramsThatCannotStart) {
     ProcessRunner runner;
     const struct {
@@ -46,13 +66,13 @@ TEST(ProcessRunner, ReportsExitStatusSignalAndProgramsThatCannotStart) {
         {{""}, 127},
         {{}, 127},
     };
-    for (const auto& c : cases) EXPECT_EQ(runner.run(c.argv, -1), c.status) << (c.argv.empty() ? "" : c.argv[0]);
+    for (const auto& c : cases) EXPECT_EQ(runToEnd(runner, c.argv, -1), c.status) << (c.argv.empty() ? "" : c.argv[0]);
 }
 
 TEST(ProcessRunner, WordsReachTheProgramUntouchedByAnyShell) {
     ProcessRunner runner;
     LinePair line;
-    EXPECT_EQ(runner.run({"printf", "%s|", "a;b", "$(echo x)", "*", "C:\\OUT\\714b010A.*"}, line.fds[1]), 0);
+    EXPECT_EQ(runToEnd(runner, {"printf", "%s|", "a;b", "$(echo x)", "*", "C:\\OUT\\714b010A.*"}, line.fds[1]), 0);
     EXPECT_EQ(line.readAll(), "a;b|$(echo x)|*|C:\\OUT\\714b010A.*|");
 }
 
@@ -60,7 +80,7 @@ TEST(ProcessRunner, TheLineIsStandardInputAndOutput) {
     ProcessRunner runner;
     LinePair line;
     ASSERT_EQ(write(line.fds[0], "ATZ\n", 4), 4);
-    EXPECT_EQ(runner.run({"sh", "-c", "read word; echo \"got $word\""}, line.fds[1]), 0);
+    EXPECT_EQ(runToEnd(runner, {"sh", "-c", "read word; echo \"got $word\""}, line.fds[1]), 0);
     EXPECT_EQ(line.readAll(), "got ATZ\n");
 }
 
@@ -68,8 +88,8 @@ TEST(ProcessRunner, TheProgramGetsTheEnvironmentChangesOnTopOfTheDoors) {
     ProcessRunner runner;
     LinePair line;
     setenv("TOLVEX_RUNNER_LOG", "the BBS's", 1);
-    EXPECT_EQ(runner.run({"sh", "-c", "printf '%s' \"$TOLVEX_RUNNER_LOG\""}, line.fds[1],
-                         {{"TOLVEX_RUNNER_LOG", "this run's"}}),
+    EXPECT_EQ(runToEnd(runner, {"sh", "-c", "printf '%s' \"$TOLVEX_RUNNER_LOG\""}, line.fds[1], nullptr,
+                       {{"TOLVEX_RUNNER_LOG", "this run's"}}),
               0);
     EXPECT_EQ(line.readAll(), "this run's");
     EXPECT_STREQ(std::getenv("TOLVEX_RUNNER_LOG"), "the BBS's");
@@ -86,8 +106,47 @@ TEST(ProcessRunner, AChildGetsTheDefaultSigpipeEvenWhenTheDoorIgnoresIt) {
     line.fds[0] = -1;
     // Writing to a connection whose far end is gone kills the writer as a
     // program expects, instead of leaving it looping on EPIPE.
-    EXPECT_EQ(runner.run({"sh", "-c", "while :; do echo x; done"}, line.fds[1]), 128 + SIGPIPE);
+    EXPECT_EQ(runToEnd(runner, {"sh", "-c", "while :; do echo x; done"}, line.fds[1]), 128 + SIGPIPE);
     sigaction(SIGPIPE, &old, nullptr);
+}
+
+// What the program says on its standard error comes to the door, never to
+// the door's own standard error, the sysop's terminal.
+TEST(ProcessRunner, StandardErrorComesToTheDoor) {
+    ProcessRunner runner;
+    LinePair line;
+    std::string said;
+    EXPECT_EQ(runToEnd(runner, {"sh", "-c", "echo on the line; echo 'rz: big\033]0;OWNED\007' >&2"}, line.fds[1],
+                       &said),
+              0);
+    EXPECT_EQ(said, "rz: big\x1b]0;OWNED\a\n");
+    EXPECT_EQ(line.readAll(), "on the line\n");
+}
+
+// A program the door stops is asked first, so that it can tidy up, and killed
+// when it will not go.
+TEST(ProcessRunner, AStoppedProgramEndsWhetherItListensOrNot) {
+    ProcessRunner runner;
+    const struct {
+        std::string script;
+        int status;
+    } cases[] = {
+        {"trap 'echo tidied >&2; exit 3' TERM; echo ready >&2; while :; do sleep 1; done", 3},
+        {"trap '' TERM; echo ready >&2; while :; do sleep 1; done", 128 + SIGKILL},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<RunningProgram> program = runner.start({"sh", "-c", c.script}, -1);
+        // Stopped once it is under way, with its handler in place.
+        std::string said;
+        while (said.find("ready") == std::string::npos) {
+            pollfd p{program->messageDescriptor(), POLLIN, 0};
+            ASSERT_EQ(poll(&p, 1, 10'000), 1);
+            said += program->takeMessages();
+        }
+        EXPECT_FALSE(program->exitStatus());
+        EXPECT_EQ(program->stop(), c.status);
+        EXPECT_EQ(program->exitStatus(), c.status);
+    }
 }
 
 TEST(ProcessRunner, TheShellRunsOnTheConsoleAndNowhereWithoutOne) {

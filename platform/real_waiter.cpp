@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <iterator>
 
 #include "platform/line_signals.h"
 
@@ -64,11 +65,21 @@ int pollLettingLineSignalsIn(pollfd* fds, nfds_t count, std::chrono::millisecond
 void RealWaiter::waitForInput(std::chrono::milliseconds limit) {
     // Bytes the line already holds need no wait at all.
     if (line_.hasBufferedInput()) return;
-    pollfd fds[3];
+    waitForAny({line_.pollDescriptor(), terminal_ ? terminal_->pollDescriptor() : -1}, limit);
+}
+
+void RealWaiter::waitForProgram(const RunningProgram& program, std::chrono::milliseconds limit) {
+    waitForAny({program.messageDescriptor(), program.endDescriptor(), terminal_ ? terminal_->pollDescriptor() : -1},
+               limit);
+}
+
+void RealWaiter::waitForAny(std::initializer_list<int> descriptors, std::chrono::milliseconds limit) {
+    pollfd fds[4];
     nfds_t count = 0;
-    for (int fd : {line_.pollDescriptor(), terminal_ ? terminal_->pollDescriptor() : -1, clockChange_}) {
-        if (fd >= 0) fds[count++] = {fd, POLLIN, 0};
+    for (int fd : descriptors) {
+        if (fd >= 0 && count + 1 < std::size(fds)) fds[count++] = {fd, POLLIN, 0};
     }
+    if (clockChange_ >= 0) fds[count++] = {clockChange_, POLLIN, 0};
     // The caller's time-outs are measured on the monotonic clock, so the
     // wait can last until the next timed check is due.
     if (pollLettingLineSignalsIn(fds, count, limit) <= 0) return;

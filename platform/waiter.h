@@ -1,7 +1,11 @@
 #pragma once
 // Waiting in the kernel until the caller's line or the console has input, the
-// line hangs up, or the time limit passes. The fake moves the fake clock.
+// line hangs up, or the time limit passes; or, while a program has the line,
+// until the program says something or ends, or the console has input. The
+// fake moves the fake clock.
 #include <chrono>
+
+#include "platform/runner.h"
 
 namespace platform {
 
@@ -9,6 +13,7 @@ class Waiter {
 public:
     virtual ~Waiter() = default;
     virtual void waitForInput(std::chrono::milliseconds limit) = 0;
+    virtual void waitForProgram(const RunningProgram& program, std::chrono::milliseconds limit) = 0;
 };
 
 }  // namespace platform

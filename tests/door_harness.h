@@ -128,6 +128,11 @@ struct TransferPeer {
     int socket = -1;
     // Stops the peer after this many bytes came from the door (0: never).
     size_t abortAfter = 0;
+    // Freezes the transfer once the peer has sent this many bytes to the
+    // door (0: never): from then on no byte moves either way, as with a
+    // peer that stalled, until the door's driver gives up and ZMODEM's abort
+    // comes from the door; the peer is then stopped.
+    size_t stallAfter = 0;
 };
 
 // How the door gets the caller's line: as the serial device COM1, or as a
@@ -233,6 +238,9 @@ public:
         }
         return true;
     }
+    // One look at both screens, the line and any transfer, waiting up to
+    // `waitMs` for something to happen.
+    void serve(int waitMs) { serveOnce(waitMs); }
     // Until the door has ended; its exit status.
     std::optional<int> serveUntilDoorEnds(int guardSeconds = 300) {
         if (!serveUntil([&] { return !door_->running(); }, guardSeconds)) return std::nullopt;
@@ -241,6 +249,8 @@ public:
     }
 
     void type(const std::string& keys) { toDoor(keys); }
+    // Bytes for the line as they stand, telnet commands included.
+    void sendOnLine(const std::string& bytes) { lineOut_.pending += bytes; }
     // Keys at the sysop's keyboard.
     void typeOnConsole(const std::string& keys) {
         if (write(console_.master(), keys.data(), keys.size()) != ssize_t(keys.size())) ADD_FAILURE() << "console";
@@ -261,6 +271,8 @@ public:
     std::optional<std::pair<uid_t, gid_t>> doorUser;
     // False: the caller's terminal keeps quiet when asked for its cursor.
     bool answerTerminal = true;
+    // False: the caller reads nothing from the line (it still sends).
+    bool readingLine = true;
     // Bytes typed that the line has not taken yet.
     size_t pendingToDoor() const { return lineOut_.pending.size(); }
 
@@ -273,10 +285,14 @@ public:
     // Every byte the door wrote to the sysop's terminal.
     const std::string& consoleTranscript() const { return consoleTranscript_; }
     int transfersSeen() const { return transfers_; }
+    // The transfer under way has stalled as its peer asked.
+    bool transferStalled() const { return stalled_; }
+    static std::string zmodemAbortBytes() { return std::string(10, '\x18') + std::string(10, '\b'); }
 
 private:
     void serveOnce(int waitMs) {
-        std::vector<pollfd> fds = {{lineOut_.fd, short(POLLIN | (lineOut_.pending.empty() ? 0 : POLLOUT)), 0},
+        const short lineIn = readingLine ? POLLIN : 0;
+        std::vector<pollfd> fds = {{lineOut_.fd, short(lineIn | (lineOut_.pending.empty() ? 0 : POLLOUT)), 0},
                                    {console_.master(), POLLIN, 0}};
         if (peer_.socket >= 0) {
             fds.push_back({peer_.socket, short(POLLIN | (peerOut_.pending.empty() ? 0 : POLLOUT)), 0});
@@ -285,15 +301,18 @@ private:
         const std::string toConsole = readAvailable(console_.master());
         consoleTranscript_ += toConsole;
         consoleScreen_.feed(toConsole);
-        const std::string received = readAvailable(lineOut_.fd);
+        const std::string received = readingLine ? readAvailable(lineOut_.fd) : "";
         if (telnet_) {
             fromDoor(telnet_->receive(received, lineOut_.pending));
         } else {
             fromDoor(received);
         }
-        if (peer_.socket >= 0) {
+        if (peer_.socket >= 0 && !stalled_) {
             bool closed = false;
-            toDoor(readAvailable(peer_.socket, &closed));
+            const std::string fromPeer = readAvailable(peer_.socket, &closed);
+            toDoor(fromPeer);
+            fromPeer_ += fromPeer.size();
+            if (peer_.stallAfter > 0 && fromPeer_ >= peer_.stallAfter) stalled_ = true;
             peerOut_.flush();
             if (!peer_.program->running() || closed) endTransfer();
         }
@@ -306,6 +325,19 @@ private:
     void fromDoor(const std::string& bytes) {
         if (bytes.empty()) return;
         lineTranscript_ += bytes;
+        if (peer_.socket >= 0 && stalled_) {
+            afterStall_ += bytes;
+            const size_t abort = afterStall_.find(zmodemAbortBytes());
+            if (abort != std::string::npos) {
+                const std::string rest = afterStall_.substr(abort + zmodemAbortBytes().size());
+                peer_.program->stop();
+                stalled_ = false;
+                afterStall_.clear();
+                endTransfer();
+                fromDoor(rest);
+            }
+            return;
+        }
         if (peer_.socket >= 0) {
             peerOut_.pending += bytes;
             relayed_ += bytes.size();
@@ -328,6 +360,7 @@ private:
                     peerOut_.pending = toTerminal_.substr(header);
                     toTerminal_.clear();
                     relayed_ = 0;
+                    fromPeer_ = 0;
                     ++transfers_;
                     return;
                 }
@@ -379,6 +412,9 @@ private:
     Outgoing peerOut_;
     TransferPeer peer_;
     size_t relayed_ = 0;
+    size_t fromPeer_ = 0;
+    bool stalled_ = false;
+    std::string afterStall_;
     std::string toTerminal_;
     std::string transcript_;
     std::string lineTranscript_;

@@ -1,6 +1,8 @@
 // The whole exchange with the real program, the real dsz and the real lrzsz
 // on the calling BBS's side: the caller sends its files when told to, then
 // receives the files waiting for its node together with the node list.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -126,6 +128,29 @@ TEST_F(Exchange, FilesGoBothWaysAndOnlyTheSentOutboundFilesAreDeleted) {
     EXPECT_TRUE(events.back().ends_with(" min, S/R: 3/2 (" + std::to_string(2'030'000 + nodeListBytes) +
                                         "/71000 bytes))"))
         << events.back();
+}
+
+// IN is a link to a folder on a tmpfs, another file system than the node's:
+// the files the caller was told are received are there.
+TEST_F(Exchange, ReceivedFilesReachAnInOnAnotherFileSystem) {
+    std::string elsewhere = "/dev/shm/tolvex-in-XXXXXX";
+    if (!fs::is_directory("/dev/shm") || mkdtemp(elsewhere.data()) == nullptr) GTEST_SKIP() << "no /dev/shm";
+    struct Cleanup {
+        std::string folder;
+        ~Cleanup() { fs::remove_all(folder); }
+    } cleanup{elsewhere};
+    struct stat here {}, there {};
+    ASSERT_EQ(stat(node.path().c_str(), &here), 0);
+    ASSERT_EQ(stat(elsewhere.c_str(), &there), 0);
+    if (here.st_dev == there.st_dev) GTEST_SKIP() << "/dev/shm is no other file system here";
+    fs::create_directory_symlink(elsewhere, node.path() / "IN");
+    callerUsesLrzsz();
+    const std::optional<int> exitCode = runDoor();
+    ASSERT_TRUE(exitCode) << session.callerScreen().text();
+    EXPECT_EQ(*exitCode, 62) << stderrOfTheDoor();
+    using Files = std::map<std::string, std::string>;
+    EXPECT_EQ(folderContents(elsewhere), (Files{{"caller1.pkt", callerPacket}, {"CALLER2.ZIP", callerArchive}}));
+    EXPECT_TRUE(fs::is_symlink(node.path() / "IN"));
 }
 
 TEST_F(Exchange, ACallerThatAbortsItsReceiveHalfWayKeepsEveryOutboundFileWaiting) {

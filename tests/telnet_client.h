@@ -67,8 +67,9 @@ public:
         return data;
     }
 
-    // Whether the door sent this negotiation.
+    // Whether, and how often, the door sent this negotiation.
     bool heard(unsigned char verb, unsigned char option) const { return heard_.count({verb, option}) > 0; }
+    size_t timesHeard(unsigned char verb, unsigned char option) const { return heard_.count({verb, option}); }
 
 private:
     static std::string command(unsigned char verb, unsigned char option) {
@@ -102,7 +103,7 @@ private:
     unsigned char pendingVerb_ = 0;
     std::set<int> doorDoes_;
     std::set<int> clientDoes_;
-    std::set<std::pair<int, int>> heard_;
+    std::multiset<std::pair<int, int>> heard_;
     std::set<std::pair<int, int>> asked_;
 };
 

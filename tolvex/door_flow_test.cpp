@@ -73,7 +73,7 @@ struct ScriptedPlatform {
     ScriptedTerminal terminal{clock, script, line.sent};
     platform::Console console{&terminal};
     platform::FakeDos dos;
-    platform::FakeRunner runner;
+    platform::FakeRunner runner{clock};
     platform::FakeWaiter waiter{clock, line, terminal};
     platform::Services services{clock, line, console, dos, runner, waiter};
     ScriptedPlatform() { line.terminal = &terminal; }

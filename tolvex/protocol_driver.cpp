@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/paths.h"
+#include "tolvex/driver_watch.h"
 #include "tolvex/private_folder.h"
 
 namespace tolvex {
@@ -88,14 +89,29 @@ std::vector<std::string> driverArguments(const std::vector<std::string>& command
     return argv;
 }
 
+namespace {
+
+// What the sysop's rows say the transfer does, from its command word.
+std::string transferAction(const std::vector<std::string>& argv) {
+    for (const std::string& word : argv) {
+        if (equalsIgnoringCase(word, "rz")) return "Receiving";
+        if (equalsIgnoringCase(word, "sz")) return "Sending";
+    }
+    return "Transferring";
+}
+
+}  // namespace
+
 DriverRun runDriver(vantry::Door& door, const std::vector<std::string>& command) {
     const std::vector<std::string> argv = driverArguments(command);
     FreshTransferLog log;
     platform::Line& line = door.os.line;
     const int lineFd = line.beginChildUse();
     DriverRun result;
-    result.exitStatus = door.os.runner.run(argv, lineFd, log.driverEnvironment());
+    watchDriver(door, *door.os.runner.start(argv, lineFd, log.driverEnvironment()), transferAction(argv), result);
     line.endChildUse();
+    if (result.stoppedBy != DriverStop::none) line.sendText(zmodemAbort);
+    waitForQuietLine(door);
     // What the caller sent before the transfer has no meaning after it.
     door.cursorReports.forget();
     result.log = log.read();

@@ -11,12 +11,18 @@
 
 namespace tolvex {
 
+// Why the door ended a driver before it ended by itself.
+enum class DriverStop { none, stalled, sysop };
+
 struct DriverRun {
     int exitStatus = 0;
     // Nothing when the driver wrote no log.
     std::optional<std::vector<TransferLogEntry>> log;
-    // The driver's own messages, for the session log rather than the screen.
+    // What the driver said on its standard error besides its progress, line
+    // by line, control bytes made visible. None of it is shown over the
+    // session screen.
     std::vector<std::string> messages;
+    DriverStop stoppedBy = DriverStop::none;
 };
 
 // The program the command word "DSZ" stands for: $DSZ when set, otherwise the
@@ -28,7 +34,9 @@ std::string driverProgram();
 // turned from DOS paths into Linux ones. Words are never split or joined.
 std::vector<std::string> driverArguments(const std::vector<std::string>& command);
 
-// Runs it and waits, with DSZLOG naming a fresh log of this run only.
+// Runs it and watches it to its end (tolvex/driver_watch.h), with DSZLOG
+// naming a fresh log of this run only. A driver the door stopped leaves
+// the caller ZMODEM's abort on the line; the line is quiet when it returns.
 DriverRun runDriver(vantry::Door& door, const std::vector<std::string>& command);
 
 }  // namespace tolvex

@@ -84,6 +84,8 @@ void SessionLog::sessionStarted(const DoorSettings& settings) {
 
 void SessionLog::driverOutcome(const char* direction, const DriverRun& run) {
     for (const std::string& message : run.messages) write('-', std::string("driver: ") + message);
+    if (run.stoppedBy == DriverStop::sysop) write('?', std::string(direction) + ": stopped by the sysop");
+    if (run.stoppedBy == DriverStop::stalled) write('?', std::string(direction) + ": stopped, a minute without progress");
     if (!run.log) {
         write('-', std::string(direction) + ": the driver wrote no transfer log; it ended with status " +
                        std::to_string(run.exitStatus));

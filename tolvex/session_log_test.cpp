@@ -85,12 +85,13 @@ TEST_F(SessionLogTest, AnUnknownCallerADriverWithoutALogAndAFailureAreSaidSo) {
     SessionLog log(door, directory.path("TOLVEX.LOG"));
     settings.accountFound = 0;
     log.sessionStarted(settings);
-    log.received(DriverRun{127, std::nullopt, {}});
+    log.received(DriverRun{127, std::nullopt, {}, DriverStop::sysop});
     log.sessionFailed(door, "Disk Full (error 61 at location 9919): /n/DOOR.SYS: No space left on device");
     const std::string text = directory.read("TOLVEX.LOG");
     EXPECT_NE(text.find(prefix('?') + "session: \"Marta Klein\", no account in tolvex.dat, DOOR.SYS "),
               std::string::npos) << text;
-    EXPECT_NE(text.find(prefix('-') + "rcvd: the driver wrote no transfer log; it ended with status 127\r\n"),
+    EXPECT_NE(text.find(prefix('?') + "rcvd: stopped by the sysop\r\n" + prefix('-') +
+                        "rcvd: the driver wrote no transfer log; it ended with status 127\r\n"),
               std::string::npos) << text;
     EXPECT_NE(text.find(prefix('!') + "failed: Disk Full (error 61 at location 9919): /n/DOOR.SYS: No space left "
                                       "on device\r\n" +

@@ -72,13 +72,17 @@ public:
 
 class NoRunner : public platform::Runner {
 public:
-    int run(const std::vector<std::string>&, int, const platform::EnvironmentChanges&) override { return 127; }
+    std::unique_ptr<platform::RunningProgram> start(const std::vector<std::string>&, int,
+                                                    const platform::EnvironmentChanges&) override {
+        return nullptr;
+    }
     void runShell() override {}
 };
 
 class NoWaiter : public platform::Waiter {
 public:
     void waitForInput(std::chrono::milliseconds) override {}
+    void waitForProgram(const platform::RunningProgram&, std::chrono::milliseconds) override {}
 };
 
 // Everything a session reaches, with no terminal and no line.

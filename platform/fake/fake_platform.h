@@ -3,8 +3,12 @@
 // fake terminal under a real Console (so its screen model can be read), a
 // waiter that jumps the clock to the next arrival, and recording DOS and
 // runner services.
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/console.h"
@@ -33,24 +37,103 @@ private:
     uint8_t code_ = 0;
 };
 
+// What a fake program does while it runs: messages it writes on its
+// standard error at given times after its start, then its end.
+struct FakeProgramScript {
+    struct Message {
+        int64_t afterMs;
+        std::string text;
+    };
+    std::vector<Message> messages;
+    int64_t endsAfterMs = 0;  // -1: runs until it is stopped
+    int exitStatus = 0;
+    int stoppedStatus = 128 + 15;  // what it ends with when stopped
+};
+
+class FakeRunningProgram : public RunningProgram {
+public:
+    // `stops` counts the stops, when given.
+    FakeRunningProgram(FakeClock& clock, FakeProgramScript script, int* stops = nullptr)
+        : clock_(clock), script_(std::move(script)), startedAt_(clock.milliseconds()), stops_(stops) {}
+
+    std::string takeMessages() override {
+        std::string said;
+        const std::vector<FakeProgramScript::Message>& all = script_.messages;
+        while (next_ < all.size() && startedAt_ + all[next_].afterMs <= ended(clock_.milliseconds())) {
+            said += all[next_++].text;
+        }
+        return said;
+    }
+    std::optional<int> exitStatus() override {
+        if (stopped_) return script_.stoppedStatus;
+        if (endsAt() >= 0 && clock_.milliseconds() >= endsAt()) return script_.exitStatus;
+        return std::nullopt;
+    }
+    int stop() override {
+        if (!exitStatus()) {
+            stopped_ = true;
+            if (stops_) ++*stops_;
+        }
+        return *exitStatus();
+    }
+    int messageDescriptor() const override { return -1; }
+    int endDescriptor() const override { return -1; }
+
+    // The next fake time at which it says something or ends; -1 when never.
+    int64_t nextEventAt() const {
+        if (stopped_) return -1;
+        if (next_ < script_.messages.size()) {
+            const int64_t at = startedAt_ + script_.messages[next_].afterMs;
+            if (endsAt() < 0 || at <= endsAt()) return at;
+        }
+        return endsAt();
+    }
+
+private:
+    int64_t endsAt() const { return script_.endsAfterMs < 0 ? -1 : startedAt_ + script_.endsAfterMs; }
+    // Nothing is said after the end.
+    int64_t ended(int64_t now) const { return endsAt() >= 0 && now > endsAt() ? endsAt() : now; }
+
+    FakeClock& clock_;
+    FakeProgramScript script_;
+    int64_t startedAt_;
+    int* stops_;
+    size_t next_ = 0;
+    bool stopped_ = false;
+};
+
 class FakeRunner : public Runner {
 public:
+    explicit FakeRunner(FakeClock& clock) : clock_(clock) {}
+
     std::vector<std::vector<std::string>> commands;  // every command run
     EnvironmentChanges environment;                 // what the last one got on top of the door's
     int shells = 0;
     int exitStatus = 0;
-    std::function<int(const std::vector<std::string>&)> behaviour;  // optional
-    std::function<void()> duringShell;                              // optional: what the sysop does in the shell
+    std::function<int(const std::vector<std::string>&)> behaviour;  // optional: runs at the start, gives the status
+    std::function<FakeProgramScript(const std::vector<std::string>&)> script;  // optional, instead
+    std::function<void()> duringShell;  // optional: what the sysop does in the shell
+    int stops = 0;                      // programs the door stopped before their end
 
-    int run(const std::vector<std::string>& argv, int, const EnvironmentChanges& changes = {}) override {
+    std::unique_ptr<RunningProgram> start(const std::vector<std::string>& argv, int,
+                                          const EnvironmentChanges& changes = {}) override {
         commands.push_back(argv);
         environment = changes;
-        return behaviour ? behaviour(argv) : exitStatus;
+        FakeProgramScript what;
+        if (script) {
+            what = script(argv);
+        } else {
+            what.exitStatus = behaviour ? behaviour(argv) : exitStatus;
+        }
+        return std::make_unique<FakeRunningProgram>(clock_, std::move(what), &stops);
     }
     void runShell() override {
         ++shells;
         if (duringShell) duringShell();
     }
+
+private:
+    FakeClock& clock_;
 };
 
 class FakeWaiter : public Waiter {
@@ -71,6 +154,16 @@ public:
         }
         if (until > now) clock_.setMilliseconds(until);
     }
+    void waitForProgram(const RunningProgram& program, std::chrono::milliseconds limit) override {
+        ++waits;
+        const int64_t now = clock_.milliseconds();
+        int64_t until = now + limit.count();
+        const auto* fake = dynamic_cast<const FakeRunningProgram*>(&program);
+        for (int64_t at : {fake ? fake->nextEventAt() : -1, terminal_.nextEventAt(), clock_.nextTimeOfDayStepAt()}) {
+            if (at >= 0 && at < until) until = at;
+        }
+        if (until > now) clock_.setMilliseconds(until);
+    }
 
 private:
     FakeClock& clock_;
@@ -84,7 +177,7 @@ struct FakePlatform {
     FakeTerminal terminal{clock};
     Console console{&terminal};
     FakeDos dos;
-    FakeRunner runner;
+    FakeRunner runner{clock};
     FakeWaiter waiter{clock, line, terminal};
     Services services{clock, line, console, dos, runner, waiter};
 };

@@ -5,20 +5,106 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <string_view>
+#include <thread>
 
 #include "platform/program_start.h"
+#include "tolvex/dsz/progress.h"
 
 namespace dsz {
 
+namespace {
+
+// The lrzsz program under way, for the signal handler: a driver that is
+// told to end passes it on, so that nothing of it stays on the line, and
+// itself goes on to put what arrived whole in place and to write its log.
+volatile sig_atomic_t runningChild = 0;
+constexpr int endRequests[] = {SIGTERM, SIGHUP, SIGINT};
+
+void passOn(int signal) {
+    if (runningChild > 0) kill(pid_t(runningChild), signal);
+}
+
+void passEndRequestsOn() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    struct sigaction pass {};
+    pass.sa_handler = passOn;
+    sigemptyset(&pass.sa_mask);
+    for (int sig : endRequests) sigaction(sig, &pass, nullptr);
+}
+
+// Held from before the start until the child is known, so that none is lost
+// in between; a held one is passed on once they are let through.
+void holdEndRequests(bool held) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : endRequests) sigaddset(&set, sig);
+    sigprocmask(held ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
+
+// lrzsz's standard error, to its end.
+void reportFrom(int messages) {
+    ProgressReport report;
+    char chunk[4096];
+    for (;;) {
+        const auto due = report.due();
+        int waitMs = -1;
+        if (due != ProgressReport::Clock::time_point::max()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - ProgressReport::Clock::now());
+            waitMs = int(std::max<int64_t>(0, left.count()));
+        }
+        pollfd p{messages, POLLIN, 0};
+        if (poll(&p, 1, waitMs) < 0 && errno != EINTR) break;
+        if (p.revents != 0) {
+            const ssize_t n = read(messages, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            report.take(std::string_view(chunk, size_t(n)));
+        }
+        report.sayWhenDue();
+    }
+    report.finish();
+    close(messages);
+}
+
+// Reads the standard error of the program under way.
+std::thread reporter;
+
+}  // namespace
+
 pid_t startLrzsz(const std::vector<std::string>& argv, const std::string& workingFolder, int input, int output) {
+    passEndRequestsOn();
+    int messages[2];
+    if (pipe2(messages, O_CLOEXEC) != 0) return -1;
     platform::ProgramStart start{argv, {}, {}, workingFolder, {}};
     if (input != STDIN_FILENO) start.descriptors.push_back({input, STDIN_FILENO});
     if (output != STDOUT_FILENO) start.descriptors.push_back({output, STDOUT_FILENO});
-    return platform::startProgram(start).child;
+    start.descriptors.push_back({messages[1], STDERR_FILENO});
+    holdEndRequests(true);
+    const pid_t child = platform::startProgram(start).child;
+    runningChild = child > 0 ? child : 0;
+    holdEndRequests(false);
+    close(messages[1]);
+    if (child < 0) {
+        close(messages[0]);
+        return -1;
+    }
+    reporter = std::thread(reportFrom, messages[0]);
+    return child;
 }
 
-int waitForLrzsz(pid_t child) { return child < 0 ? platform::cannotStartStatus : platform::waitForProgram(child); }
+int waitForLrzsz(pid_t child) {
+    const int status = child < 0 ? platform::cannotStartStatus : platform::waitForProgram(child);
+    if (reporter.joinable()) reporter.join();
+    runningChild = 0;
+    return status;
+}
 
 void makeLineBlocking() {
     for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {

@@ -4,13 +4,24 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "vantry/text.h"
+
 namespace dsz {
+
+// A name in one of dsz's messages: its control bytes made visible as in
+// drop-file text, so that a name the caller chose cannot work a terminal.
+inline std::string shown(std::string_view name) { return vantry::withVisibleControls(name); }
 
 // Starts argv (found on PATH) in `workingFolder` (empty: here) with `input`
 // and `output` as its standard input and output; -1 when it cannot start.
 // The child is made safely while other threads run (platform/program_start.h).
+// What it says on its standard error goes on as progress lines and filtered
+// messages (tolvex/dsz/progress.h) until it is waited for, and a request to
+// end this program (a termination, hang-up or interrupt signal) is passed
+// on to it. One runs at a time.
 pid_t startLrzsz(const std::vector<std::string>& argv, const std::string& workingFolder, int input, int output);
 
 // Waits for a started program: its exit status, 128 + signal when killed,

@@ -18,7 +18,7 @@ namespace {
 constexpr int usageError = 2;
 
 int usage(const std::string& why) {
-    std::cerr << "dsz: " << why << "\nusage: dsz [port N] rz FOLDER\n       dsz [port N] sz FILE...\n";
+    std::cerr << "dsz: " << dsz::shown(why) << "\nusage: dsz [port N] rz FOLDER\n       dsz [port N] sz FILE...\n";
     return usageError;
 }
 

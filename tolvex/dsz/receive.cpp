@@ -75,7 +75,7 @@ std::optional<Staged> dropPossiblyCutOff(std::vector<Staged>& files) {
         if (later(files[i].changed, files[last].changed)) last = i;
     }
     if (finished(files[last])) return std::nullopt;
-    std::cerr << "dsz: " << files[last].path.filename().string() << " did not arrive whole; dropped\n";
+    std::cerr << "dsz: " << shown(files[last].path.filename().string()) << " did not arrive whole; dropped\n";
     const Staged dropped = files[last];
     files.erase(files.begin() + long(last));
     return dropped;
@@ -141,7 +141,7 @@ bool storeStaged(const fs::path& staging, const fs::path& folder, bool batchFail
         flushToDisk(file.path);
         const fs::path stored = moveKeepingExisting(file.path, folder);
         if (stored.empty()) {
-            std::cerr << "dsz: cannot store " << file.path.filename().string() << "\n";
+            std::cerr << "dsz: cannot store " << shown(file.path.filename().string()) << "\n";
             allMoved = false;
         }
         if (entries) entries->push_back(receivedEntry(file, staging, stored, folder, stored.empty() ? 'E' : 'Z'));
@@ -159,7 +159,7 @@ int receiveInto(const std::string& folderWord) {
     const fs::path folder = platform::resolvePath(folderWord);
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
-        std::cerr << "dsz: no folder " << folderWord << " to receive into\n";
+        std::cerr << "dsz: no folder " << shown(folderWord) << " to receive into\n";
         return 2;
     }
     const fs::path target = fs::canonical(folder, ec);
@@ -169,11 +169,11 @@ int receiveInto(const std::string& folderWord) {
                            [&](const std::string& staging) { storeStaged(staging, target, true); });
     const tolvex::PrivateFolder staging(target.string(), stagingPrefix);
     if (!staging.made()) {
-        std::cerr << "dsz: cannot make a staging folder in " << folderWord << "\n";
+        std::cerr << "dsz: cannot make a staging folder in " << shown(folderWord) << "\n";
         return 2;
     }
     const auto began = std::chrono::steady_clock::now();
-    const int status = runReceiver({"rz", "-q", "-E", "-u"}, staging.path());
+    const int status = runReceiver({"rz", "-E", "-u"}, staging.path());
     const int64_t seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count();
     // rz can stop without telling the sender, on a name it refuses for one:

@@ -45,7 +45,7 @@ std::vector<Offered> expand(const std::vector<std::string>& words) {
     std::vector<Offered> files;
     for (const std::string& word : words) {
         const std::vector<std::string> matches = tolvex::filesMatching(word);
-        if (matches.empty()) std::cerr << "dsz: no file matches " << word << "; skipped\n";
+        if (matches.empty()) std::cerr << "dsz: no file matches " << shown(word) << "; skipped\n";
         for (const std::string& match : matches) {
             std::error_code ec;
             const fs::path path = fs::absolute(match, ec).lexically_normal();
@@ -155,17 +155,17 @@ int sendFiles(const std::vector<std::string>& words) {
     }
     sweepKilledSends(files);
     OfferedFolders folders;
-    std::vector<std::string> argv = {"sz", "-q", "-b", "-u"};
+    std::vector<std::string> argv = {"sz", "-b", "-u"};
     for (Offered& file : files) {
         folders.prepare(file);
         if (file.link.empty()) {
-            std::cerr << "dsz: cannot prepare " << file.original.string() << "; not sent\n";
+            std::cerr << "dsz: cannot prepare " << shown(file.original.string()) << "; not sent\n";
         } else {
             argv.push_back(file.link.string());
         }
     }
     const auto began = std::chrono::steady_clock::now();
-    const int status = argv.size() > 4 ? runSender(argv) : 1;
+    const int status = argv.size() > 3 ? runSender(argv) : 1;
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count();
     const bool hungUp = status != 0 && lineHungUp();

@@ -1,0 +1,45 @@
+#pragma once
+// What the protocol driver writes on its standard error while it runs, taken
+// apart: progress lines (tolvex/driver_progress.h) become the transfer's
+// progress, every other line is one of the driver's messages, with its
+// control bytes made visible as in drop-file text, so that nothing the
+// caller chose (a file's name, say) can work the sysop's terminal or a log
+// reader's. Lines end at a line feed or a carriage return; the pieces of a
+// line split over two reads are joined.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tolvex/driver_progress.h"
+
+namespace tolvex {
+
+class DriverOutput {
+public:
+    // True when the transfer moved: a file done or a new file, bytes beyond
+    // the furthest the driver had told for the file, or its first report.
+    // A new rate alone is no movement, and neither is a driver going back
+    // over bytes it had (its retries).
+    bool take(std::string_view bytes);
+    // Takes a last line that ends without a line end.
+    void finish();
+
+    const TransferProgress& progress() const { return progress_; }
+    // The driver has told its progress at least once: from then on a
+    // transfer that does not move can be told from one that says nothing.
+    bool reportsProgress() const { return reported_; }
+    // Held to a bounded number, the last ones kept.
+    const std::vector<std::string>& messages() const { return messages_; }
+
+private:
+    bool takeLine(std::string_view line);
+
+    std::string partial_;
+    TransferProgress progress_;
+    int64_t furthest_ = 0;  // bytes of the current file
+    bool reported_ = false;
+    std::vector<std::string> messages_;
+};
+
+}  // namespace tolvex
