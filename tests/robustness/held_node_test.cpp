@@ -23,18 +23,12 @@ long statusKb(pid_t pid, const std::string& field) {
     return -1;
 }
 
-// Moves the clock of a door whose transfer stalled well past the stall
-// limit. The driver runs under the same clock and may tell the last of its
-// progress only once its own clock moves (lrzsz shows progress at
-// intervals), so the clock moves twice. A key with no meaning (F1) wakes the
-// door each time, as the kernel would not: its wait lasts until its next
-// check is due by the clock it read before the step.
+// Moves the clock of a door whose transfer stalled past the stall limit. A
+// key with no meaning (F1) wakes the door, as the kernel would not: its wait
+// lasts until its next check is due by the clock it read before the step.
 void stepPastTheStallLimit(CallerSession& session, const fs::path& clock) {
-    for (const char* time : {"10:05:00", "10:10:00"}) {
-        writeFile(clock, std::string("@2026-12-20 ") + time + "\n");
-        session.typeOnConsole("\x1bOP");
-        session.serveUntil([] { return false; }, 2);
-    }
+    writeFile(clock, "@2026-12-20 10:01:30\n");
+    session.typeOnConsole("\x1bOP");
 }
 
 class HeldNode : public ::testing::Test {
@@ -115,7 +109,7 @@ TEST_F(HeldNode, ASenderThatStallsMidFileIsStoppedAfterAMinuteAndTheSessionGoesO
     EXPECT_EQ(*exitCode, 62) << readFile(node.path() / "door-stderr.txt");
     EXPECT_NE(session.lineTranscript().find(CallerSession::zmodemAbortBytes(), beforeTheStop), std::string::npos);
     EXPECT_EQ(session.transfersSeen(), 2);
-    EXPECT_TRUE(folderContents(node.path() / "in").empty()) << "half a file was taken for a whole one";
+    EXPECT_TRUE(folderContents(node.path() / "IN").empty()) << "half a file was taken for a whole one";
     EXPECT_EQ(readFile(callerIn / "714b010A.MO0"), outboundMail);
     // The line is the witness of the goodbye: the caller's rz may still be
     // finishing when it arrives.
@@ -150,8 +144,8 @@ TEST_F(HeldNode, TheSysopsStopKeyEndsASendAndKeepsTheNodesFiles) {
     EXPECT_EQ(*exitCode, 62);
     EXPECT_NE(session.lineTranscript().find(CallerSession::zmodemAbortBytes(), beforeTheStop), std::string::npos);
     EXPECT_EQ(readFile(node.path() / "OUT" / "714b010A.MO0"), outboundMail);
-    EXPECT_EQ(readFile(node.path() / "in" / "small.pkt"), "a packet");
-    EXPECT_TRUE(session.callerScreen().shows("Done! loging you out.")) << session.callerScreen().text();
+    EXPECT_EQ(readFile(node.path() / "IN" / "small.pkt"), "a packet");
+    EXPECT_NE(session.lineTranscript().find("Done! loging you out.", beforeTheStop), std::string::npos);
     EXPECT_TRUE(dropFileWrittenBack());
 }
 

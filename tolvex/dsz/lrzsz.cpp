@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "platform/program_start.h"
@@ -48,16 +50,42 @@ void holdEndRequests(bool held) {
     sigprocmask(held ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
 }
 
-// lrzsz's standard error, to its end.
-void reportFrom(int messages) {
+// How often the files of a receive are looked at.
+constexpr int folderLookMs = 250;
+
+// The regular files in `folder`: the one changed last, its bytes, and how
+// many others there are.
+void lookAt(const std::string& folder, ProgressReport& report) {
+    std::error_code ec;
+    std::filesystem::file_time_type latest{};
+    std::string file;
+    int64_t bytes = 0;
+    int64_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (!entry.is_regular_file(ec)) continue;
+        ++files;
+        const auto changed = entry.last_write_time(ec);
+        if (file.empty() || changed >= latest) {
+            latest = changed;
+            file = entry.path().filename().string();
+            bytes = int64_t(entry.file_size(ec));
+        }
+    }
+    if (!file.empty()) report.stored(file, bytes, files - 1);
+}
+
+// lrzsz's standard error, to its end, and the files of `folder` (empty:
+// none) as they grow.
+void reportFrom(int messages, std::string folder) {
     ProgressReport report;
     char chunk[4096];
     for (;;) {
         const auto due = report.due();
-        int waitMs = -1;
+        int waitMs = folder.empty() ? -1 : folderLookMs;
         if (due != ProgressReport::Clock::time_point::max()) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - ProgressReport::Clock::now());
-            waitMs = int(std::max<int64_t>(0, left.count()));
+            const int dueMs = int(std::max<int64_t>(0, left.count()));
+            waitMs = waitMs < 0 ? dueMs : std::min(waitMs, dueMs);
         }
         pollfd p{messages, POLLIN, 0};
         if (poll(&p, 1, waitMs) < 0 && errno != EINTR) break;
@@ -67,8 +95,10 @@ void reportFrom(int messages) {
             if (n <= 0) break;
             report.take(std::string_view(chunk, size_t(n)));
         }
+        if (!folder.empty()) lookAt(folder, report);
         report.sayWhenDue();
     }
+    if (!folder.empty()) lookAt(folder, report);
     report.finish();
     close(messages);
 }
@@ -95,7 +125,7 @@ pid_t startLrzsz(const std::vector<std::string>& argv, const std::string& workin
         close(messages[0]);
         return -1;
     }
-    reporter = std::thread(reportFrom, messages[0]);
+    reporter = std::thread(reportFrom, messages[0], workingFolder);
     return child;
 }
 

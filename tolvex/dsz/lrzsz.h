@@ -19,7 +19,8 @@ inline std::string shown(std::string_view name) { return vantry::withVisibleCont
 // and `output` as its standard input and output; -1 when it cannot start.
 // The child is made safely while other threads run (platform/program_start.h).
 // What it says on its standard error goes on as progress lines and filtered
-// messages (tolvex/dsz/progress.h) until it is waited for, and a request to
+// messages (tolvex/dsz/progress.h) until it is waited for, and so do the
+// files growing in `workingFolder` (rz tells its bytes only now and then), and a request to
 // end this program (a termination, hang-up or interrupt signal) is passed
 // on to it. One runs at a time.
 pid_t startLrzsz(const std::vector<std::string>& argv, const std::string& workingFolder, int input, int output);

@@ -86,6 +86,19 @@ void ProgressReport::takeLine(std::string_view line) {
     say(vantry::withVisibleControls(line));
 }
 
+void ProgressReport::stored(const std::string& file, int64_t bytes, int64_t filesBefore) {
+    if (file == progress_.file && bytes <= progress_.bytes && filesBefore <= progress_.filesDone) return;
+    const bool newFile = file != progress_.file;
+    progress_.file = file;
+    progress_.bytes = bytes;
+    progress_.filesDone = std::max(progress_.filesDone, filesBefore);
+    if (newFile) {
+        sayProgress();
+    } else {
+        pending_ = true;
+    }
+}
+
 void ProgressReport::say(const std::string& line) {
     const std::string text = line + "\n";
     for (size_t sent = 0; sent < text.size();) {

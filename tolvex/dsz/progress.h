@@ -26,6 +26,9 @@ public:
     // When sayWhenDue next has something to say; Clock::time_point::max()
     // when nothing waits.
     Clock::time_point due() const;
+    // What a receive has stored so far: the file growing last, its bytes,
+    // and the files before it, which are whole.
+    void stored(const std::string& file, int64_t bytes, int64_t filesBefore);
     // lrzsz has ended: whatever is left.
     void finish();
 
