@@ -113,7 +113,12 @@ TEST_F(Exchange, FilesGoBothWaysAndOnlyTheSentOutboundFilesAreDeleted) {
     // The session log tells the same story.
     const std::string in = fs::canonical(node.path() / "IN").string();
     const std::string out = fs::canonical(node.path() / "OUT").string();
-    const std::vector<std::string> events = logEvents();
+    // The driver's own messages go there too, apart from the door's events.
+    std::vector<std::string> events;
+    for (const std::string& event : logEvents()) {
+        if (!event.starts_with("- driver: ")) events.push_back(event);
+    }
+    EXPECT_TRUE(logged("- driver: ")) << logText();
     ASSERT_EQ(events.size(), 7u) << logText();
     EXPECT_TRUE(events[0].starts_with("+ session: \"Marta Klein\", node 10, DOOR.SYS ")) << events[0];
     EXPECT_NE(events[0].find(", line COM1 (" + session.line().slavePath() + ") at 38400 bps, no telnet"), std::string::npos)
