@@ -1,10 +1,12 @@
 // What every text drop-file reader does the same way: the existence check
 // with its console message, reading a fixed number of lines, and yes/no text.
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "dropfiles/common.h"
 #include "platform/dos.h"
+#include "platform/failure.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
 #include "vantry/trap.h"
@@ -37,7 +39,8 @@ void checkDropFileExists(Door& door, int16_t location) {
     Trap trap(door, TrapGroup::dropReader);
     trap.at(location);
     door.dropFileFound = {door.session.dropFilePath, platform::resolvePath(door.session.dropFilePath)};
-    if (platform::fileExists(door.dropFileFound.second)) return;
+    const std::string& path = door.dropFileFound.second;
+    if (platform::fileExists(path)) return;
 
     platform::Console& console = door.os.console;
     console.clearWindow();
@@ -46,7 +49,7 @@ void checkDropFileExists(Door& door, int16_t location) {
     console.moveCursor(19, 20);
     console.print("Error reading System File!!");
     platform::delaySeconds(door.os, 4);
-    fail(fileNotFound);
+    throw platform::failureOn(fileNotFound, path, ENOENT);
 }
 
 int16_t yesFlag(const std::string& text) { return text == "Y" ? -1 : 0; }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <ctime>
+#include <string>
 #include <utility>
 
 #include "platform/failure.h"
@@ -153,12 +154,18 @@ void FdLine::openHandedOver(int16_t& fossilStatus) {
 }
 
 void FdLine::openInherited(int descriptor) {
-    if (descriptor < 0 || !usableStream(descriptor, O_RDWR)) throw Failure{deviceUnavailable};
+    const std::string named = "descriptor " + std::to_string(descriptor);
+    if (descriptor < 0 || fcntl(descriptor, F_GETFD) < 0) throw Failure{deviceUnavailable, named, systemReason(EBADF)};
+    if (!usableStream(descriptor, O_RDWR)) {
+        throw Failure{deviceUnavailable, named, "not open for reading and writing"};
+    }
     // A pipe or FIFO is no caller's connection, and the door's own standard
     // streams or console terminal would put the caller's bytes on the
     // sysop's screen.
-    if (!isatty(descriptor) && !isSocket(descriptor)) throw Failure{deviceUnavailable};
-    if (isConsoleDescriptor(descriptor)) throw Failure{deviceUnavailable};
+    if (!isatty(descriptor) && !isSocket(descriptor)) {
+        throw Failure{deviceUnavailable, named, "neither a terminal nor a socket"};
+    }
+    if (isConsoleDescriptor(descriptor)) throw Failure{deviceUnavailable, named, "the door's own console"};
     in_ = out_ = descriptor;
     keepHandedFlags();
     holdTerminal();

@@ -21,13 +21,11 @@ constexpr int16_t permissionDenied = 70;
 constexpr int16_t accessError = 75;
 constexpr int16_t pathNotFound = 76;
 
-[[noreturn]] void failOpen(int error, bool forWriting) {
-    if (error == ENOENT) throw Failure{forWriting ? pathNotFound : fileNotFound};
-    if (error == EACCES || error == EPERM || error == EROFS) throw Failure{permissionDenied};
-    throw Failure{accessError};
+[[noreturn]] void failOpen(int error, bool forWriting, const std::string& path) {
+    if (error == ENOENT) throw failureOn(forWriting ? pathNotFound : fileNotFound, path, error);
+    if (error == EACCES || error == EPERM || error == EROFS) throw failureOn(permissionDenied, path, error);
+    throw failureOn(accessError, path, error);
 }
-
-[[noreturn]] void failWrite(int error) { throw writeFailure(error); }
 
 // One open file; closing it releases every lock it holds.
 class RecordFile {
@@ -35,12 +33,12 @@ public:
     // Opened without waiting, so that a FIFO cannot hold the door; only a
     // regular file is a record file.
     RecordFile(const std::string& path, int flags)
-        : fd_(open(resolvePath(path).c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666)) {
-        if (fd_ < 0) failOpen(errno, (flags & O_ACCMODE) != O_RDONLY);
+        : path_(resolvePath(path)), fd_(open(path_.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666)) {
+        if (fd_ < 0) failOpen(errno, (flags & O_ACCMODE) != O_RDONLY, path_);
         struct stat st {};
         if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
             close(fd_);
-            throw Failure{fileNotFound};
+            throw failureOn(fileNotFound, path_, 0);
         }
         fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     }
@@ -67,12 +65,12 @@ public:
     }
 
     void readAt(off_t offset, std::span<uint8_t> bytes) {
-        if (uint64_t(offset) >= length()) throw Failure{badRecordNumber};
+        if (uint64_t(offset) >= length()) throw failureOn(badRecordNumber, path_, 0);
         for (size_t done = 0; done < bytes.size();) {
             const ssize_t n = pread(fd_, bytes.data() + done, bytes.size() - done, offset + off_t(done));
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) throw Failure{accessError};
-            if (n == 0) throw Failure{inputPastEnd};
+            if (n < 0) throw failureOn(accessError, path_, errno);
+            if (n == 0) throw failureOn(inputPastEnd, path_, 0);
             done += size_t(n);
         }
     }
@@ -99,6 +97,8 @@ public:
     }
 
 private:
+    [[noreturn]] void failWrite(int error) const { throw writeFailure(error, path_); }
+
     void writeAt(off_t offset, std::span<const uint8_t> bytes) {
         for (size_t done = 0; done < bytes.size();) {
             const ssize_t n = pwrite(fd_, bytes.data() + done, bytes.size() - done, offset + off_t(done));
@@ -108,6 +108,7 @@ private:
         }
     }
 
+    std::string path_;
     int fd_;
 };
 

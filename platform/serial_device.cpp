@@ -53,10 +53,11 @@ std::string serialDevicePath(int16_t port) {
 
 SerialDevice::SerialDevice(const std::string& path, int32_t speed, int16_t flowControl)
     : fd_(open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {
-    if (fd_ < 0) throw Failure{deviceUnavailable};
+    if (fd_ < 0) throw failureOn(deviceUnavailable, path, errno);
     if (tcgetattr(fd_, &saved_) != 0) {
+        const int error = errno;
         close(fd_);
-        throw Failure{deviceUnavailable};
+        throw failureOn(deviceUnavailable, path, error);
     }
     own_ = saved_;
     makeRawBytes(own_);

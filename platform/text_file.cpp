@@ -25,13 +25,13 @@ void keep(std::string& text, int c) {
 bool isBlank(int c) { return c == ' ' || c == '\t'; }
 bool endsItem(int c) { return c == EOF || c == ',' || c == '\n' || c == '\r'; }
 
-[[noreturn]] void failWrite(int error) { throw writeFailure(error); }
+[[noreturn]] void failWrite(int error, const std::string& path) { throw writeFailure(error, path); }
 
-void writeAll(int fd, const std::string& text) {
+void writeAll(int fd, const std::string& text, const std::string& path) {
     for (size_t done = 0; done < text.size();) {
         const ssize_t n = write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) failWrite(n < 0 ? errno : ENOSPC);
+        if (n <= 0) failWrite(n < 0 ? errno : ENOSPC, path);
         done += size_t(n);
     }
 }
@@ -56,7 +56,7 @@ class LockedAppend {
 public:
     explicit LockedAppend(const std::string& path)
         : fd_(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666)) {
-        if (fd_ < 0) failWrite(errno);
+        if (fd_ < 0) failWrite(errno, path);
         struct flock lock {};
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;  // the whole file, whatever its length becomes
@@ -64,7 +64,7 @@ public:
             if (errno != EINTR) {
                 const int error = errno;
                 close(fd_);
-                failWrite(error);
+                failWrite(error, path);
             }
         }
     }
@@ -82,16 +82,20 @@ private:
 namespace {
 
 // Only a regular file is read, and the open never waits: a FIFO, a device or
-// a socket is refused at once, as a missing file is.
-std::FILE* openRegularFile(const std::string& path) {
+// a socket is refused at once, as a missing file is. `error` gets the
+// system's reason when it fails (0 for a file that is no regular file).
+std::FILE* openRegularFile(const std::string& path, int& error) {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    error = errno;
     if (fd < 0) return nullptr;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        error = S_ISDIR(st.st_mode) ? EISDIR : 0;
         close(fd);
         return nullptr;
     }
     std::FILE* file = fdopen(fd, "rb");
+    error = errno;
     if (file == nullptr) close(fd);
     return file;
 }
@@ -108,8 +112,13 @@ std::string finalTarget(const std::string& path) {
 
 }  // namespace
 
-TextReader::TextReader(const std::string& path) : file_(openRegularFile(resolvePath(path))) {
-    if (!file_) throw Failure{fileNotFound};
+TextReader::TextReader(const std::string& path) {
+    const std::string resolved = resolvePath(path);
+    int error = 0;
+    file_ = openRegularFile(resolved, error);
+    if (!file_) {
+        throw Failure{fileNotFound, resolved, error != 0 ? systemReason(error) : "not a regular file"};
+    }
 }
 
 TextReader::~TextReader() { std::fclose(file_); }
@@ -173,10 +182,10 @@ void rewriteTextFile(const std::string& path, const std::vector<std::string>& li
 
     std::string scratch = target + ".XXXXXX";
     const int fd = mkostemp(scratch.data(), O_CLOEXEC);
-    if (fd < 0) failWrite(errno);
+    if (fd < 0) failWrite(errno, target);
     try {
-        writeAll(fd, text);
-        if (fchmod(fd, modeFor(target)) != 0 || fsync(fd) != 0) failWrite(errno);
+        writeAll(fd, text, target);
+        if (fchmod(fd, modeFor(target)) != 0 || fsync(fd) != 0) failWrite(errno, target);
     } catch (const Failure&) {
         close(fd);
         unlink(scratch.c_str());
@@ -186,7 +195,7 @@ void rewriteTextFile(const std::string& path, const std::vector<std::string>& li
     if (closed != 0 || rename(scratch.c_str(), target.c_str()) != 0) {
         const int error = errno;
         unlink(scratch.c_str());
-        failWrite(error);
+        failWrite(error, target);
     }
     // The rename itself survives a crash only once the directory is on disk.
     if (const int dir = open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
@@ -196,8 +205,9 @@ void rewriteTextFile(const std::string& path, const std::vector<std::string>& li
 }
 
 void appendLocked(const std::string& path, const std::string& text) {
-    LockedAppend file(resolvePath(path));
-    writeAll(file.descriptor(), text);
+    const std::string resolved = resolvePath(path);
+    LockedAppend file(resolved);
+    writeAll(file.descriptor(), text, resolved);
 }
 
 }  // namespace platform

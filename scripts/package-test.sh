@@ -82,6 +82,8 @@ examples=/usr/share/doc/tolvex/examples
 [ "$(sed -n 5p "$examples/tolvex.cfg")" = 714 ] || fail "the example configuration lacks its network identifier"
 grep -q '^"[^"]*",[0-9]' "$examples/tolvex.dat" || fail "the example tolvex.dat holds no account"
 [ -f /usr/share/doc/tolvex/setup.md ] || fail "no setup guide"
+[ -f /usr/share/doc/tolvex/native-doors.md ] || fail "no native doors' guide beside the setup guide, which links to it"
+[ -f "$examples/DOOR.SYS" ] && [ -f "$examples/DOOR32.SYS" ] || fail "no example drop files"
 
 "${apt[@]}" remove tolvex
 installed=false

@@ -223,6 +223,7 @@ public:
         environment["LC_ALL"] = "C.UTF-8";
         environment.try_emplace("DSZ", std::nullopt);
         environment.try_emplace("DSZLOG", std::nullopt);
+        environment.try_emplace("TOLVEX_LOG", std::nullopt);
         how.environment = environment;
         door_ = std::make_unique<Process>(how);
     }

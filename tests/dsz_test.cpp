@@ -155,6 +155,19 @@ TEST_F(Dsz, ReceivedFilesNeverReplaceOnesAlreadyThere) {
                                          {"report.txt.0", "a newcomer of the same name"},
                                          {"UPPER.PKT", readFile(peer / "UPPER.PKT")}}));
     EXPECT_TRUE(strayFiles().empty());  // the staging folder is gone too
+
+    // The log names where each file was stored, and the sender's name only
+    // where that differs.
+    const auto entries = logEntries();
+    ASSERT_EQ(entries.size(), 2u);
+    std::map<std::string, std::pair<std::string, int64_t>> logged;
+    for (const auto& e : entries) {
+        EXPECT_EQ(e.status, 'Z') << e.path;
+        EXPECT_TRUE(fs::exists(e.path)) << e.path;
+        logged[fs::path(e.path).filename().string()] = {e.sentName, e.bytes};
+    }
+    using Logged = std::map<std::string, std::pair<std::string, int64_t>>;
+    EXPECT_EQ(logged, (Logged{{"report.txt.0", {"report.txt", 27}}, {"UPPER.PKT", {"", 50'000}}}));
 }
 
 TEST_F(Dsz, NoReceivedNameMayLeaveTheFolder) {
@@ -177,6 +190,15 @@ TEST_F(Dsz, AFileCutOffByTheSenderNeverReachesTheFolder) {
     EXPECT_NE(status.dsz, 0);
     EXPECT_EQ(folderContents(in), (Files{{"small.txt", "whole"}}));
     EXPECT_TRUE(strayFiles().empty());
+    // The whole file is logged as stored. The cut-off one is logged as lost
+    // with the line where it was left behind; rz may also remove it itself,
+    // and then only the exit status tells of it. Never is it logged whole.
+    std::map<std::string, char> letters;
+    for (const auto& e : logEntries()) letters[fs::path(e.path).filename().string()] = e.status;
+    EXPECT_EQ(letters.at("small.txt"), 'Z') << readFile(log);
+    EXPECT_TRUE(!letters.contains("huge.bin") || letters.at("huge.bin") == 'L') << readFile(log);
+    EXPECT_LE(letters.size(), 2u) << readFile(log);
+    EXPECT_FALSE(fs::exists(in / "huge.bin"));
 }
 
 // The real folder of IN on a tmpfs, IN itself a link to it: what the

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <sstream>
+
 #include "tests/node_setup.h"
 
 namespace e2e {
@@ -42,6 +45,27 @@ protected:
     }
 
     std::string stderrOfTheDoor() const { return readFile(node.path() / "door-stderr.txt"); }
+
+    // The session log's events, without the level, time and process id that
+    // lead each line (checked here once for every line).
+    std::vector<std::string> logEvents() const {
+        std::vector<std::string> events;
+        std::istringstream lines(readFile(node.path() / "TOLVEX.LOG"));
+        const std::regex lead(R"(^([-+?!]) \d\d [A-Z][a-z][a-z] \d\d:\d\d:\d\d \[(\d+)\] (.*)\r$)");
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch parts;
+            EXPECT_TRUE(std::regex_match(line, parts, lead)) << line;
+            if (parts.size() == 4) events.push_back(parts[1].str() + " " + parts[3].str());
+        }
+        return events;
+    }
+    bool logged(const std::string& eventStart) const {
+        for (const std::string& event : logEvents()) {
+            if (event.starts_with(eventStart)) return true;
+        }
+        return false;
+    }
+    std::string logText() const { return readFile(node.path() / "TOLVEX.LOG"); }
 
     ScratchDirectory node;
     fs::path callerOut = node.path() / "caller-out";
@@ -85,6 +109,30 @@ TEST_F(Exchange, FilesGoBothWaysAndOnlyTheSentOutboundFilesAreDeleted) {
         EXPECT_EQ(entry.path().filename().string().find("-dsz-"), std::string::npos) << entry.path();
     }
     EXPECT_TRUE(sameMode(session.consoleModeNow(), session.consoleModeBefore()));
+
+    // The session log tells the same story.
+    const std::string in = fs::canonical(node.path() / "IN").string();
+    const std::string out = fs::canonical(node.path() / "OUT").string();
+    // The driver's own messages go there too, apart from the door's events.
+    std::vector<std::string> events;
+    for (const std::string& event : logEvents()) {
+        if (!event.starts_with("- driver: ")) events.push_back(event);
+    }
+    EXPECT_TRUE(logged("- driver: ")) << logText();
+    ASSERT_EQ(events.size(), 7u) << logText();
+    EXPECT_TRUE(events[0].starts_with("+ session: \"Marta Klein\", node 10, DOOR.SYS ")) << events[0];
+    EXPECT_NE(events[0].find(", line COM1 (" + session.line().slavePath() + ") at 38400 bps, no telnet"), std::string::npos)
+        << events[0];
+    EXPECT_TRUE(logged("+ rcvd: " + in + "/caller1.pkt (70000, ")) << logText();
+    EXPECT_TRUE(logged("+ rcvd: " + in + "/CALLER2.ZIP (1000, ")) << logText();
+    EXPECT_TRUE(logged("+ sent: " + out + "/714b010A.MO0 (2000000, ")) << logText();
+    EXPECT_TRUE(logged("+ sent: " + out + "/714b010A.TU1 (30000, ")) << logText();
+    EXPECT_TRUE(logged("+ sent: " + out + "/Tvnodes.714 (")) << logText();
+    EXPECT_TRUE(events.back().starts_with("+ done (node 10, end G, ")) << events.back();
+    const size_t nodeListBytes = nodeList.size();
+    EXPECT_TRUE(events.back().ends_with(" min, S/R: 3/2 (" + std::to_string(2'030'000 + nodeListBytes) +
+                                        "/71000 bytes))"))
+        << events.back();
 }
 
 // IN is a link to a folder on a tmpfs, another file system than the node's:
@@ -124,6 +172,56 @@ TEST_F(Exchange, ACallerThatAbortsItsReceiveHalfWayKeepsEveryOutboundFileWaiting
     EXPECT_LT(readFile(callerIn / "714b010A.MO0").size(), outboundMail.size());
     EXPECT_FALSE(fs::exists(callerIn / "714b010A.TU1"));
     EXPECT_NE(session.lineTranscript().find("Done! loging you out."), std::string::npos);
+
+    // The failed batch: nothing counts as sent and every file of the node is
+    // kept, each said so.
+    const std::string out = fs::canonical(node.path() / "OUT").string();
+    EXPECT_TRUE(logged("? sent failed: " + out + "/714b010A.MO0 (0, ")) << logText();
+    EXPECT_TRUE(logged("- kept: " + out + "/714b010A.MO0 (not confirmed sent, node 10)")) << logText();
+    EXPECT_TRUE(logged("- kept: " + out + "/714b010A.TU1 (not confirmed sent, node 10)")) << logText();
+    EXPECT_FALSE(logged("+ sent: ")) << logText();
+    EXPECT_FALSE(logged("- kept: " + out + "/714b010B.MO0")) << logText();  // another node's
+    EXPECT_TRUE(logEvents().back().ends_with(" min, S/R: 0/2 (0/71000 bytes))")) << logText();
+}
+
+TEST_F(Exchange, APartlyFailedBatchLogsWhatWentAcrossAndWhatWasKept) {
+    // A small first file and a big second one: the caller gives up well
+    // after the first is through and well before the second is.
+    const std::string firstFile = randomBytes(50'000, 5);
+    const std::string secondFile = randomBytes(3'000'000, 6);
+    writeFile(node.path() / "OUT" / "714b010A.MO0", firstFile);
+    writeFile(node.path() / "OUT" / "714b010A.TU1", secondFile);
+    callerUsesLrzsz(1'000'000);
+    const std::optional<int> exitCode = runDoor();
+    ASSERT_TRUE(exitCode) << session.callerScreen().text();
+    EXPECT_EQ(*exitCode, 62);
+    EXPECT_FALSE(fs::exists(node.path() / "OUT" / "714b010A.MO0"));
+    EXPECT_EQ(readFile(node.path() / "OUT" / "714b010A.TU1"), secondFile);
+
+    const std::string out = fs::canonical(node.path() / "OUT").string();
+    EXPECT_TRUE(logged("+ sent: " + out + "/714b010A.MO0 (50000, ")) << logText();
+    EXPECT_FALSE(logged("+ sent: " + out + "/714b010A.TU1")) << logText();
+    EXPECT_TRUE(logged("- kept: " + out + "/714b010A.TU1 (not confirmed sent, node 10)")) << logText();
+    EXPECT_FALSE(logged("- kept: " + out + "/714b010A.MO0")) << logText();
+    EXPECT_TRUE(logEvents().back().ends_with(" min, S/R: 1/2 (50000/71000 bytes))")) << logText();
+}
+
+TEST_F(Exchange, AFileStoredUnderAnotherNameIsLoggedWithTheNameTheCallerSent) {
+    writeFile(node.path() / "IN" / "caller1.pkt", "already here");
+    callerUsesLrzsz();
+    const std::optional<int> exitCode = runDoor();
+    ASSERT_TRUE(exitCode) << session.callerScreen().text();
+    EXPECT_EQ(readFile(node.path() / "IN" / "caller1.pkt.0"), callerPacket);
+    const std::string in = fs::canonical(node.path() / "IN").string();
+    EXPECT_TRUE(logged("+ rcvd: " + in + "/caller1.pkt.0 (70000, ")) << logText();
+    for (const std::string& event : logEvents()) {
+        if (event.starts_with("+ rcvd: " + in + "/caller1.pkt.0 ")) {
+            EXPECT_TRUE(event.ends_with(" CPS, node 10, sent as caller1.pkt)")) << event;
+        }
+        if (event.starts_with("+ rcvd: " + in + "/CALLER2.ZIP ")) {
+            EXPECT_EQ(event.find("sent as"), std::string::npos) << event;
+        }
+    }
 }
 
 }  // namespace

@@ -11,9 +11,11 @@
 #include "dropfiles/common.h"
 #include "platform/failure.h"
 #include "platform/text_file.h"
+#include "tolvex/account_lookup.h"
 #include "tolvex/door_identity.h"
 #include "tolvex/door_message.h"
 #include "tolvex/exchange.h"
+#include "tolvex/session_log.h"
 #include "vantry/continue_prompt.h"
 #include "vantry/detect_terminal.h"
 #include "vantry/input.h"
@@ -38,7 +40,9 @@ constexpr const char* doneText = "Done! loging you out.";
 // Everything the door holds for its one session. The account file stays open
 // until the session ends.
 struct DoorState {
+    explicit DoorState(SessionLog& sessionLog) : log(sessionLog) {}
     DoorSettings settings;
+    SessionLog& log;  // the door holds it
     std::unique_ptr<platform::TextReader> accountFile;
     bool localCommand = false;  // started with LOCAL
 };
@@ -98,54 +102,19 @@ void readDoorItems(Door& door, DoorState& state) {
     }
 }
 
-// A record's optional third item, on the record's own line, binds the
-// account to the BBS user with that record number, so that a user who
-// signs up on the BBS under a partner's name does not get the partner's
-// mail. A third item that is no number is the next record's name, as items
-// always came in pairs.
-bool isNumberItem(const std::string& item) {
-    try {
-        return vantry::startsWithNumber(item);
-    } catch (const platform::Failure&) {
-        return true;  // a number, too long for any record
-    }
-}
-
-bool recordNumberMatches(const Door& door, const std::string& item) {
-    if (!vantry::fitsInt32(item)) return false;
-    const int32_t number = vantry::numberToInt32(item);
-    return number >= 0 && number <= 0xFFFF && uint16_t(number) == uint16_t(door.session.userRecordNumber);
-}
-
 void findAccount(Door& door, DoorState& state) {
     DoorSettings& s = state.settings;
     if (!vantry::attempt(door, [&] { state.accountFile = std::make_unique<platform::TextReader>("tolvex.dat"); })) {
         stopForSetup(door, "No account file tolvex.dat Please talk to sysop");
     }
-    platform::TextReader& file = *state.accountFile;
-    // Names are compared without the blanks around them: some BBSes pad the
-    // name they write.
-    const std::string caller = vantry::trimmed(upperCased(door.session.userName));
-    std::optional<std::string> nextName;
-    while (nextName || file.readItem(s.accountName)) {
-        if (nextName) s.accountName = *std::exchange(nextName, std::nullopt);
-        if (!file.readItem(s.accountNodeText)) {
-            // Blank lines at the end are no record; a name without its number is.
-            if (s.accountName.empty()) break;
-            stopForSetup(door, "The account file tolvex.dat is incomplete Please talk to sysop");
-        }
-        bool boundElsewhere = false;
-        if (std::string third; file.lineGoesOn() && file.readItem(third) && !third.empty()) {
-            if (isNumberItem(third)) {
-                boundElsewhere = !recordNumberMatches(door, third);
-            } else {
-                nextName = third;
-            }
-        }
-        if (vantry::trimmed(upperCased(s.accountName)) == caller && !boundElsewhere) {
+    switch (findAccountRecord(*state.accountFile, door.session, s.accountName, s.accountNodeText)) {
+        case AccountMatch::found:
             s.accountFound = 2;
             return;
-        }
+        case AccountMatch::incomplete:
+            stopForSetup(door, "The account file tolvex.dat is incomplete Please talk to sysop");
+        case AccountMatch::none:
+            return;
     }
 }
 
@@ -169,6 +138,7 @@ void start(Door& door, DoorState& state) {
     showDoorMessage(door, "");
     checkpoint(door);
     findAccount(door, state);
+    state.log.sessionStarted(state.settings);
     checkpoint(door);
     if (state.settings.accountFound != 2) {
         showDoorMessage(door, "No Account on file Please talk to sysop");
@@ -199,7 +169,7 @@ void receivePhase(Door& door, DoorState& state) {
         showDoorMessage(door, "If you were not local it whould be sending now.");
         vantry::pressEnterPrompt(door);
     } else {
-        receiveBatch(door, state.settings);
+        state.log.received(receiveBatch(door, state.settings));
     }
     checkpoint(door);
 }
@@ -214,7 +184,7 @@ void receivePhase(Door& door, DoorState& state) {
             showDoorMessage(door, "If you were not local it whould be recving now.");
             vantry::pressEnterPrompt(door);
         } else {
-            sendBatch(door, state.settings);
+            state.log.sent(sendBatch(door, state.settings));
         }
         checkpoint(door);
     }
@@ -225,7 +195,9 @@ void receivePhase(Door& door, DoorState& state) {
 }  // namespace
 
 void runDoor(Door& door) {
-    DoorState state;
+    auto log = std::make_unique<SessionLog>(door, sessionLogPath());
+    DoorState state(*log);
+    door.recorder = std::move(log);
     start(door, state);
     receivePhase(door, state);
     sendPhase(door, state);

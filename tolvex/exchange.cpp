@@ -101,11 +101,11 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 // The door's own "del" of the node's outbound files: only those the driver
 // confirms as sent; without a log, all of them only after a clean exit. The
-// node list is never one of them. The files sent that stay behind.
-std::vector<std::string> deleteSentOutboundFiles(const std::vector<std::string>& outbound,
-                                                 const std::string& nodeList, const DriverRun& run) {
+// node list is never one of them. What stays behind goes into `result`.
+void deleteSentOutboundFiles(const std::vector<std::string>& outbound, const std::string& nodeList,
+                             SendResult& result) {
+    const DriverRun& run = result.run;
     const std::string nodeListFile = platform::resolvePath(nodeList);
-    std::vector<std::string> kept;
     for (const std::string& file : outbound) {
         if (sameFile(file, nodeListFile)) continue;
         bool sent = false;
@@ -117,9 +117,12 @@ std::vector<std::string> deleteSentOutboundFiles(const std::vector<std::string>&
             sent = run.exitStatus == 0;
         }
         std::error_code ec;
-        if (sent && !fs::remove(file, ec) && ec) kept.push_back(file);
+        if (!sent) {
+            result.kept.push_back(file);
+        } else if (!fs::remove(file, ec) && ec) {
+            result.sentButKept.push_back(file);
+        }
     }
-    return kept;
 }
 
 }  // namespace
@@ -130,14 +133,14 @@ bool ensureInDirectory() {
     return fs::create_directory("IN", ec) || fs::is_directory("IN", ec);
 }
 
-void receiveBatch(vantry::Door& door, const DoorSettings& settings) {
+std::optional<DriverRun> receiveBatch(vantry::Door& door, const DoorSettings& settings) {
     if (!ensureInDirectory()) {
         showDoorMessage(door, "Cannot make the IN directory, nothing can be received.");
-        return;
+        return std::nullopt;
     }
     showDoorMessage(door, "");
     showDoorMessage(door, "Send Now!!!!");
-    runDriver(door, receiveCommand(settings));
+    return runDriver(door, receiveCommand(settings));
 }
 
 bool loadNodeNumber(vantry::Door& door, const DoorSettings& settings) {
@@ -153,9 +156,9 @@ bool loadNodeNumber(vantry::Door& door, const DoorSettings& settings) {
 
 SendResult sendBatch(vantry::Door& door, const DoorSettings& settings) {
     const int16_t node = door.session.nodeNumber;
-    const DriverRun run = runDriver(door, sendCommand(settings, node));
     SendResult result;
-    result.sentButKept = deleteSentOutboundFiles(outboundFiles(settings, node), nodeListPath(settings), run);
+    result.run = runDriver(door, sendCommand(settings, node));
+    deleteSentOutboundFiles(outboundFiles(settings, node), nodeListPath(settings), result);
     // The sysop's to mend; the caller is not told the BBS's paths.
     for (const std::string& file : result.sentButKept) {
         door.os.console.print("Sent, but cannot be deleted: " + vantry::withVisibleControls(file) + "\r\n");

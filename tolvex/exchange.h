@@ -2,9 +2,11 @@
 // The file exchange through the protocol driver: the caller's files into IN,
 // the node's waiting files and the node list out.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tolvex/protocol_driver.h"
 #include "vantry/door.h"
 
 namespace tolvex {
@@ -40,17 +42,22 @@ std::vector<std::string> outboundFiles(const DoorSettings& settings, int16_t nod
 // exists afterwards; false when it could not be made.
 bool ensureInDirectory();
 
-void receiveBatch(vantry::Door& door, const DoorSettings& settings);
+// The driver's run; nothing when IN could not be made and nothing ran.
+std::optional<DriverRun> receiveBatch(vantry::Door& door, const DoorSettings& settings);
 // Sets nodeNumber from accountNodeText by the leading-number rule. False,
 // with nodeNumber untouched, when the text holds no number or one that does
 // not fit 16 bits: no node's files may be sent on a guess.
 bool loadNodeNumber(vantry::Door& door, const DoorSettings& settings);
 // What became of the node's outbound files.
 struct SendResult {
+    DriverRun run{};
+    // The node's outbound files the driver did not confirm as sent: they
+    // wait for the next call.
+    std::vector<std::string> kept{};
     // Files the driver confirmed as sent that could not be deleted (the
     // door's user may not delete in the outbound folder): they are offered
     // again at the next call. Each is named on the console.
-    std::vector<std::string> sentButKept;
+    std::vector<std::string> sentButKept{};
 };
 
 // Sends the node's outbound files and the node list, then deletes those

@@ -1,11 +1,15 @@
 // The program entry: builds the real platform and runs one door session.
 #include <cstdio>
+#include <iostream>
+#include <string_view>
 #include <string>
 #include <vector>
 
 #include "platform/real_platform.h"
 #include "tolvex/door_flow.h"
 #include "tolvex/information_words.h"
+#include "tolvex/queue_report.h"
+#include "tolvex/setup_check.h"
 #include "vantry/door.h"
 #include "vantry/error_report.h"
 #include "vantry/standard_stream_line.h"
@@ -27,6 +31,14 @@ int main(int argc, char** argv) {
     if (const auto answer = tolvex::informationAnswer({argv + 1, argv + argc}, TOLVEX_BUILD_VERSION)) {
         std::fputs(answer->c_str(), stdout);
         return 0;
+    }
+    // The sysop's tools: only as the first word, with a configuration path
+    // after it; the rest is the command line a session would get.
+    if (argc >= 3 && std::string_view(argv[1]) == "--check") {
+        return tolvex::checkSetUp(platform::commandLine(argc - 1, argv + 1), std::cout);
+    }
+    if (argc >= 3 && std::string_view(argv[1]) == "--queue") {
+        return tolvex::listQueue(platform::commandLine(argc - 1, argv + 1), std::cout);
     }
     const int exitCode = runSession(platform::commandLine(argc, argv));
     // The bare name typed at a shell prompt: its error screen is gone with

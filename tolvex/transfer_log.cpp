@@ -1,14 +1,59 @@
 #include "tolvex/transfer_log.h"
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace tolvex {
+
+namespace {
+
+constexpr std::string_view sentNameMark = "sent=";
+
+// One word whatever the name holds.
+std::string encodedName(const std::string& name) {
+    std::string word;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= ' ' || byte == '%' || byte == 0x7f) {
+            char escape[4];
+            std::snprintf(escape, sizeof escape, "%%%02X", unsigned(byte));
+            word += escape;
+        } else {
+            word += c;
+        }
+    }
+    return word;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::string decodedName(std::string_view word) {
+    std::string name;
+    for (size_t i = 0; i < word.size(); ++i) {
+        if (word[i] == '%' && i + 2 < word.size() && hexValue(word[i + 1]) >= 0 && hexValue(word[i + 2]) >= 0) {
+            name += char(hexValue(word[i + 1]) * 16 + hexValue(word[i + 2]));
+            i += 2;
+        } else {
+            name += word[i];
+        }
+    }
+    return name;
+}
+
+}  // namespace
 
 std::string formatLogLine(const TransferLogEntry& e) {
     std::ostringstream line;
     line << e.status << ' ' << e.bytes << ' ' << e.bitsPerSecond << " bps " << e.charactersPerSecond << " cps "
          << e.errors << " errors " << e.flows << ' ' << e.blockSize << ' ' << e.path << ' ' << e.serial;
+    if (!e.sentName.empty()) line << ' ' << sentNameMark << encodedName(e.sentName);
     return line.str();
 }
 
@@ -42,6 +87,14 @@ std::optional<TransferLogEntry> parseLogLine(const std::string& line) {
         at.push_back({start, i});
     }
     auto word = [&](size_t n) { return line.substr(at[n].start, at[n].end - at[n].start); };
+    // The sender's name comes after the serial number, which is a number:
+    // a path that merely ends in such a word keeps it.
+    std::string sentName;
+    int64_t serialBefore = 0;
+    if (at.size() > 12 && word(at.size() - 1).starts_with(sentNameMark) && toNumber(word(at.size() - 2), serialBefore)) {
+        sentName = decodedName(word(at.size() - 1).substr(sentNameMark.size()));
+        at.pop_back();
+    }
     if (at.size() < 12 || word(0).size() != 1 || word(3) != "bps" || word(5) != "cps" || word(7) != "errors") {
         return std::nullopt;
     }
@@ -56,6 +109,7 @@ std::optional<TransferLogEntry> parseLogLine(const std::string& line) {
     // the serial number.
     const size_t pathEnd = at[at.size() - 2].end;
     e.path = line.substr(at[10].start, pathEnd - at[10].start);
+    e.sentName = sentName;
     return e;
 }
 

@@ -3,7 +3,11 @@
 // DSZ-compatible drivers write it for BBS software:
 //   Z  12345 38400 bps 3456 cps 0 errors 0 1024 /path/FILE.EXT 0
 // status letter, bytes, line rate, cps, errors, flows, block size, path,
-// serial number.
+// serial number. A received file stored under another name than the one
+// its sender gave carries that name in one more word after the serial
+// number, "sent=NAME", with blanks, "%" and control characters written as
+// %XX. BBS software reads a log line by its first words and the path, so the
+// trailing word changes nothing for it; a line without it reads as before.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +25,7 @@ struct TransferLogEntry {
     int64_t blockSize = 0;
     std::string path;
     int64_t serial = 0;
+    std::string sentName{};  // a received file's name as its sender gave it, when it was stored under another
 };
 
 std::string formatLogLine(const TransferLogEntry& entry);

@@ -65,3 +65,32 @@ TEST(TransferLog, AMissingLogIsToldApartFromAnEmptyOne) {
 
 }  // namespace
 }  // namespace tolvex
+
+namespace tolvex {
+namespace {
+
+TEST(TransferLog, TheSendersNameRidesAfterTheSerialNumberAndReadsBackWhateverItHolds) {
+    TransferLogEntry stored{'Z', 70000, 38400, 3500, 0, 0, 1024, "/srv/node 1/in/PACKET.PKT.0", 0, "PACKET.PKT"};
+    const std::string line = formatLogLine(stored);
+    EXPECT_EQ(line, "Z 70000 38400 bps 3500 cps 0 errors 0 1024 /srv/node 1/in/PACKET.PKT.0 0 sent=PACKET.PKT");
+    for (const std::string name : {"PACKET.PKT", "with blank.zip", "100%.txt", "tab\there"}) {
+        stored.sentName = name;
+        const auto entry = parseLogLine(formatLogLine(stored));
+        ASSERT_TRUE(entry) << name;
+        EXPECT_EQ(entry->sentName, name);
+        EXPECT_EQ(entry->path, stored.path);
+        EXPECT_EQ(entry->serial, 0);
+    }
+    // Without the word, and with a path whose last word only looks like it.
+    const auto plain = parseLogLine("Z 5 0 bps 5 cps 0 errors 0 1024 /a/sent=b 7");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->path, "/a/sent=b");
+    EXPECT_EQ(plain->sentName, "");
+    const auto odd = parseLogLine("Z 5 0 bps 5 cps 0 errors 0 1024 /a/b sent=c 7");
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->path, "/a/b sent=c");
+    EXPECT_EQ(odd->serial, 7);
+}
+
+}  // namespace
+}  // namespace tolvex

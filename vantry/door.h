@@ -29,6 +29,20 @@ struct TrapState {
     bool ending = false;                             // the process is ending, not failing
 };
 
+struct Door;
+
+// What the application keeps of the session beside the framework's own
+// records (the door's session log). Told of the two ways a session ends; a
+// recorder never fails the session.
+class SessionRecorder {
+public:
+    virtual ~SessionRecorder() = default;
+    // The session end, once the drop file is written back: its end code.
+    virtual void sessionEnded(const Door& door, const std::string& endCode) = 0;
+    // The error reporter: the failure as the console shows it.
+    virtual void sessionFailed(const Door& door, const std::string& failure) = 0;
+};
+
 struct Door {
     explicit Door(platform::Services& services) : os(services), clock(services.clock) {}
 
@@ -55,6 +69,10 @@ struct Door {
     // The caller's bytes with its terminal's cursor reports taken out.
     CursorReports cursorReports;
     TrapState trap;
+    // Held by the door, not by the application's flow, because the error
+    // reporter runs after that flow has unwound. None: nothing is kept
+    // beyond the framework's records.
+    std::unique_ptr<SessionRecorder> recorder;
 };
 
 // Thrown to end the process: unwinds to the entry, which returns the code.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/failure.h"
+#include "platform/paths.h"
 #include "platform/text_file.h"
 #include "vantry/error_banner.h"
 #include "vantry/signed_number.h"
@@ -53,7 +54,7 @@ void waitForLocalKey(Door& door, int seconds) {
     }
 }
 
-void showFailure(Door& door, const char* text) {
+void showFailure(Door& door, const char* text, const std::string& detail) {
     platform::Console& console = door.os.console;
     showErrorBanner(door);
     console.moveCursor(20, 20);
@@ -61,6 +62,13 @@ void showFailure(Door& door, const char* text) {
     console.print(text);
     console.setColour(15, 0);
     console.print("  Aborting.......\r\n");
+    if (!detail.empty()) {
+        // Below the error, where the sysop reads it; a long path starts at
+        // the left edge so that as much of it as possible stays on the row.
+        console.moveCursor(21, detail.size() <= 60 ? 20 : 1);
+        console.setColour(7, 0);
+        console.print(detail + "\r\n");
+    }
     waitForLocalKey(door, 2);
 }
 
@@ -78,7 +86,22 @@ const char* errorText(int16_t errorCode) {
     return "Undefined error";
 }
 
-void reportError(Door& door, int16_t errorCode, int16_t location) {
+std::string whatFailed(const Door& door, const platform::Failure& failure) {
+    std::string subject = failure.subject;
+    const TrapState& trap = door.trap;
+    const bool inDropFile =
+        trap.claimed && (trap.group == TrapGroup::dropReader || trap.group == TrapGroup::dropWriter);
+    if (subject.empty() && inDropFile && !door.session.dropFilePath.empty()) {
+        subject = door.dropFileFound.first == door.session.dropFilePath ? door.dropFileFound.second
+                                                                        : platform::resolvePath(door.session.dropFilePath);
+    }
+    if (subject.empty()) return failure.reason;
+    return failure.reason.empty() ? subject : subject + ": " + failure.reason;
+}
+
+void reportError(Door& door, int16_t errorCode, int16_t location) { reportError(door, errorCode, location, ""); }
+
+void reportError(Door& door, int16_t errorCode, int16_t location, const std::string& detail) {
     Session& s = door.session;
     door.trap.ending = true;
     if (readingStartFiles(location)) {
@@ -88,8 +111,14 @@ void reportError(Door& door, int16_t errorCode, int16_t location) {
     // The reporter is the last word: a failure of its own screen or of the
     // log must not keep the door from ending.
     try {
-        showFailure(door, errorText(errorCode));
+        showFailure(door, errorText(errorCode), detail);
     } catch (const platform::Failure&) {
+    }
+    if (door.recorder) {
+        std::string line = std::string(errorText(errorCode)) + " (error " + std::to_string(errorCode) +
+                           " at location " + std::to_string(location) + ")";
+        if (!detail.empty()) line += ": " + detail;
+        door.recorder->sessionFailed(door, line);
     }
     try {
         platform::appendLocked("VANTRY.ERR", logLine(door, errorCode, location));
@@ -107,10 +136,10 @@ namespace {
 
 // Where a failure that escaped the body is reported: at the location of the
 // trap that claimed it, after the framework's trap cleared the screen.
-[[noreturn]] void reportEscaped(Door& door, int16_t errorCode) {
+[[noreturn]] void reportEscaped(Door& door, const platform::Failure& failure) {
     const TrapState& trap = door.trap;
     if (trap.claimed && trap.group == TrapGroup::framework) clearLocalScreen(door);
-    reportError(door, errorCode, trap.claimed ? trap.claimedLocation : int16_t(0));
+    reportError(door, failure.code, trap.claimed ? trap.claimedLocation : int16_t(0), whatFailed(door, failure));
 }
 
 }  // namespace
@@ -120,11 +149,11 @@ int runEntry(Door& door, const std::function<void()>& body) {
         try {
             body();
         } catch (const platform::Failure& failure) {
-            reportEscaped(door, failure.code);
+            reportEscaped(door, failure);
         } catch (const std::bad_alloc&) {
-            reportEscaped(door, 7);
-        } catch (const std::exception&) {
-            reportEscaped(door, 5);
+            reportEscaped(door, platform::Failure{7});
+        } catch (const std::exception& e) {
+            reportEscaped(door, platform::Failure{5, "", e.what()});
         }
     } catch (const ProcessEnd& end) {
         return end.exitCode;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/text_file.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/scratch_directory.h"
 #include "vantry/session_end.h"
@@ -231,6 +232,57 @@ TEST_F(ErrorReportTest, TwoProcessesLoggingAtOnceLeaveOnlyWholeLines) {
     int lines = 0;
     for (std::string line; std::getline(log, line); ++lines) EXPECT_TRUE(std::regex_match(line, whole)) << line;
     EXPECT_EQ(lines, 2 * entriesEach);
+}
+
+}  // namespace
+}  // namespace vantry
+
+namespace vantry {
+namespace {
+
+// Keeps what the error reporter tells the application.
+struct RecordingRecorder : SessionRecorder {
+    std::vector<std::string> failures;
+    std::vector<std::string> ends;
+    void sessionEnded(const Door&, const std::string& endCode) override { ends.push_back(endCode); }
+    void sessionFailed(const Door&, const std::string& failure) override { failures.push_back(failure); }
+};
+
+TEST_F(ErrorReportTest, AFailureThatNamesItsFileShowsFileAndReasonAndTheRecorderGetsTheSameWhileTheLogLineStays) {
+    auto owned = std::make_unique<RecordingRecorder>();
+    RecordingRecorder& recorder = *owned;
+    door.recorder = std::move(owned);
+    const std::string missing = (directory.path() / "NODE1" / "DOOR.SYS").string();
+    runEntry(door, [&] {
+        Trap trap(door, TrapGroup::framework);
+        trap.at(10);
+        platform::TextReader reader(missing);
+    });
+    const std::string detail = missing + ": No such file or directory";
+    const std::string row21 = fake.console.rowText(21);
+    EXPECT_NE(row21.find(detail), std::string::npos) << row21;
+    EXPECT_NE(fake.console.rowText(20).find("File not found  Aborting......."), std::string::npos);
+    ASSERT_EQ(recorder.failures.size(), 1u);
+    EXPECT_EQ(recorder.failures[0], "File not found (error 53 at location 10): " + detail);
+    EXPECT_EQ(directory.read("VANTRY.ERR"), logLineFor(" 53  in Line 10"));
+}
+
+TEST_F(ErrorReportTest, WhatFailedNamesTheDropFileForAReaderFailureThatNamesNothingElse) {
+    door.session.dropFilePath = "C:\\NODE1\\DOOR.SYS";
+    setenv("DRIVE_C", directory.path().c_str(), 1);
+    door.trap.claimed = true;
+    door.trap.group = TrapGroup::dropReader;
+    EXPECT_EQ(whatFailed(door, platform::Failure{6}), (directory.path() / "NODE1" / "DOOR.SYS").string());
+    EXPECT_EQ(whatFailed(door, platform::Failure{75, "/x/IN", "Permission denied"}), "/x/IN: Permission denied");
+    door.trap.group = TrapGroup::framework;
+    EXPECT_EQ(whatFailed(door, platform::Failure{6}), "");
+    EXPECT_EQ(whatFailed(door, platform::Failure{5, "", "bad argument"}), "bad argument");
+    unsetenv("DRIVE_C");
+}
+
+TEST_F(ErrorReportTest, WithoutAnythingNamedRowTwentyOneStaysBlank) {
+    failInFramework(6, 1000);
+    EXPECT_EQ(fake.console.rowText(21), std::string(80, ' '));
 }
 
 }  // namespace

@@ -108,6 +108,7 @@ void endSession(Door& door, std::string endCode) {
     }
 
     trap.at(1130);
+    if (door.recorder) door.recorder->sessionEnded(door, code);
     if (s.localMode == 0) door.os.line.closePort();
     trap.at(1135);
     terminate(door);

@@ -11,6 +11,8 @@
 #include "display/status_line.h"
 #include "dropfiles/common.h"
 #include "platform/dos.h"
+#include "platform/failure.h"
+#include "platform/paths.h"
 #include "platform/text_file.h"
 #include "vantry/caller_port.h"
 #include "vantry/command_line.h"
@@ -107,7 +109,9 @@ void setLocalSession(Door& door) {
 
 std::string nextConfigLine(Door& door) {
     std::string line;
-    if (!door.configFile->readLine(line)) fail(62);
+    if (!door.configFile->readLine(line)) {
+        throw platform::Failure{62, platform::resolvePath(door.session.configPath), "it has fewer than four lines"};
+    }
     return line;
 }
 

@@ -59,8 +59,10 @@ TEST(ReceivedNames, NothingIsWrittenOutsideInAndNothingThereIsReplaced) {
     EXPECT_EQ(in.at("mail.pkt"), readFile(callerOut / "sub" / "mail.pkt"));
     EXPECT_EQ(in.size(), 3u);
     // Outside IN only what the session writes itself: the drop file it
-    // hands back and the door's own standard error.
+    // hands back, its session log and the door's own standard error.
     Files after = filesOutside(node.path(), {"caller-out", "caller-in", "absolute", "in"});
+    EXPECT_NE(after.at("TOLVEX.LOG").find("report.txt.0 (27, "), std::string::npos) << after.at("TOLVEX.LOG");
+    after.erase("TOLVEX.LOG");
     after.erase("door-stderr.txt");
     after.erase("caller-out-lrzsz-stderr.txt");
     after.erase("caller-in-lrzsz-stderr.txt");

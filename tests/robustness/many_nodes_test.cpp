@@ -5,6 +5,8 @@
 // their callers off.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
 #include <thread>
 
 #include "tests/robustness/robustness_support.h"
@@ -139,6 +141,37 @@ TEST_F(ManyNodes, EveryFileArrivesOnceAtItsPlaceAndEveryNodeEndsAsItShould) {
     const std::vector<std::string> logged = linesOf(readFile(folder / "VANTRY.ERR"));
     EXPECT_EQ(logged.size(), size_t(nodeCount / 2));
     for (const std::string& line : logged) EXPECT_TRUE(isErrorLogLine(line, 61, 9919)) << line;
+
+    // The shared session log: whole lines only, each process's lines about
+    // its own node, and for every node that could write it its whole story.
+    // (A full disk's node finds the log grown beyond its limit, and goes on
+    // without it.)
+    const std::string sessionLog = readFile(folder / "TOLVEX.LOG");
+    const std::regex line(R"(^[-+?!] \d\d [A-Z][a-z][a-z] \d\d:\d\d:\d\d \[(\d+)\] (.*)\r$)");
+    std::map<std::string, std::set<std::string>> nodesOfProcess;
+    std::map<std::string, int> doneLines;
+    for (const std::string& entry : linesOf(sessionLog)) {
+        std::smatch parts;
+        ASSERT_TRUE(std::regex_match(entry, parts, line)) << entry;
+        const std::string event = parts[2].str();
+        const size_t node = event.rfind(", node ");
+        const size_t nodeEnd = event.find_first_of(",)", node + 7);
+        if (node != std::string::npos) nodesOfProcess[parts[1].str()].insert(event.substr(node + 7, nodeEnd - node - 7));
+        if (event.starts_with("done (node ")) ++doneLines[event.substr(11, event.find(',') - 11)];
+    }
+    for (const auto& [process, named] : nodesOfProcess) EXPECT_EQ(named.size(), 1u) << process;
+    for (const Node& node : nodes) {
+        if (node.diskFull()) continue;
+        const std::string number = std::to_string(node.number);
+        EXPECT_EQ(doneLines[number], 1) << node.name();
+        EXPECT_NE(sessionLog.find("] session: \"" + node.name() + "\", node " + number + ", DOOR.SYS "),
+                  std::string::npos) << node.name();
+        EXPECT_NE(sessionLog.find(node.packet() + " (1000, "), std::string::npos) << node.name();
+        EXPECT_NE(sessionLog.find("] sent: " + fs::canonical(out).string() + "/" + node.outbound("MO0") +
+                                  " (150000, "),
+                  std::string::npos)
+            << node.name();
+    }
 }
 
 }  // namespace

@@ -9,16 +9,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "platform/paths.h"
+#include "tolvex/dsz/dszlog.h"
 #include "tolvex/dsz/line_routes.h"
 #include "tolvex/dsz/lrzsz.h"
 #include "tolvex/private_folder.h"
+#include "tolvex/transfer_log.h"
 
 namespace dsz {
 
@@ -30,6 +35,7 @@ struct Staged {
     fs::path path;
     timespec changed;
     timespec modified;
+    int64_t bytes;
 };
 
 bool later(const timespec& a, const timespec& b) {
@@ -50,7 +56,7 @@ std::vector<Staged> stagedFiles(const fs::path& staging) {
          it.increment(ec)) {
         struct stat info {};
         if (lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-            files.push_back({it->path(), info.st_ctim, info.st_mtim});
+            files.push_back({it->path(), info.st_ctim, info.st_mtim, int64_t(info.st_size)});
         }
     }
     return files;
@@ -61,33 +67,58 @@ std::vector<Staged> stagedFiles(const fs::path& staging) {
 // is the one that may have been cut off. Unless rz finished it (the batch
 // may have failed between two files, on a name it refused), it is dropped:
 // the sender can send it again, while half a file would be taken for a
-// whole one.
-void dropPossiblyCutOff(std::vector<Staged>& files) {
-    if (files.empty()) return;
+// whole one. The dropped file, if any.
+std::optional<Staged> dropPossiblyCutOff(std::vector<Staged>& files) {
+    if (files.empty()) return std::nullopt;
     size_t last = 0;
     for (size_t i = 1; i < files.size(); ++i) {
         if (later(files[i].changed, files[last].changed)) last = i;
     }
-    if (finished(files[last])) return;
+    if (finished(files[last])) return std::nullopt;
     std::cerr << "dsz: " << shown(files[last].path.filename().string()) << " did not arrive whole; dropped\n";
+    const Staged dropped = files[last];
     files.erase(files.begin() + long(last));
+    return dropped;
 }
 
 // Moves without ever replacing: an existing name is kept and the newcomer
-// gets the first free name of the form NAME.0, NAME.1, ...
-bool moveKeepingExisting(const fs::path& from, const fs::path& folder) {
+// gets the first free name of the form NAME.0, NAME.1, ... The name it got;
+// empty when it could not be stored.
+fs::path moveKeepingExisting(const fs::path& from, const fs::path& folder) {
     const std::string name = from.filename().string();
     for (int attempt = -1; attempt < 10000; ++attempt) {
         const fs::path target = folder / (attempt < 0 ? name : name + "." + std::to_string(attempt));
-        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
         if (errno == EEXIST) continue;
-        if (errno != EINVAL && errno != ENOSYS) return false;
+        if (errno != EINVAL && errno != ENOSYS) return {};
         // A file system without the no-replace rename: a hard link fails on
         // an existing name just as well.
-        if (link(from.c_str(), target.c_str()) == 0) return unlink(from.c_str()) == 0;
-        if (errno != EEXIST) return false;
+        if (link(from.c_str(), target.c_str()) == 0) return unlink(from.c_str()) == 0 ? target : fs::path();
+        if (errno != EEXIST) return {};
     }
-    return false;
+    return {};
+}
+
+// The log line of one received file: whole ('Z') where it was stored, an
+// error ('E') with the bytes that came where it could not be.
+tolvex::TransferLogEntry receivedEntry(const Staged& file, const fs::path& staging, const fs::path& stored,
+                                       const fs::path& folder, char status) {
+    tolvex::TransferLogEntry entry;
+    const std::string sent = file.path.lexically_relative(staging).string();
+    entry.status = status;
+    entry.bytes = file.bytes;
+    entry.bitsPerSecond = lineRate();
+    entry.blockSize = 1024;
+    entry.path = (stored.empty() ? folder / file.path.filename() : stored).string();
+    if (stored.empty() || stored.filename().string() != sent) entry.sentName = sent;
+    return entry;
+}
+
+// The whole batch's rate, for each file of it: rz tells nothing per file.
+void setRate(std::vector<tolvex::TransferLogEntry>& entries, int64_t seconds) {
+    int64_t bytes = 0;
+    for (const auto& entry : entries) bytes += entry.status == 'Z' ? entry.bytes : 0;
+    for (auto& entry : entries) entry.charactersPerSecond = bytes / std::max<int64_t>(1, seconds);
 }
 
 // rz does not flush what it writes; a file the sender was told is received
@@ -100,18 +131,22 @@ void flushToDisk(const fs::path& path) {
 }
 
 // Moves what a batch left in staging into the folder; false when a file
-// could not be stored.
-bool storeStaged(const fs::path& staging, const fs::path& folder, bool batchFailed) {
+// could not be stored. Each file's log line goes into `entries`, when given.
+bool storeStaged(const fs::path& staging, const fs::path& folder, bool batchFailed,
+                 std::vector<tolvex::TransferLogEntry>* entries = nullptr) {
     std::vector<Staged> files = stagedFiles(staging);
-    if (batchFailed) dropPossiblyCutOff(files);
+    const std::optional<Staged> dropped = batchFailed ? dropPossiblyCutOff(files) : std::nullopt;
     bool allMoved = true;
     for (const Staged& file : files) {
         flushToDisk(file.path);
-        if (!moveKeepingExisting(file.path, folder)) {
+        const fs::path stored = moveKeepingExisting(file.path, folder);
+        if (stored.empty()) {
             std::cerr << "dsz: cannot store " << shown(file.path.filename().string()) << "\n";
             allMoved = false;
         }
+        if (entries) entries->push_back(receivedEntry(file, staging, stored, folder, stored.empty() ? 'E' : 'Z'));
     }
+    if (dropped && entries) entries->push_back(receivedEntry(*dropped, staging, {}, folder, lineHungUp() ? 'L' : 'E'));
     if (!files.empty()) flushToDisk(folder);
     return allMoved;
 }
@@ -137,12 +172,18 @@ int receiveInto(const std::string& folderWord) {
         std::cerr << "dsz: cannot make a staging folder in " << shown(folderWord) << "\n";
         return 2;
     }
+    const auto began = std::chrono::steady_clock::now();
     const int status = runReceiver({"rz", "-E", "-u"}, staging.path());
+    const int64_t seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count();
     // rz can stop without telling the sender, on a name it refuses for one:
     // left waiting, the caller's sender would take the door's next transfer
     // for its own.
     if (status != 0 && !lineHungUp()) cancelTransfer();
-    const bool allMoved = storeStaged(staging.path(), target, status != 0);
+    std::vector<tolvex::TransferLogEntry> entries;
+    const bool allMoved = storeStaged(staging.path(), target, status != 0, &entries);
+    setRate(entries, seconds);
+    appendToDszLog(entries);
     return status == 0 && allMoved ? 0 : 1;
 }
 

@@ -21,6 +21,7 @@
 #include <memory>
 #include <system_error>
 
+#include "tolvex/dsz/dszlog.h"
 #include "tolvex/dsz/line_routes.h"
 #include "tolvex/dsz/lrzsz.h"
 #include "tolvex/matching_files.h"
@@ -143,21 +144,13 @@ char statusOf(const Offered& file, int szStatus, bool hungUp) {
     return szStatus == 0 && !file.link.empty() ? 's' : 'E';
 }
 
-void writeLog(const std::vector<tolvex::TransferLogEntry>& entries) {
-    const char* logPath = std::getenv("DSZLOG");
-    if (logPath == nullptr || *logPath == '\0') return;
-    std::ofstream log(logPath, std::ios::app | std::ios::binary);
-    for (const tolvex::TransferLogEntry& entry : entries) log << formatLogLine(entry) << "\r\n";
-    if (!log) std::cerr << "dsz: cannot write the log " << shown(logPath) << "\n";
-}
-
 }  // namespace
 
 int sendFiles(const std::vector<std::string>& words) {
     std::vector<Offered> files = expand(words);
     if (files.empty()) {
         std::cerr << "dsz: nothing to send\n";
-        writeLog({});
+        appendToDszLog({});
         return 1;
     }
     sweepKilledSends(files);
@@ -195,7 +188,7 @@ int sendFiles(const std::vector<std::string>& words) {
         entries.push_back(entry);
         whole = whole && entry.status == 'Z';
     }
-    writeLog(entries);
+    appendToDszLog(entries);
     return whole ? 0 : 1;
 }
 

@@ -1,0 +1,44 @@
+#pragma once
+// Finding the caller in the account file "tolvex.dat": records of a name
+// and a node number, and on the record's own line optionally the BBS user's
+// record number the account is bound to; the first record whose name
+// matches (letter case and surrounding blanks aside) and whose binding, if
+// any, is the caller's wins.
+#include <optional>
+#include <string>
+
+#include "platform/text_file.h"
+#include "vantry/session.h"
+
+namespace tolvex {
+
+struct AccountRecord {
+    std::string name;
+    std::string nodeText;
+    std::string boundTo;  // the user record number it is bound to; empty when none
+};
+
+// Reads the account file one record at a time.
+class AccountRecords {
+public:
+    explicit AccountRecords(platform::TextReader& file) : file_(file) {}
+    enum class Next { record, end, incomplete };
+    // `incomplete`: a name at the end without its number (in record.name).
+    Next next(AccountRecord& record);
+
+private:
+    platform::TextReader& file_;
+    std::optional<std::string> nextName_;
+};
+
+// Whether the record's binding lets the caller of `s` use it.
+bool bindingAllows(const AccountRecord& record, const vantry::Session& s);
+
+enum class AccountMatch { found, none, incomplete };
+
+// Reads records from `accounts` until one is the caller's; its items go
+// into `name` and `nodeText`.
+AccountMatch findAccountRecord(platform::TextReader& accounts, const vantry::Session& s, std::string& name,
+                               std::string& nodeText);
+
+}  // namespace tolvex

@@ -1,0 +1,12 @@
+#pragma once
+// Appending to the transfer log that DSZLOG names, as BBS software expects of
+// a DSZ-compatible driver: one line per file, nothing when DSZLOG is unset.
+#include <vector>
+
+#include "tolvex/transfer_log.h"
+
+namespace dsz {
+
+void appendToDszLog(const std::vector<tolvex::TransferLogEntry>& entries);
+
+}  // namespace dsz

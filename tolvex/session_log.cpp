@@ -1,0 +1,166 @@
+#include "tolvex/session_log.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/failure.h"
+#include "platform/paths.h"
+#include "platform/text_file.h"
+#include "vantry/session_facts.h"
+#include "vantry/text.h"
+
+namespace tolvex {
+
+namespace {
+
+constexpr const char* monthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+const char* failureOf(char status) { return status == 'L' ? "lost carrier" : "error"; }
+
+}  // namespace
+
+std::optional<std::string> sessionLogPath() {
+    const char* chosen = std::getenv("TOLVEX_LOG");
+    if (chosen == nullptr || *chosen == '\0') return platform::resolvePath("TOLVEX.LOG");
+    if (std::string(chosen) == "none") return std::nullopt;
+    return platform::resolvePath(chosen);
+}
+
+std::string sessionLogLine(char level, const platform::LocalTime& when, long processId, const std::string& event) {
+    char stamp[32];
+    const int month = when.month >= 1 && when.month <= 12 ? when.month - 1 : 0;
+    std::snprintf(stamp, sizeof stamp, "%02d %s %02d:%02d:%02d", when.day, monthNames[month], when.hour, when.minute,
+                  when.second);
+    return std::string(1, level) + " " + stamp + " [" + std::to_string(processId) + "] " + event + "\r\n";
+}
+
+SessionLog::SessionLog(vantry::Door& door, std::optional<std::string> path) : door_(door), path_(std::move(path)) {}
+
+void SessionLog::write(char level, const std::string& event) {
+    if (!path_ || failedToWrite_) return;
+    try {
+        platform::appendLocked(*path_, sessionLogLine(level, door_.os.clock.now(), long(getpid()), event));
+    } catch (const platform::Failure& failure) {
+        // Once, where the sysop looks, and never towards the caller: the
+        // status row, which the next refresh redraws.
+        failedToWrite_ = true;
+        // The reason first: a long path may not fit the row.
+        std::string notice = "Cannot write the log" + (failure.reason.empty() ? "" : " (" + failure.reason + ")") +
+                             ", going on without it: " + *path_;
+        notice.resize(80, ' ');
+        try {
+            door_.os.console.putText(24, 1, notice, 0x4F);
+        } catch (const platform::Failure&) {
+        }
+    }
+}
+
+std::string SessionLog::nodeText() const { return node_.empty() ? "no node" : "node " + node_; }
+
+void SessionLog::sessionStarted(const DoorSettings& settings) {
+    const vantry::Session& s = door_.session;
+    started_ = true;
+    const vantry::LineFacts line = vantry::examineLine(s);
+    std::string event = "session: " + quoted(s.userName);
+    if (settings.accountFound == 2) {
+        node_ = vantry::trimmed(settings.accountNodeText);
+        event += ", node " + node_;
+    } else {
+        event += ", no account in tolvex.dat";
+    }
+    if (s.dropFileKind != 0) {
+        event += ", " + vantry::dropFileKindName(s.dropFileKind) + " " + platform::resolvePath(s.dropFilePath);
+    }
+    event += ", line " + line.description;
+    if (s.localMode != 1) event += line.telnet ? ", telnet" : ", no telnet";
+    write(settings.accountFound == 2 ? '+' : '?', event);
+}
+
+void SessionLog::driverOutcome(const char* direction, const DriverRun& run) {
+    for (const std::string& message : run.messages) write('-', std::string("driver: ") + message);
+    if (run.stoppedBy == DriverStop::sysop) write('?', std::string(direction) + ": stopped by the sysop");
+    if (run.stoppedBy == DriverStop::stalled) write('?', std::string(direction) + ": stopped, a minute without progress");
+    if (!run.log) {
+        write('-', std::string(direction) + ": the driver wrote no transfer log; it ended with status " +
+                       std::to_string(run.exitStatus));
+    } else if (run.exitStatus != 0) {
+        write('-', std::string(direction) + ": the driver ended with status " + std::to_string(run.exitStatus));
+    }
+}
+
+void SessionLog::received(const std::optional<DriverRun>& run) {
+    if (!run) {
+        write('?', "rcvd: nothing, the IN folder could not be made");
+        return;
+    }
+    for (const TransferLogEntry& e : run->log.value_or(std::vector<TransferLogEntry>{})) {
+        const std::string as = e.sentName.empty() ? "" : ", sent as " + e.sentName;
+        if (countsAsSent(e)) {
+            ++in_.files;
+            in_.bytes += e.bytes;
+            write('+', "rcvd: " + e.path + " (" + std::to_string(e.bytes) + ", " +
+                           std::to_string(e.charactersPerSecond) + " CPS, " + nodeText() + as + ")");
+        } else {
+            write('?', "rcvd failed: " + e.path + " (" + std::to_string(e.bytes) + ", " + failureOf(e.status) +
+                           ", " + nodeText() + as + ")");
+        }
+    }
+    driverOutcome("rcvd", *run);
+}
+
+void SessionLog::sent(const SendResult& outcome) {
+    for (const TransferLogEntry& e : outcome.run.log.value_or(std::vector<TransferLogEntry>{})) {
+        if (countsAsSent(e)) {
+            ++out_.files;
+            out_.bytes += e.bytes;
+            write('+', "sent: " + e.path + " (" + std::to_string(e.bytes) + ", " +
+                           std::to_string(e.charactersPerSecond) + " CPS, " + nodeText() + ")");
+        } else if (e.status == 's') {
+            write('-', "skipped: " + e.path + " (the receiver refused it, " + nodeText() + ")");
+        } else {
+            write('?', "sent failed: " + e.path + " (" + std::to_string(e.bytes) + ", " + failureOf(e.status) +
+                           ", " + nodeText() + ")");
+        }
+    }
+    driverOutcome("sent", outcome.run);
+    for (const std::string& file : outcome.kept) {
+        write('-', "kept: " + file + " (not confirmed sent, " + nodeText() + ")");
+    }
+    for (const std::string& file : outcome.sentButKept) {
+        write('?', "not deleted: " + file + " (sent, but it cannot be deleted; offered again, " + nodeText() + ")");
+    }
+}
+
+// A session that ends before its account was looked up still gets its
+// opening line, with what is known of it.
+void SessionLog::beginUnfinished() {
+    const vantry::Session& s = door_.session;
+    started_ = true;
+    std::string event = s.userName.empty() ? std::string("session: start-up did not finish")
+                                           : "session: " + quoted(s.userName) + ", ended before the account lookup";
+    if (!s.dropFilePath.empty()) event += ", drop file " + platform::resolvePath(s.dropFilePath);
+    write('+', event);
+}
+
+void SessionLog::closing(const std::string& how) {
+    if (!started_) beginUnfinished();
+    write('+', "done (" + nodeText() + ", " + how + ", " + std::to_string(door_.session.minutesUsed) +
+                   " min, S/R: " + std::to_string(out_.files) + "/" + std::to_string(in_.files) + " (" +
+                   std::to_string(out_.bytes) + "/" + std::to_string(in_.bytes) + " bytes))");
+}
+
+void SessionLog::sessionEnded(const vantry::Door&, const std::string& endCode) { closing("end " + endCode); }
+
+void SessionLog::sessionFailed(const vantry::Door&, const std::string& failure) {
+    if (!started_) beginUnfinished();
+    write('!', "failed: " + failure);
+    closing("error");
+}
+
+}  // namespace tolvex

@@ -1,0 +1,296 @@
+#include "tolvex/setup_check.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/failure.h"
+#include "platform/paths.h"
+#include "platform/real_clock.h"
+#include "platform/services.h"
+#include "tolvex/account_lookup.h"
+#include "tolvex/door_identity.h"
+#include "tolvex/exchange.h"
+#include "tolvex/matching_files.h"
+#include "tolvex/protocol_driver.h"
+#include "tolvex/session_log.h"
+#include "vantry/command_line.h"
+#include "vantry/error_report.h"
+#include "vantry/session_facts.h"
+#include "vantry/startup.h"
+#include "vantry/text.h"
+
+namespace tolvex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The time of day as ever, but no waiting: start-up's pauses after a
+// message are for a sysop watching a session, not for this report.
+class NoWaitClock : public platform::RealClock {
+public:
+    void sleep(std::chrono::milliseconds) override {}
+};
+
+// A line that is never opened. What start-up would open is kept, and a
+// handed-over line is taken as answering, so that start-up runs on to its
+// end; whether the line could serve is examined apart.
+class UnopenedLine : public platform::Line {
+public:
+    void openPort(int16_t, int16_t& statusOrIrq, int16_t, int16_t, int32_t, int16_t,
+                  platform::PortDriver driver) override {
+        if (driver == platform::PortDriver::fossil) statusOrIrq = 6484;
+    }
+    void closePort() override {}
+    void purgeInput() override {}
+    bool inputWaiting() override { return false; }
+    uint8_t readByte() override { return 0; }
+    bool noCarrier() override { return false; }
+    void setDtr(bool) override {}
+    void sendText(std::string_view) override {}
+    bool isOpen() const override { return false; }
+    int pollDescriptor() const override { return -1; }
+    int beginChildUse() override { return -1; }
+    void endChildUse() override {}
+};
+
+class ReportDos : public platform::DosServices {
+public:
+    void version(int16_t& major, int16_t& minor) override {
+        major = 7;
+        minor = 0;
+    }
+    void storeExitCode(uint8_t) override {}
+    uint8_t storedExitCode() const override { return 0; }
+};
+
+class NoRunner : public platform::Runner {
+public:
+    std::unique_ptr<platform::RunningProgram> start(const std::vector<std::string>&, int,
+                                                    const platform::EnvironmentChanges&) override {
+        return nullptr;
+    }
+    void runShell() override {}
+};
+
+class NoWaiter : public platform::Waiter {
+public:
+    void waitForInput(std::chrono::milliseconds) override {}
+    void waitForProgram(const platform::RunningProgram&, std::chrono::milliseconds) override {}
+};
+
+// Everything a session reaches, with no terminal and no line.
+struct ReportPlatform {
+    NoWaitClock clock;
+    UnopenedLine line;
+    platform::Console console{nullptr};
+    ReportDos dos;
+    NoRunner runner;
+    NoWaiter waiter;
+    platform::Services services{clock, line, console, dos, runner, waiter};
+};
+
+class Report {
+public:
+    explicit Report(std::ostream& out) : out_(out) {}
+    void fact(const std::string& what, const std::string& value) {
+        out_ << what << ':' << std::string(what.size() < 14 ? 14 - what.size() : 1, ' ') << value << '\n';
+    }
+    void problem(const std::string& sentence) { problems_.push_back(sentence); }
+    int finish() {
+        out_ << '\n';
+        if (problems_.empty()) {
+            out_ << "No problems: a session could run.\n";
+            return 0;
+        }
+        for (const std::string& p : problems_) out_ << "Problem: " << p << '\n';
+        return 1;
+    }
+
+private:
+    std::ostream& out_;
+    std::vector<std::string> problems_;
+};
+
+// The path as given and, where the system found it under another name (a
+// drive mapping, another letter case), the file that was used.
+std::string shownResolved(const std::string& dosPath) {
+    const std::string found = platform::resolvePath(dosPath);
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(found, ec).lexically_normal();
+    return absolute.string() == dosPath ? dosPath : dosPath + " (" + absolute.string() + ")";
+}
+
+// What the console of a start-up that stopped said: its rows, joined.
+std::string consoleWords(const platform::Console& console) {
+    std::string words;
+    for (int row = 1; row <= 23; ++row) {
+        const std::string text = vantry::trimmed(console.rowText(row));
+        if (text.empty() || text.find_first_not_of("# ") == std::string::npos) continue;
+        words += (words.empty() ? "" : " ") + text;
+    }
+    return words;
+}
+
+// Start-up as a session runs it; false when it would stop the session.
+bool startLikeASession(vantry::Door& door, Report& report) {
+    vantry::Session& s = door.session;
+    s.doorName = doorName;
+    s.doorVersion = doorVersion;
+    s.inactivityTimeout = 240;
+    try {
+        vantry::startUp(door);
+        return true;
+    } catch (const platform::Failure& failure) {
+        const std::string detail = vantry::whatFailed(door, failure);
+        const int16_t location = door.trap.claimed ? door.trap.claimedLocation : int16_t(0);
+        report.problem("Start-up fails with \"" + std::string(vantry::errorText(failure.code)) + "\" (error " +
+                       std::to_string(failure.code) + " at location " + std::to_string(location) + ")" +
+                       (detail.empty() ? "" : ": " + detail) + ".");
+    } catch (const vantry::ProcessEnd&) {
+        report.problem("Start-up stops: " + consoleWords(door.os.console));
+    }
+    return false;
+}
+
+void reportSession(vantry::Door& door, Report& report) {
+    const vantry::Session& s = door.session;
+    if (s.dropFileKind != 0) {
+        report.fact("Drop file", vantry::dropFileKindName(s.dropFileKind) + " " + shownResolved(s.dropFilePath));
+    }
+    report.fact("Caller", "\"" + s.userName + "\"");
+    const vantry::LineFacts line = vantry::examineLine(s);
+    report.fact("Line", line.description);
+    if (s.localMode != 1) report.fact("Telnet", line.telnet ? "yes" : "no");
+    if (!line.problem.empty()) report.problem(line.problem);
+    report.fact("Time left", std::to_string(s.minutesRemaining) + " minutes");
+    if (s.minutesRemaining < 2) {
+        report.problem("The drop file leaves the caller " + std::to_string(s.minutesRemaining) +
+                       " minutes: the door would end at once with \"Sorry, but your time has expired!\".");
+    }
+}
+
+bool readDoorItems(vantry::Door& door, DoorSettings& settings, bool local, Report& report) {
+    if (local) {
+        settings.networkId = "714";
+        return true;
+    }
+    if (!door.configFile || !door.configFile->readItem(settings.networkId) ||
+        !door.configFile->readItem(settings.outboundDir)) {
+        report.problem("The configuration file ends before the network id and the outbound folder (the items after "
+                       "its first four lines).");
+        return false;
+    }
+    report.fact("Network id", settings.networkId);
+    report.fact("Outbound", settings.outboundDir.empty() ? "this folder" : shownResolved(settings.outboundDir));
+    return true;
+}
+
+bool findAccount(vantry::Door& door, DoorSettings& settings, Report& report) {
+    std::unique_ptr<platform::TextReader> accounts;
+    try {
+        accounts = std::make_unique<platform::TextReader>("tolvex.dat");
+    } catch (const platform::Failure& failure) {
+        report.problem("The account file tolvex.dat cannot be read" +
+                       (failure.reason.empty() ? std::string() : ": " + failure.reason) + ".");
+        return false;
+    }
+    switch (findAccountRecord(*accounts, door.session, settings.accountName, settings.accountNodeText)) {
+        case AccountMatch::found:
+            settings.accountFound = 2;
+            break;
+        case AccountMatch::incomplete:
+            report.problem("tolvex.dat ends with the name \"" + settings.accountName + "\" without its node number.");
+            return false;
+        case AccountMatch::none:
+            report.problem("No account in tolvex.dat has the caller's name \"" + door.session.userName +
+                           "\" (and, where a record is bound to a user record number, its number " +
+                           std::to_string(door.session.userRecordNumber) +
+                           "): the caller would be told \"No Account on file Please talk to sysop\".");
+            return false;
+    }
+    if (!loadNodeNumber(door, settings)) {
+        report.problem("The account \"" + settings.accountName + "\" has the node number \"" +
+                       settings.accountNodeText + "\", which is no number from -32768 to 32767.");
+        return false;
+    }
+    report.fact("Account", "\"" + settings.accountName + "\", node " + std::to_string(door.session.nodeNumber) +
+                               " (" + nodeHex(door.session.nodeNumber) + ")");
+    return true;
+}
+
+void reportOutbound(const vantry::Door& door, const DoorSettings& settings, Report& report) {
+    std::error_code ec;
+    const std::string folder = settings.outboundDir.empty() ? "." : platform::resolvePath(settings.outboundDir);
+    if (!fs::is_directory(folder, ec)) {
+        report.problem("The outbound folder " + shownResolved(settings.outboundDir) + " does not exist.");
+        return;
+    }
+    const std::string nodeList = platform::resolvePath(nodeListPath(settings));
+    int64_t bytes = 0;
+    int files = 0;
+    for (const std::string& file : outboundFiles(settings, door.session.nodeNumber)) {
+        if (fs::equivalent(file, nodeList, ec)) continue;
+        ++files;
+        bytes += int64_t(fs::file_size(file, ec));
+    }
+    report.fact("Waiting", std::to_string(files) + " files, " + std::to_string(bytes) + " bytes (" +
+                               outboundPattern(settings, door.session.nodeNumber) + ")");
+    const bool listThere = fs::is_regular_file(nodeList, ec);
+    report.fact("Node list", shownResolved(nodeListPath(settings)) + (listThere ? "" : ", missing"));
+    if (!listThere) report.problem("The node list " + shownResolved(nodeListPath(settings)) + " does not exist.");
+}
+
+void reportFolders(Report& report) {
+    std::error_code ec;
+    const std::string in = platform::resolvePath("IN");
+    if (fs::is_directory(in, ec)) {
+        const bool writable = access(in.c_str(), W_OK | X_OK) == 0;
+        report.fact("IN", fs::absolute(in, ec).string() + (writable ? "" : ", not writable"));
+        if (!writable) report.problem("IN exists but cannot be written to: " + platform::systemReason(EACCES) + ".");
+    } else if (access(".", W_OK | X_OK) == 0) {
+        report.fact("IN", "missing; a session makes it in " + fs::current_path(ec).string());
+    } else {
+        report.problem("IN does not exist and cannot be made in " + fs::current_path(ec).string() + ": " +
+                       platform::systemReason(errno) + ".");
+    }
+    const std::optional<std::string> log = sessionLogPath();
+    report.fact("Session log", log ? fs::absolute(*log, ec).string() : "off (TOLVEX_LOG=none)");
+    const std::string driver = driverProgram();
+    const bool runnable = access(driver.c_str(), X_OK) == 0;
+    report.fact("Driver", driver + (runnable ? "" : ", not found"));
+    if (!runnable) report.problem("The protocol driver " + driver + " cannot be run.");
+}
+
+}  // namespace
+
+int checkSetUp(const std::string& commandLine, std::ostream& out) {
+    ReportPlatform platform;
+    vantry::Door door(platform.services);
+    door.commandLine = commandLine;
+    Report report(out);
+    std::error_code ec;
+    report.fact("Node folder", fs::current_path(ec).string());
+    const bool local = vantry::hasCommandWord(commandLine, "LOCAL");
+    if (!local) {
+        const std::vector<std::string> words = vantry::commandWords(commandLine);
+        if (!words.empty()) report.fact("Configuration", shownResolved(words.front()));
+    }
+    if (startLikeASession(door, report)) {
+        reportSession(door, report);
+        DoorSettings settings;
+        if (readDoorItems(door, settings, local, report) && findAccount(door, settings, report)) {
+            reportOutbound(door, settings, report);
+        }
+    }
+    reportFolders(report);
+    return report.finish();
+}
+
+}  // namespace tolvex

@@ -1,0 +1,79 @@
+#include "vantry/session_facts.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/failure.h"
+#include "platform/serial_device.h"
+#include "vantry/caller_port.h"
+
+namespace vantry {
+
+namespace {
+
+constexpr const char* kindNames[] = {"none",       "PCBOARD.SYS",  "USERS.SYS", "DOOR.SYS",
+                                     "CALLINFO.BBS", "",           "DORINFOx.DEF", "SFDOORS.DAT",
+                                     "USERINFO.DAT", "GTUSER.BBS", "TRIBBS.SYS",   "DOOR32.SYS"};
+
+// "a socket", "a terminal", "a pipe" or "a file" for an open descriptor;
+// empty when it is not open.
+std::string kindOfDescriptor(int fd) {
+    struct stat st {};
+    if (fcntl(fd, F_GETFD) < 0 || fstat(fd, &st) != 0) return "";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    if (isatty(fd)) return "a terminal";
+    if (S_ISFIFO(st.st_mode)) return "a pipe";
+    return "a file";
+}
+
+bool isSocketKind(const std::string& kind) { return kind == "a socket"; }
+
+}  // namespace
+
+std::string dropFileKindName(int16_t kind) {
+    if (kind < 0 || kind >= int16_t(std::size(kindNames)) || *kindNames[kind] == '\0') {
+        return "kind " + std::to_string(kind);
+    }
+    return kindNames[kind];
+}
+
+LineFacts examineLine(const Session& s) {
+    LineFacts facts;
+    const bool telnetWanted = lineSpeaksTelnet(s);
+    if (s.localMode == 1) {
+        facts.description = "local (no line; the transfers are replaced by notices)";
+        return facts;
+    }
+    if (s.lineHandle > 0) {
+        const std::string kind = kindOfDescriptor(s.lineHandle);
+        facts.description = "descriptor " + std::to_string(s.lineHandle) + (kind.empty() ? "" : " (" + kind + ")");
+        facts.telnet = telnetWanted && isSocketKind(kind);
+        const std::string named = s.dropFileKind == 11 ? "DOOR32.SYS line 2 names descriptor " : "Descriptor ";
+        if (kind.empty()) {
+            facts.problem = named + std::to_string(s.lineHandle) + ", which is not open.";
+        } else if (kind != "a socket" && kind != "a terminal") {
+            facts.problem = named + std::to_string(s.lineHandle) + ", which is " + kind + ", not a socket or terminal.";
+        }
+        return facts;
+    }
+    if (s.fossilMode == 1) {
+        const std::string in = kindOfDescriptor(STDIN_FILENO);
+        const std::string out = kindOfDescriptor(STDOUT_FILENO);
+        facts.description = "standard I/O" + (in.empty() ? "" : " (" + in + ")");
+        facts.telnet = telnetWanted && isSocketKind(in);
+        if (in.empty() || out.empty()) facts.problem = "Standard input or output is not open for the caller's line.";
+        return facts;
+    }
+    const std::string device = platform::serialDevicePath(s.comPort);
+    facts.description = "COM" + std::to_string(s.comPort) + " (" + device + ") at " + s.baudRate + " bps";
+    if (access(device.c_str(), R_OK | W_OK) != 0) {
+        facts.problem = "COM" + std::to_string(s.comPort) + " is " + device + ", which cannot be opened: " +
+                        platform::systemReason(errno) + ".";
+    }
+    return facts;
+}
+
+}  // namespace vantry

@@ -1,0 +1,25 @@
+#pragma once
+// What a session is, in words for the sysop: the drop-file format and the
+// caller's line. The session log and the set-up check both say it so.
+#include <cstdint>
+#include <string>
+
+#include "vantry/session.h"
+
+namespace vantry {
+
+// "DOOR.SYS", "PCBOARD.SYS", ... for a drop-file kind; "none" for 0.
+std::string dropFileKindName(int16_t kind);
+
+struct LineFacts {
+    std::string description;  // "COM1 (/dev/ttyS0) at 38400 bps", "standard I/O (a socket)", "local", ...
+    bool telnet = false;      // the door would speak telnet on it
+    std::string problem;      // why no session could use it; empty when it can
+};
+
+// Looks at the line the session's fields name without opening it: the
+// serial device a port stands for, the descriptor the BBS left open, the
+// door's standard input and output.
+LineFacts examineLine(const Session& s);
+
+}  // namespace vantry
