@@ -77,12 +77,13 @@ TEST(ProcessEndTest, EveryWayOutCarriesTheLastStoredCodeToTheEntry) {
         std::vector<uint8_t> stored;
         int exitCode;
     } cases[] = {{{}, 0}, {{62}, 62}, {{1, 62}, 62}, {{62, 1}, 1}};
-    for (const auto& [way, end] : waysOut) {
+    for (const auto& wayOut : waysOut) {
         for (const auto& c : cases) {
             platform::FakePlatform fake;
             Door door(fake.services);
             for (uint8_t code : c.stored) fake.dos.storeExitCode(code);
-            EXPECT_EQ(runEntry(door, [&] { end(door); }), c.exitCode) << way << " after " << c.stored.size();
+            EXPECT_EQ(runEntry(door, [&] { wayOut.second(door); }), c.exitCode)
+                << wayOut.first << " after " << c.stored.size();
         }
     }
 }
