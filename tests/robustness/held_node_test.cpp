@@ -154,6 +154,9 @@ TEST_F(HeldNode, TheSysopsStopKeyEndsASendAndKeepsTheNodesFiles) {
 // has been held for longer than the inactivity limit the caller counts as
 // gone. The session ends as after a lost carrier.
 TEST_F(HeldNode, AnXoffThatNeverEndsIsALostCarrierOnceTheInactivityLimitHasPassed) {
+    // A terminal that never answers keeps the door in its detection waits
+    // long enough for the XOFF to be in force before the greeting.
+    session.answerTerminal = false;
     startDoor();
     ASSERT_TRUE(session.serveUntil([&] { return !session.lineTranscript().empty(); }, 60));
     session.type("\x13");
