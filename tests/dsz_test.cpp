@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tests/door_harness.h"
+#include "tests/folder_elsewhere.h"
 #include "tolvex/transfer_log.h"
 
 namespace e2e {
@@ -204,24 +205,18 @@ TEST_F(Dsz, AFileCutOffByTheSenderNeverReachesTheFolder) {
 // The real folder of IN on a tmpfs, IN itself a link to it: what the
 // sender was told is received must be there.
 TEST_F(Dsz, ReceivesIntoAFolderOnAnotherFileSystem) {
-    std::string elsewhere = "/dev/shm/tolvex-in-XXXXXX";
-    if (!fs::is_directory("/dev/shm") || mkdtemp(elsewhere.data()) == nullptr) GTEST_SKIP() << "no /dev/shm";
-    struct Cleanup {
-        std::string folder;
-        ~Cleanup() { fs::remove_all(folder); }
-    } cleanup{elsewhere};
-    struct stat here {}, there {};
-    ASSERT_EQ(stat(root.path().c_str(), &here), 0);
-    ASSERT_EQ(stat(elsewhere.c_str(), &there), 0);
-    if (here.st_dev == there.st_dev) GTEST_SKIP() << "/dev/shm is no other file system here";
+    const FolderElsewhere elsewhere("in");
+    if (!elsewhere.made()) GTEST_SKIP() << "no /dev/shm";
+    if (!elsewhere.isAnotherFileSystemThan(root.path())) GTEST_SKIP() << "/dev/shm is no other file system here";
     fs::remove(in);
-    fs::create_directory_symlink(elsewhere, in);
+    fs::create_directory_symlink(elsewhere.path(), in);
     writeFile(peer / "mail.pkt", randomBytes(120'000, 5));
     writeFile(peer / "tick.tic", "tick");
     const Statuses status = run({"port", "1", "rz", "IN"}, {"sz", "-q", "mail.pkt", "tick.tic"});
     EXPECT_EQ(status.dsz, 0);
     EXPECT_EQ(status.peer, 0);
-    EXPECT_EQ(folderContents(elsewhere), (Files{{"mail.pkt", readFile(peer / "mail.pkt")}, {"tick.tic", "tick"}}));
+    EXPECT_EQ(folderContents(elsewhere.path()),
+              (Files{{"mail.pkt", readFile(peer / "mail.pkt")}, {"tick.tic", "tick"}}));
     EXPECT_TRUE(fs::is_symlink(in));
     EXPECT_TRUE(strayFiles().empty()) << strayFiles().front();
 }
@@ -305,14 +300,10 @@ TEST_F(Dsz, TheNextSendSweepsTheLinksAKilledOneLeft) {
 // OUT can reach: dsz sends a private copy that the receiver cannot tell from
 // the original, and leaves nothing behind.
 TEST_F(Dsz, AFileThatCannotBeLinkedIsSentFromACopy) {
-    std::string elsewhere = "/dev/shm/tolvex-out-XXXXXX";
-    if (!fs::is_directory("/dev/shm") || mkdtemp(elsewhere.data()) == nullptr) GTEST_SKIP() << "no /dev/shm";
-    struct Cleanup {
-        std::string folder;
-        ~Cleanup() { fs::remove_all(folder); }
-    } cleanup{elsewhere};
+    const FolderElsewhere elsewhere("out");
+    if (!elsewhere.made()) GTEST_SKIP() << "no /dev/shm";
     const fs::path out = root.path() / "OUT";
-    const fs::path original = fs::path(elsewhere) / "mail.bin";
+    const fs::path original = elsewhere.path() / "mail.bin";
     writeFile(original, randomBytes(80'000, 3));
     const fs::file_time_type written = fs::last_write_time(original) - std::chrono::hours(24 * 400);
     fs::last_write_time(original, written);
@@ -328,7 +319,7 @@ TEST_F(Dsz, AFileThatCannotBeLinkedIsSentFromACopy) {
     EXPECT_EQ(entries[0].status, 'Z');
     EXPECT_EQ(entries[0].bytes, 80'000);
     EXPECT_EQ(folderContents(out).size(), 1u);
-    EXPECT_EQ(folderContents(elsewhere).size(), 1u);
+    EXPECT_EQ(folderContents(elsewhere.path()).size(), 1u);
 }
 
 TEST_F(Dsz, OnlyAWholeBatchEndsWithZero) {

@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/folder_elsewhere.h"
 #include "tests/node_setup.h"
 
 namespace e2e {
@@ -138,23 +139,16 @@ TEST_F(Exchange, FilesGoBothWaysAndOnlyTheSentOutboundFilesAreDeleted) {
 // IN is a link to a folder on a tmpfs, another file system than the node's:
 // the files the caller was told are received are there.
 TEST_F(Exchange, ReceivedFilesReachAnInOnAnotherFileSystem) {
-    std::string elsewhere = "/dev/shm/tolvex-in-XXXXXX";
-    if (!fs::is_directory("/dev/shm") || mkdtemp(elsewhere.data()) == nullptr) GTEST_SKIP() << "no /dev/shm";
-    struct Cleanup {
-        std::string folder;
-        ~Cleanup() { fs::remove_all(folder); }
-    } cleanup{elsewhere};
-    struct stat here {}, there {};
-    ASSERT_EQ(stat(node.path().c_str(), &here), 0);
-    ASSERT_EQ(stat(elsewhere.c_str(), &there), 0);
-    if (here.st_dev == there.st_dev) GTEST_SKIP() << "/dev/shm is no other file system here";
-    fs::create_directory_symlink(elsewhere, node.path() / "IN");
+    const FolderElsewhere elsewhere("in");
+    if (!elsewhere.made()) GTEST_SKIP() << "no /dev/shm";
+    if (!elsewhere.isAnotherFileSystemThan(node.path())) GTEST_SKIP() << "/dev/shm is no other file system here";
+    fs::create_directory_symlink(elsewhere.path(), node.path() / "IN");
     callerUsesLrzsz();
     const std::optional<int> exitCode = runDoor();
     ASSERT_TRUE(exitCode) << session.callerScreen().text();
     EXPECT_EQ(*exitCode, 62) << stderrOfTheDoor();
     using Files = std::map<std::string, std::string>;
-    EXPECT_EQ(folderContents(elsewhere), (Files{{"caller1.pkt", callerPacket}, {"CALLER2.ZIP", callerArchive}}));
+    EXPECT_EQ(folderContents(elsewhere.path()), (Files{{"caller1.pkt", callerPacket}, {"CALLER2.ZIP", callerArchive}}));
     EXPECT_TRUE(fs::is_symlink(node.path() / "IN"));
 }
 

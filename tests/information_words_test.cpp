@@ -4,40 +4,16 @@
 // information requests but the configuration path of an ordinary start-up.
 #include <gtest/gtest.h>
 
-#include "tests/door_harness.h"
+#include "tests/prompt_run.h"
 
 namespace e2e {
 namespace {
 
-struct Outcome {
-    int exitCode;
-    std::string output;
-};
+using Outcome = PromptOutcome;
 
-// Runs tolvex in `folder` with standard input from /dev/null, standard
-// output into a pipe that is read once the program has ended, and standard
-// error outside the folder.
 Outcome runTolvex(const fs::path& folder, const std::vector<std::string>& arguments, const fs::path& errorLog,
                   const char* program = TOLVEX_BINARY) {
-    int pipeEnds[2];
-    EXPECT_EQ(pipe(pipeEnds), 0);
-    const int input = open("/dev/null", O_RDONLY);
-    Launch how;
-    how.argv = {program};
-    how.argv.insert(how.argv.end(), arguments.begin(), arguments.end());
-    how.folder = folder;
-    how.input = input;
-    how.output = pipeEnds[1];
-    how.errorLog = errorLog;
-    how.environment = {{"VANTRY_CONSOLE", std::nullopt}};
-    Process door(how);
-    close(pipeEnds[1]);
-    close(input);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, size_t(n));
-    close(pipeEnds[0]);
-    return {door.wait(), output};
+    return runAtPrompt(program, folder, arguments, errorLog);
 }
 
 std::vector<std::string> namesIn(const fs::path& folder) {

@@ -8,14 +8,12 @@
 #include <tuple>
 
 #include "tests/node_setup.h"
+#include "tests/prompt_run.h"
 
 namespace e2e {
 namespace {
 
-struct Outcome {
-    int exitCode;
-    std::string output;
-};
+using Outcome = PromptOutcome;
 
 // Everything under a folder: each entry's contents (or "<folder>"), mode
 // and modification time.
@@ -33,33 +31,12 @@ FolderState stateOf(const fs::path& folder) {
     return state;
 }
 
-// Runs tolvex in `folder` with standard input from /dev/null and standard
-// output into a pipe, read once the program has ended; standard error
-// outside the folder.
+// The door's own log and driver, whatever this machine's environment says.
 Outcome runTolvex(const fs::path& folder, const std::vector<std::string>& arguments,
                   std::map<std::string, std::optional<std::string>> environment, const fs::path& errorLog) {
-    int pipeEnds[2];
-    EXPECT_EQ(pipe(pipeEnds), 0);
-    const int input = open("/dev/null", O_RDONLY);
-    Launch how;
-    how.argv = {TOLVEX_BINARY};
-    how.argv.insert(how.argv.end(), arguments.begin(), arguments.end());
-    how.folder = folder;
-    how.input = input;
-    how.output = pipeEnds[1];
-    how.errorLog = errorLog;
-    environment.try_emplace("VANTRY_CONSOLE", std::nullopt);
     environment.try_emplace("TOLVEX_LOG", std::nullopt);
     environment.try_emplace("DSZ", DSZ_BINARY);
-    how.environment = environment;
-    Process door(how);
-    close(pipeEnds[1]);
-    close(input);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, size_t(n));
-    close(pipeEnds[0]);
-    return {door.wait(), output};
+    return runAtPrompt(TOLVEX_BINARY, folder, arguments, errorLog, environment);
 }
 
 class SetUpCheck : public ::testing::Test {
