@@ -177,7 +177,8 @@ Figure compared(const std::string& measure, const std::vector<double>& door, con
 
 // A whole call as a node meets one: a few small files each way, from the
 // first byte the door sends to its exit, less the waits the door must make
-// (the terminal's two seconds, the two countdowns, the hang-up's pauses),
+// (the terminal's two seconds, the two countdowns, the quiet line after
+// each transfer, the hang-up's pauses),
 // beside bare sz and rz moving the same files over the same kind of line.
 constexpr int callRounds = 3;
 constexpr int callFiles = 3;
@@ -244,10 +245,14 @@ CallTimes doorCall(const Setup& setup, CallerLine kind, const Batches& batches, 
     if (namesIn(callerIn).size() != callFiles + 1 || namesIn(node.folder / "IN").size() != callFiles)
         throw std::runtime_error("the batches of the call did not arrive whole");
     const double hangUpPauses = kind == CallerLine::serial ? 8 : 2;
+    // After each transfer the door lets a quarter of a second pass without a
+    // byte from the caller before its next text; a longer wait, on bytes that
+    // kept coming, counts as the door's own.
+    const double quietLines = 2 * 0.25;
     CallTimes times;
     times.total = double(run.exitNs() - run.firstLineByteNs()) / 1e9;
     times.waits = 2.0 + countdownSeconds(run.lineShowedNs(receiveCountdown)) +
-                  countdownSeconds(run.lineShowedNs(sendCountdown)) + hangUpPauses;
+                  countdownSeconds(run.lineShowedNs(sendCountdown)) + quietLines + hangUpPauses;
     return times;
 }
 
