@@ -92,9 +92,13 @@ TEST(DropFileText, TerminalCommandsInTheCallersNameAreShownNotObeyed) {
     ASSERT_TRUE(session.serveUntil([&] { return session.callerScreen().shows("Ready to recive your file(s)"); }, 60));
     session.type("x");
     ASSERT_TRUE(session.serveUntil([&] { return session.callerScreen().shows("Do you wish to [C]ontune"); }, 60));
-    // The status line shows the name as it stands in the drop file.
-    const std::string statusLine = session.consoleScreen().row(24);
-    EXPECT_NE(statusLine.find("Mar\u2190[2J\u2190]0;owned\u2022ta\u25d8\u25d8 Klein"), std::string::npos) << statusLine;
+    // The status line shows the name as it stands in the drop file. The
+    // caller's copy of the output goes out before the console's, so the
+    // console may still be drawing when the caller has the menu.
+    const std::string shownName = "Mar\u2190[2J\u2190]0;owned\u2022ta\u25d8\u25d8 Klein";
+    EXPECT_TRUE(session.serveUntil(
+        [&] { return session.consoleScreen().row(24).find(shownName) != std::string::npos; }, 60))
+        << session.consoleScreen().row(24);
     session.type("L");
     const std::optional<int> exitCode = session.serveUntilDoorEnds(60);
     ASSERT_TRUE(exitCode);
