@@ -13,13 +13,18 @@ namespace {
 // what is there hangs the suite until its time-out, which fails it.
 constexpr std::chrono::hours forever{1};
 
-TEST(RealWaiter, ReturnsForBytesTheLineAlreadyHoldsArrivingBytesAndAHangUp) {
-    testing::PseudoTerminal modem;
+// The line as the door opens its serial port, on the pty's far side.
+void openOn(testing::PseudoTerminal& modem, FdLine& line) {
     setenv("COM1", modem.slavePath().c_str(), 1);
-    FdLine line;
     int16_t irq = 0;
     line.openPort(1, irq, 0, 0, 0, 0, PortDriver::direct);
     unsetenv("COM1");
+}
+
+TEST(RealWaiter, ReturnsForBytesTheLineAlreadyHoldsArrivingBytesAndAHangUp) {
+    testing::PseudoTerminal modem;
+    FdLine line;
+    openOn(modem, line);
     RealWaiter waiter(line, nullptr);
 
     modem.send("ab");
@@ -40,11 +45,8 @@ TEST(RealWaiter, ReturnsForBytesTheLineAlreadyHoldsArrivingBytesAndAHangUp) {
 // limit, longer than a second: the waiter has no wake-ups of its own.
 TEST(RealWaiter, SleepsTheWholeLimitWhenNothingHappens) {
     testing::PseudoTerminal modem;
-    setenv("COM1", modem.slavePath().c_str(), 1);
     FdLine line;
-    int16_t irq = 0;
-    line.openPort(1, irq, 0, 0, 0, 0, PortDriver::direct);
-    unsetenv("COM1");
+    openOn(modem, line);
     RealWaiter waiter(line, nullptr);
 
     const auto start = std::chrono::steady_clock::now();
