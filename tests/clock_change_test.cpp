@@ -49,8 +49,11 @@ TEST(ClockChange, TheClocksGoingBackAtTheMenuEndNothingAndChargeNothing) {
         << caller.text();
     session.type("x");
     ASSERT_TRUE(session.serveUntil([&] { return caller.shows(menu); })) << caller.text();
-    ASSERT_NE(console.row(24).find("02:59"), std::string::npos) << console.text();  // the logon time
-    ASSERT_TRUE(wholeStatusRow(console.row(25))) << console.text();
+    // The console's copy of the output goes out after the caller's.
+    ASSERT_TRUE(session.serveUntil([&] {
+        return console.shows(menu) && console.row(24).find("02:59") != std::string::npos &&  // the logon time
+               wholeStatusRow(console.row(25));
+    }, 30)) << console.text();
     const int minutesBefore = minutesShown(console.row(25));
 
     clock.advanceWhileWaiting(session.door().pid(), std::chrono::seconds(afterTheChange - beforeTheChange));

@@ -22,10 +22,14 @@ TEST(Session, AnUnansweredMenuEndsByInactivityAndRestoresEverything) {
 
     ASSERT_TRUE(session.serveUntil([&] { return caller.shows("Ready to recive your file(s) in 3 sec."); }))
         << caller.text();
-    // The sysop sees the caller on the status line while the door runs.
-    EXPECT_NE(session.consoleScreen().row(24).find("(38400) Marta Klein"), std::string::npos)
+    // The sysop sees the caller on the status line while the door runs. The
+    // caller's copy of the output goes out first, so the console may still be
+    // drawing the line when the caller has the countdown.
+    const auto statusLineShows = [&](const std::string& text) {
+        return session.consoleScreen().row(24).find(text) != std::string::npos;
+    };
+    EXPECT_TRUE(session.serveUntil([&] { return statusLineShows("(38400) Marta Klein") && statusLineShows("Tolvex v1.0"); }, 60))
         << session.consoleScreen().text();
-    EXPECT_NE(session.consoleScreen().row(24).find("Tolvex v1.0"), std::string::npos);
     EXPECT_FALSE(sameMode(session.consoleModeNow(), session.consoleModeBefore()));  // raw while it runs
     session.type("x");
 

@@ -83,6 +83,12 @@ protected:
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         session.serveUntil([&] { return std::chrono::steady_clock::now() > until; });
     }
+    // The menu is back on both screens, with nothing left of `gone` and both
+    // cursors where they were before it.
+    bool backAtTheMenu(const std::string& gone, std::pair<int, int> callerCursor, std::pair<int, int> consoleCursor) {
+        return bothShow(menu) && !caller().shows(gone) && !console().shows(gone) &&
+               caller().cursor() == callerCursor && console().cursor() == consoleCursor;
+    }
     const Screen& caller() { return session.callerScreen(); }
     const Screen& console() { return session.consoleScreen(); }
     std::string screens() { return "caller:\n" + caller().text() + "console:\n" + console().text(); }
@@ -101,11 +107,12 @@ TEST_F(SysopConsole, AChatAndAShellFromTheConsoleLeaveTheCallerWhereItWas) {
     ASSERT_TRUE(session.serveUntil([&] { return caller().shows("Ready to recive your file(s) in 3 sec."); }, 60))
         << screens();
     session.type("x");
-    ASSERT_TRUE(serveUntilBothShow(menu)) << screens();
-    serveFor(300);
+    // The console's copy of the output goes out after the caller's, so both
+    // cursors meet once the console has caught up.
+    ASSERT_TRUE(session.serveUntil([&] { return bothShow(menu) && caller().cursor() == console().cursor(); }, 30))
+        << screens();
     const std::pair<int, int> callerCursor = caller().cursor();
     const std::pair<int, int> consoleCursor = console().cursor();
-    EXPECT_EQ(callerCursor, consoleCursor);
 
     // Chat: both keyboards type into it; the caller's ESC does not end it.
     sysopTypes(f10);
@@ -131,12 +138,8 @@ TEST_F(SysopConsole, AChatAndAShellFromTheConsoleLeaveTheCallerWhereItWas) {
     ASSERT_TRUE(serveUntilBothShow("Sysop CHAT ended at ")) << screens();
     ASSERT_TRUE(serveUntilBothShow("Press <ENTER> to Continue")) << screens();
     session.type("\r");
-    ASSERT_TRUE(session.serveUntil([&] { return bothShow(menu) && !caller().shows("Sysop CHAT"); }, 30))
+    ASSERT_TRUE(session.serveUntil([&] { return backAtTheMenu("Sysop CHAT", callerCursor, consoleCursor); }, 30))
         << screens();
-    serveFor(300);
-    EXPECT_FALSE(console().shows("Sysop CHAT")) << console().text();
-    EXPECT_EQ(caller().cursor(), callerCursor);
-    EXPECT_EQ(console().cursor(), consoleCursor);
     EXPECT_NE(console().row(24).find("(38400) Marta Klein"), std::string::npos) << console().text();
 
     // The shell: on the console in its own mode, the caller's line left be.
@@ -160,11 +163,8 @@ TEST_F(SysopConsole, AChatAndAShellFromTheConsoleLeaveTheCallerWhereItWas) {
     EXPECT_FALSE(sameMode(session.consoleModeNow(), session.consoleModeBefore()));  // raw again
     ASSERT_TRUE(serveUntilBothShow("Press <ENTER> to Continue")) << screens();
     session.type("\r");
-    ASSERT_TRUE(session.serveUntil([&] { return bothShow(menu) && !caller().shows("I'm back."); }, 30))
+    ASSERT_TRUE(session.serveUntil([&] { return backAtTheMenu("I'm back.", callerCursor, consoleCursor); }, 30))
         << screens();
-    serveFor(300);
-    EXPECT_EQ(caller().cursor(), callerCursor);
-    EXPECT_EQ(console().cursor(), consoleCursor);
 
     // The menu still takes the caller's answer.
     session.type("Q");
