@@ -154,7 +154,9 @@ void FdLine::openHandedOver(int16_t& fossilStatus) {
 
 void FdLine::openInherited(int descriptor) {
     const std::string named = "descriptor " + std::to_string(descriptor);
-    if (descriptor < 0 || fcntl(descriptor, F_GETFD) < 0) throw Failure{error::deviceUnavailable, named, systemReason(EBADF)};
+    if (descriptor < 0 || fcntl(descriptor, F_GETFD) < 0) {
+        throw Failure{error::deviceUnavailable, named, systemReason(EBADF)};
+    }
     if (!usableStream(descriptor, O_RDWR)) {
         throw Failure{error::deviceUnavailable, named, "not open for reading and writing"};
     }
