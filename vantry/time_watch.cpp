@@ -34,16 +34,20 @@ std::string timeoutText(int16_t timeoutSeconds) {
            std::to_string(timeoutSeconds % 60 * 100 / 60) + " minutes . . .";
 }
 
+// The last word before the door ends the session: bright red with a bell,
+// centred on a line of its own.
+constexpr ColourOutputArgs lastWarning{.foreground = 12, .beep = 1, .lineEndAfter = 1, .centre = 1};
+
 [[noreturn]] void endForInactivity(Door& door) {
     newLines(door, 2);
-    colourOutput(door, timeoutText(door.session.inactivityTimeout), 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    colourOutput(door, timeoutText(door.session.inactivityTimeout), lastWarning);
     platform::delaySeconds(door.os, 3);
     endSession(door, "Y");
 }
 
 [[noreturn]] void endForExpiredTime(Door& door) {
     newLines(door, 1);
-    colourOutput(door, std::string_view("Sorry, but your time has expired!"), 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    colourOutput(door, std::string_view("Sorry, but your time has expired!"), lastWarning);
     endSession(door, "Y");
 }
 
