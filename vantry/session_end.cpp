@@ -133,12 +133,6 @@ void carrierLost(Door& door) {
     endSession(door, "N");
 }
 
-void terminate(Door& door) {
-    door.configFile.reset();
-    door.trap.ending = true;
-    throw ProcessEnd{door.os.dos.storedExitCode()};
-}
-
 void checkpoint(Door& door) {
     platform::Line& line = door.os.line;
     if (!door.carrierEventEnabled || !line.carrierEventRaised()) return;
