@@ -29,7 +29,6 @@ constexpr int16_t pcbSysLocation = 80, userRecordLocation = 100, usersSysLocatio
 constexpr int16_t writerUserRecordLocation = 9924, writerPcbSysLocation = 180;
 constexpr int16_t writerLocation = 9930, writerLayout15Location = 9935;
 constexpr int16_t layout15Version = 1500;
-constexpr int16_t overflowError = 6;
 constexpr uint64_t pcbSysRecordLength = 128, aliasLayoutLength = 285;
 
 // Offsets of the record's fields.
@@ -108,7 +107,7 @@ void takeFields(Session& s, RecordBytes r) {
 int16_t minutesToday(const Session& s) {
     int32_t minutes = int32_t(s.timeDeducted) + s.elapsedTimeOn;
     if (s.logoffRequested == 1) minutes += s.minutesUsed;
-    if (minutes < INT16_MIN || minutes > INT16_MAX) fail(overflowError);
+    if (minutes < INT16_MIN || minutes > INT16_MAX) fail(error::overflow);
     return int16_t(minutes);
 }
 

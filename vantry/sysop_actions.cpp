@@ -72,7 +72,9 @@ std::string hoursAndMinutes(Door& door) { return timeOfDay(door).substr(0, 5); }
 void deductMinutes(Door& door, int minutes) {
     Session& s = door.session;
     const int total = s.timeDeducted + minutes;
-    if (total < std::numeric_limits<int16_t>::min() || total > std::numeric_limits<int16_t>::max()) fail(6);
+    if (total < std::numeric_limits<int16_t>::min() || total > std::numeric_limits<int16_t>::max()) {
+        fail(error::overflow);
+    }
     s.timeDeducted = int16_t(total);
 }
 
