@@ -17,7 +17,7 @@
 #include "dropfiles/record_fields.h"
 #include "platform/dos.h"
 #include "platform/record_file.h"
-#include "vantry/session_end.h"
+#include "vantry/door.h"
 #include "vantry/time_of_day.h"
 #include "vantry/trap.h"
 
