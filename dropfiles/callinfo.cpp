@@ -21,7 +21,6 @@
 namespace vantry {
 namespace {
 
-constexpr int16_t callinfoKind = 4;
 constexpr int16_t readerLocation = 20;
 constexpr int16_t writerLocation = 9917;
 constexpr size_t callinfoLines = 36;
@@ -151,7 +150,7 @@ void readCallinfo(Door& door) {
     Trap trap(door, TrapGroup::dropReader);
     trap.at(readerLocation);
     Session& s = door.session;
-    s.dropFileKind = callinfoKind;
+    s.dropFileKind = DropFileKind::callinfo;
     checkDropFileExists(door, readerLocation);
 
     const std::vector<std::string> lines = readDropLines(door, callinfoLines);

@@ -18,7 +18,6 @@
 namespace vantry {
 namespace {
 
-constexpr int16_t door32Kind = 11;
 constexpr int16_t readerLocation = 32;
 constexpr size_t door32Lines = 11;
 constexpr int16_t linePort = 1;  // the port a remote session's transfers name
@@ -95,7 +94,7 @@ void readDoor32Sys(Door& door) {
     Trap trap(door, TrapGroup::dropReader);
     trap.at(readerLocation);
     Session& s = door.session;
-    s.dropFileKind = door32Kind;
+    s.dropFileKind = DropFileKind::door32Sys;
     checkDropFileExists(door, readerLocation);
 
     const std::vector<std::string> lines = readDropLines(door, door32Lines);

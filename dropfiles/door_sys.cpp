@@ -18,7 +18,6 @@
 namespace vantry {
 namespace {
 
-constexpr int16_t doorSysKind = 3;
 constexpr int16_t readerLocation = 30;
 constexpr int16_t writerLocation = 9919;
 constexpr size_t doorSysLines = 52;
@@ -126,7 +125,7 @@ void readDoorSys(Door& door) {
     Trap trap(door, TrapGroup::dropReader);
     trap.at(readerLocation);
     Session& s = door.session;
-    s.dropFileKind = doorSysKind;
+    s.dropFileKind = DropFileKind::doorSys;
     checkDropFileExists(door, readerLocation);
 
     const std::vector<std::string> lines = readDropLines(door, doorSysLines);

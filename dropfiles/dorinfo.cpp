@@ -19,7 +19,6 @@
 namespace vantry {
 namespace {
 
-constexpr int16_t dorinfoKind = 6;
 constexpr int16_t readerLocation = 40;
 constexpr int16_t writerLocation = 9920;
 constexpr size_t dorinfoLines = 13;
@@ -108,7 +107,7 @@ void readDorinfo(Door& door) {
     Trap trap(door, TrapGroup::dropReader);
     trap.at(readerLocation);
     Session& s = door.session;
-    s.dropFileKind = dorinfoKind;
+    s.dropFileKind = DropFileKind::dorinfo;
     checkDropFileExists(door, readerLocation);
 
     const std::vector<std::string> lines = readDropLines(door, dorinfoLines);

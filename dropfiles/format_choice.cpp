@@ -39,14 +39,16 @@ constexpr ReaderChoice readerChoices[] = {
 };
 
 struct WriterChoice {
-    int16_t kind;
+    DropFileKind kind;
     Operation writer;  // nullptr: nothing is written back
 };
 
+using K = DropFileKind;
 constexpr WriterChoice writerChoices[] = {
-    {1, writePcboardSys}, {2, writeUsersSys}, {3, writeDoorSys}, {4, writeCallinfo}, {5, nullptr},
-    {6, writeDorinfo},    {7, writeSfdoors},  {8, writeUserinfo}, {9, nullptr},      {10, writeTribbs},
-    {11, nullptr},
+    {K::pcboardSys, writePcboardSys}, {K::usersSys, writeUsersSys}, {K::doorSys, writeDoorSys},
+    {K::callinfo, writeCallinfo},     {K::unused, nullptr},         {K::dorinfo, writeDorinfo},
+    {K::sfdoors, writeSfdoors},       {K::userinfo, writeUserinfo}, {K::gtuser, nullptr},
+    {K::tribbs, writeTribbs},         {K::door32Sys, nullptr},
 };
 
 std::string upperTail(const std::string& path, size_t length) {

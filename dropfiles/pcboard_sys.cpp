@@ -20,7 +20,6 @@
 namespace vantry {
 namespace {
 
-constexpr int16_t pcboardSysKind = 1;
 constexpr int16_t dropRecordLocation = 50;
 constexpr int16_t userRecordLocation = 70;
 constexpr int16_t writerLocation = 9921;
@@ -129,7 +128,7 @@ void readPcboardSys(Door& door) {
     Trap trap(door, TrapGroup::dropReader);
     trap.at(dropRecordLocation);
     Session& s = door.session;
-    s.dropFileKind = pcboardSysKind;
+    s.dropFileKind = DropFileKind::pcboardSys;
     checkDropFileExists(door, dropRecordLocation);
     readPcbSysRecord(door, s.dropFilePath, PcbSysFields::all);
 

@@ -22,7 +22,6 @@
 namespace vantry {
 namespace {
 
-constexpr int16_t sfdoorsKind = 7;
 constexpr int16_t readerLocation = 120;
 constexpr int16_t writerLocation = 9922;
 
@@ -133,7 +132,7 @@ void readSfdoors(Door& door) {
     Trap trap(door, TrapGroup::dropReader);
     trap.at(readerLocation);
     Session& s = door.session;
-    s.dropFileKind = sfdoorsKind;
+    s.dropFileKind = DropFileKind::sfdoors;
     setDefaults(door);
     checkDropFileExists(door, readerLocation);
 

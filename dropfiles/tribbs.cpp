@@ -17,7 +17,6 @@
 namespace vantry {
 namespace {
 
-constexpr int16_t tribbsKind = 10;
 constexpr int16_t readerLocation = 73;
 constexpr int16_t writerLocation = 9950;
 constexpr size_t tribbsLines = 18;
@@ -91,7 +90,7 @@ void readTribbs(Door& door) {
     Trap trap(door, TrapGroup::dropReader);
     trap.at(readerLocation);
     Session& s = door.session;
-    s.dropFileKind = tribbsKind;
+    s.dropFileKind = DropFileKind::tribbs;
     checkDropFileExists(door, readerLocation);
 
     const std::vector<std::string> lines = readDropLines(door, tribbsLines, false);

@@ -17,7 +17,6 @@
 namespace vantry {
 namespace {
 
-constexpr int16_t userinfoKind = 8;
 constexpr int16_t readerLocation = 75;
 constexpr int16_t writerLocation = 9923;
 constexpr size_t userinfoLines = 19;
@@ -79,7 +78,7 @@ void readUserinfo(Door& door) {
     Trap trap(door, TrapGroup::dropReader);
     trap.at(readerLocation);
     Session& s = door.session;
-    s.dropFileKind = userinfoKind;
+    s.dropFileKind = DropFileKind::userinfo;
     checkDropFileExists(door, readerLocation);
 
     const std::vector<std::string> lines = readDropLines(door, userinfoLines);

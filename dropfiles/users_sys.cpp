@@ -24,7 +24,6 @@
 namespace vantry {
 namespace {
 
-constexpr int16_t usersSysKind = 2;
 constexpr int16_t pcbSysLocation = 80, userRecordLocation = 100, usersSysLocation = 110, layout15Location = 112;
 constexpr int16_t writerUserRecordLocation = 9924, writerPcbSysLocation = 180;
 constexpr int16_t writerLocation = 9930, writerLayout15Location = 9935;
@@ -148,7 +147,7 @@ void readUsersSys(Door& door) {
     Trap trap(door, TrapGroup::dropReader);
     trap.at(pcbSysLocation);
     Session& s = door.session;
-    s.dropFileKind = usersSysKind;
+    s.dropFileKind = DropFileKind::usersSys;
     const std::string pcbSysPath = pcbSysBeside(s);
     if (platform::fileLength(pcbSysPath) < pcbSysRecordLength) endForShortPcbSys(door);
     readPcbSysRecord(door, pcbSysPath, PcbSysFields::connection);

@@ -37,7 +37,8 @@ vantry::ReadInputArgs readArguments(fuzzing::ArgumentReader& in) {
 // chose; a line that hangs up only where a port is open. The drop-file
 // kinds are those whose session end writes no file.
 void setUpSession(vantry::Door& door, fuzzing::FuzzPlatform& fake, fuzzing::ArgumentReader& in) {
-    constexpr int16_t kinds[] = {5, 9, 0};
+    using vantry::DropFileKind;
+    constexpr DropFileKind kinds[] = {DropFileKind::unused, DropFileKind::gtuser, DropFileKind::none};
     vantry::Session& s = door.session;
     fake.clock.set({2026, 12, 20, in.byte() % 24, in.byte() % 60, in.byte() % 60, 0});
     s.doorName = "Tolvex";
