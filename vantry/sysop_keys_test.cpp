@@ -231,7 +231,7 @@ TEST_F(SysopKeysTest, KeysOutsideTheTableAndEscapeOutsideChatChangeNothing) {
     s.pcbSysopFlag = "X";
     s.securityLevel = 20;
     fake.line.arrive("ok");
-    read(ReadCall{2, 0, 1, "", 0, 0, 1});  // the screen as it stands before the keys
+    read({.maxLength = 2});  // the screen as it stands before the keys
     const Steerable before = steerable(s);
     const platform::ScreenCells screen = fake.console.snapshot();
     const std::string sent = fake.line.sent;
@@ -244,9 +244,7 @@ TEST_F(SysopKeysTest, KeysOutsideTheTableAndEscapeOutsideChatChangeNothing) {
                          Key{"ESC", escapeKey}}) {
         fake.terminal.type(k.bytes, 100);
         fake.terminal.type("\r", 200);
-        ReadCall quiet;
-        quiet.echoTyped = 0;
-        EXPECT_EQ(read(quiet), "") << k.name;  // ESC does not end a wait outside chat
+        EXPECT_EQ(read({.echoTyped = 0}), "") << k.name;  // ESC does not end a wait outside chat
         EXPECT_TRUE(steerable(s) == before) << k.name;
         EXPECT_EQ(fake.runner.shells, 0) << k.name;
     }
