@@ -180,7 +180,7 @@ void writeCallinfo(Door& door) {
     lines[rateLine - 1] = rateCodeFor(s.baudRate);
     // Written beside the old file and renamed over it, under the name the BBS
     // gave it, so that a failed write leaves the BBS its old file whole.
-    platform::rewriteTextFile(s.dropFilePath, lines);
+    platform::rewriteTextFile(door.os.files, s.dropFilePath, lines);
 }
 
 }  // namespace vantry

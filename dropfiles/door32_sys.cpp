@@ -82,9 +82,9 @@ Door32Line door32Line(int16_t commType, int16_t handle) {
     }
 }
 
-bool door32UsesStandardStreams(const std::string& path) {
+bool door32UsesStandardStreams(platform::FileSystem& files, const std::string& path) {
     try {
-        const std::vector<std::string> lines = platform::readLines(path, 2);
+        const std::vector<std::string> lines = platform::readLines(files, path, 2);
         const auto number = [&](size_t i) { return i < lines.size() ? numberToInt16(lines[i]) : int16_t(0); };
         return door32Line(number(commTypeLine), number(handleLine)) == Door32Line::standardStreams;
     } catch (const platform::Failure&) {

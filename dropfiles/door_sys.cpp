@@ -147,7 +147,7 @@ void writeDoorSys(Door& door) {
     lines[23] = withoutLeadingBlanks(lines[23]);
     // Written beside the old file and renamed over it, so that a failed
     // write leaves the BBS its old DOOR.SYS whole.
-    platform::rewriteTextFile(s.dropFilePath, lines);
+    platform::rewriteTextFile(door.os.files, s.dropFilePath, lines);
 }
 
 }  // namespace vantry

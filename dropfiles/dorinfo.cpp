@@ -127,7 +127,7 @@ void writeDorinfo(Door& door) {
     // Written beside the old file and renamed over it, under the name the BBS
     // gave it (dorinfo1.def stays lower case), so that a failed write leaves
     // the BBS its old file whole.
-    platform::rewriteTextFile(door.session.dropFilePath, linesToWrite(door.session));
+    platform::rewriteTextFile(door.os.files, door.session.dropFilePath, linesToWrite(door.session));
 }
 
 }  // namespace vantry

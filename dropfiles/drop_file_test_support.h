@@ -30,7 +30,7 @@ struct TextDropFileTest : ::testing::Test {
     explicit TextDropFileTest(std::string fileName) : name(std::move(fileName)) {}
 
     platform::testing::ScratchDirectory dir;
-    platform::FakePlatform fake;
+    platform::FakePlatform fake{platform::onRealFiles};
     Door door{fake.services};
     std::string name;
 

@@ -66,7 +66,7 @@ TEST(ReaderChoice, EachFormatNameReachesItsOwnReader) {
     dir.setEnvironment("DRIVE_C", dir.path().string());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        platform::FakePlatform fake;
+        platform::FakePlatform fake{platform::onRealFiles};
         Door door(fake.services);
         door.session.dropFilePath = c.path;
 
@@ -82,7 +82,7 @@ TEST(ReaderChoice, ANameOfNoKnownFormatIsLeftToTheCaller) {
     for (const char* path : {"", "C:\\BBS\\DOOR33.SYS", "C:\\BBS\\EXITINFO.BBS", "C:\\BBS\\DOOR.SYS.BAK",
                              "C:\\DORINFO1\\CHAIN.TXT"}) {
         SCOPED_TRACE(path);
-        platform::FakePlatform fake;
+        platform::FakePlatform fake{platform::onRealFiles};
         Door door(fake.services);
         door.session.dropFilePath = path;
 
@@ -98,7 +98,7 @@ TEST(ReaderChoice, ADoorSysPathInAnyLetterCaseIsRead) {
     ScratchDirectory dir;
     for (const char* name : {"DOOR.SYS", "door.sys"}) {
         SCOPED_TRACE(name);
-        platform::FakePlatform fake;
+        platform::FakePlatform fake{platform::onRealFiles};
         Door door(fake.services);
         door.session.dropFilePath = dir.writeLines(name, {"COM3:", "9600", "8", "4"});
 
@@ -117,7 +117,7 @@ TEST(WriterChoice, DoorSysIsRewrittenAndTheKindsWithoutAWriteBackWriteNothing) {
     const std::string original = "COM1:\r\n2400\r\n";
     for (int16_t kind : {3, 5, 9, 11}) {
         SCOPED_TRACE(kind);
-        platform::FakePlatform fake;
+        platform::FakePlatform fake{platform::onRealFiles};
         Door door(fake.services);
         dir.write("DOOR.SYS", original);
         door.session.dropFilePath = dir.path("DOOR.SYS");
@@ -148,7 +148,7 @@ TEST(WriterChoice, EachKindReachesItsOwnWriter) {
     ScratchDirectory dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
-        platform::FakePlatform fake;
+        platform::FakePlatform fake{platform::onRealFiles};
         Door door(fake.services);
         door.session.dropFilePath = dir.path("GONE/DROP.FILE");
         door.session.dropFileKind = c.kind;
@@ -164,7 +164,7 @@ TEST(WriterChoice, EachKindReachesItsOwnWriter) {
 TEST(WriterChoice, AKindOutsideTheTableIsLeftToTheSessionEnd) {
     for (int16_t kind : {0, 12, -1, 3000}) {
         SCOPED_TRACE(kind);
-        platform::FakePlatform fake;
+        platform::FakePlatform fake{platform::onRealFiles};
         Door door(fake.services);
         door.session.dropFileKind = kind;
 

@@ -92,7 +92,7 @@ int16_t pcbSysNode(const Session& s) {
 
 void readPcbSysRecord(Door& door, const std::string& path, PcbSysFields fields) {
     Session& s = door.session;
-    platform::readRecord(path, 1, s.pcbSysRecord);
+    door.os.files.readRecord(path, 1, s.pcbSysRecord);
     const RecordBytes r = s.pcbSysRecord;
     s.baudRate = upperCased(strippedAt(r, connectRateAt, rateWidth));
     s.lockedBaudRate = strippedAt(r, portRateAt, rateWidth);
@@ -114,7 +114,7 @@ void writePcbSysReturn(Door& door, const std::string& path, PcbSysFields fields)
     putInt16(r, minutesUsedAt, s.minutesUsed);
     if (fields == PcbSysFields::all) putText(r, languageAt, languageWidth, trimmed(s.pcbLanguage));
     putInt16(r, minutesLeftAt, s.minutesRemaining);
-    platform::writeRecord(path, 1, r);
+    door.os.files.writeRecord(path, 1, r);
 }
 
 void writePcbSysLogoff(Door& door, const std::string& path) {
@@ -122,7 +122,7 @@ void writePcbSysLogoff(Door& door, const std::string& path) {
     std::array<uint8_t, 128> record;
     record.fill(blank);
     putSwitches(record, s);
-    platform::writeRecord(path, 1, record);
+    door.os.files.writeRecord(path, 1, record);
 }
 
 void readPcboardSys(Door& door) {

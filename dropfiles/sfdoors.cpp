@@ -171,7 +171,7 @@ void writeSfdoors(Door& door) {
     if (!s.optionalLastLine.empty()) lines.push_back(s.optionalLastLine);
     // Written beside the old file and renamed over it, so that a failed
     // write leaves the BBS its old SFDOORS.DAT whole.
-    platform::rewriteTextFile(s.dropFilePath, lines);
+    platform::rewriteTextFile(door.os.files, s.dropFilePath, lines);
 }
 
 }  // namespace vantry

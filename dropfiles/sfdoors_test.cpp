@@ -184,7 +184,7 @@ TEST_F(SfdoorsTest, RatesSwitchesAndTimesAreConvertedOnReadingAndWrittenBackInTh
     };
     for (const ConversionCase& c : cases) {
         SCOPED_TRACE("line " + std::to_string(c.line) + " \"" + c.text + "\"");
-        platform::FakePlatform platform;
+        platform::FakePlatform platform{platform::onRealFiles};
         Door door(platform.services);
         Lines lines = fullSfdoors;
         lines[c.line - 1] = c.text;
@@ -232,7 +232,7 @@ TEST_F(SfdoorsTest, TheLastLineGoesBackOnlyWhenItHoldsSomething) {
     } cases[] = {{"", {"Duluth, MN"}}, {"   ", {"Duluth, MN"}}, {" 60 ", {"Duluth, MN", "60"}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.line33 + "\"");
-        platform::FakePlatform platform;
+        platform::FakePlatform platform{platform::onRealFiles};
         Door door(platform.services);
         Lines lines = fullSfdoors;
         lines[32] = c.line33;

@@ -115,7 +115,7 @@ void writeTribbs(Door& door) {
     lines[lockedRateLine - 1] = rateText(s.lockedBaudRate);
     // Written beside the old file and renamed over it, so that a failed
     // write leaves the BBS its old TRIBBS.SYS whole.
-    platform::rewriteTextFile(s.dropFilePath, lines);
+    platform::rewriteTextFile(door.os.files, s.dropFilePath, lines);
 }
 
 }  // namespace vantry

@@ -161,7 +161,7 @@ TEST_F(TribbsTest, OnlyARateOfExactlyZeroIsLocalAndLocalGoesBackAsZero) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.rateLine + "\" / \"" + c.lockedLine + "\"");
-        platform::FakePlatform platform;
+        platform::FakePlatform platform{platform::onRealFiles};
         Door door(platform.services);
         Lines lines = fullTribbs;
         lines[12] = c.rateLine;
@@ -195,7 +195,7 @@ TEST_F(TribbsTest, NamesWithABlankGiveTheFirstNamesAndOneWordNamesLeaveThemAlone
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.userLine) + " / " + c.sysopLine);
-        platform::FakePlatform platform;
+        platform::FakePlatform platform{platform::onRealFiles};
         Door door(platform.services);
         door.session.sysopFirstName = "Config";
         door.session.sysopLastName = "Name";
@@ -232,7 +232,7 @@ TEST_F(TribbsTest, FlagLinesAreYesOnlyForYAndGoBackAsYOrN) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("line " + std::to_string(c.line) + " \"" + c.text + "\"");
-        platform::FakePlatform platform;
+        platform::FakePlatform platform{platform::onRealFiles};
         Door door(platform.services);
         Lines lines = fullTribbs;
         lines[c.line - 1] = c.text;

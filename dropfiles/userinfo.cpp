@@ -97,7 +97,7 @@ void writeUserinfo(Door& door) {
     lines.back() = trimmed(lines.back());
     // Written beside the old file and renamed over it, so that a failed
     // write leaves the BBS its old USERINFO.DAT whole.
-    platform::rewriteTextFile(s.dropFilePath, lines);
+    platform::rewriteTextFile(door.os.files, s.dropFilePath, lines);
 }
 
 }  // namespace vantry

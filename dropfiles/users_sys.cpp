@@ -46,16 +46,17 @@ constexpr size_t aliasMarkAt = 258, aliasAt = 259, aliasWidth = 26;  // the term
 // The version picks the layout, but one BBS writes a later version into a
 // file of the short layout: a file too short for the long one is read and
 // written with the short one, and never made longer.
-bool hasAlias(const Session& s) {
-    return s.usersSysVersion >= layout15Version && platform::fileLength(s.dropFilePath) >= aliasLayoutLength;
+bool hasAlias(Door& door) {
+    const Session& s = door.session;
+    return s.usersSysVersion >= layout15Version && door.os.files.fileLength(s.dropFilePath) >= aliasLayoutLength;
 }
 
 // The marker is a byte to the BBS (0 for none); a "0" character says the same.
 bool aliasMarked(RecordBytes r) { return r[aliasMarkAt] != 0 && r[aliasMarkAt] != '0'; }
 
-RecordSpace keptRecord(Session& s) {
-    if (hasAlias(s)) return s.usersSysRecord15;
-    return s.usersSysRecord;
+RecordSpace keptRecord(Door& door) {
+    if (hasAlias(door)) return door.session.usersSysRecord15;
+    return door.session.usersSysRecord;
 }
 
 std::string pcbSysBeside(const Session& s) {
@@ -76,7 +77,8 @@ std::string pcbSysBeside(const Session& s) {
     terminate(door);
 }
 
-void takeFields(Session& s, RecordBytes r) {
+void takeFields(Door& door, RecordBytes r) {
+    Session& s = door.session;
     s.userName = nulCleanedAt(r, nameAt, nameWidth);
     s.userCity = nulCleanedAt(r, cityAt, cityWidth);
     s.userPassword = nulCleanedAt(r, passwordAt, passwordWidth);
@@ -100,7 +102,7 @@ void takeFields(Session& s, RecordBytes r) {
     s.usersSysLong232 = int32At(r, long232At);
     s.usersSysByte236 = r[byte236At];
     s.messagesLeft = int32At(r, messagesLeftAt);
-    if (hasAlias(s)) s.userAlias = aliasMarked(r) ? nulCleanedAt(r, aliasAt, aliasWidth) : "";
+    if (hasAlias(door)) s.userAlias = aliasMarked(r) ? nulCleanedAt(r, aliasAt, aliasWidth) : "";
 }
 
 // Minutes used today as the BBS counts them on: this call's minutes only
@@ -132,7 +134,7 @@ void putFields(Door& door, RecordSpace r) {
     // The caller's message counters go back as they came: zeroed, they
     // would wipe the caller's totals on the BBS.
     putInt32(r, messagesLeftAt, s.messagesLeft);
-    if (hasAlias(s)) putTerminatedText(r, aliasAt, aliasWidth, s.userAlias);
+    if (hasAlias(door)) putTerminatedText(r, aliasAt, aliasWidth, s.userAlias);
 }
 
 // Every value that could stop the writer is tried first, so that a bad one
@@ -151,7 +153,7 @@ void readUsersSys(Door& door) {
     Session& s = door.session;
     s.dropFileKind = usersSysKind;
     const std::string pcbSysPath = pcbSysBeside(s);
-    if (platform::fileLength(pcbSysPath) < pcbSysRecordLength) endForShortPcbSys(door);
+    if (door.os.files.fileLength(pcbSysPath) < pcbSysRecordLength) endForShortPcbSys(door);
     readPcbSysRecord(door, pcbSysPath, PcbSysFields::connection);
 
     locatePcbDat(door);
@@ -161,13 +163,13 @@ void readUsersSys(Door& door) {
     takeUserRecordDates(s);
 
     trap.at(usersSysLocation);
-    platform::readRecord(s.dropFilePath, 1, s.usersSysRecord);
+    door.os.files.readRecord(s.dropFilePath, 1, s.usersSysRecord);
     s.usersSysVersion = int16At(s.usersSysRecord, versionAt);
-    if (hasAlias(s)) {
+    if (hasAlias(door)) {
         trap.at(layout15Location);
-        platform::readRecord(s.dropFilePath, 1, s.usersSysRecord15);
+        door.os.files.readRecord(s.dropFilePath, 1, s.usersSysRecord15);
     }
-    takeFields(s, keptRecord(s));
+    takeFields(door, keptRecord(door));
 }
 
 void writeUsersSys(Door& door) {
@@ -186,10 +188,10 @@ void writeUsersSys(Door& door) {
         writePcbSysReturn(door, pcbSysPath, PcbSysFields::connection);
     }
 
-    trap.at(hasAlias(s) ? writerLayout15Location : writerLocation);
-    const RecordSpace record = keptRecord(s);
+    trap.at(hasAlias(door) ? writerLayout15Location : writerLocation);
+    const RecordSpace record = keptRecord(door);
     putFields(door, record);
-    platform::writeRecord(s.dropFilePath, 1, record);
+    door.os.files.writeRecord(s.dropFilePath, 1, record);
 }
 
 }  // namespace vantry

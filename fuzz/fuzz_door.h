@@ -54,7 +54,9 @@ struct FuzzPlatform {
     platform::FakeDos dos;
     platform::FakeRunner runner{clock};
     platform::FakeWaiter waiter{clock, line, terminal};
-    platform::Services services{clock, line, console, dos, runner, waiter};
+    platform::RealFileSystem files;
+    platform::RealEnvironment environment;
+    platform::Services services{clock, line, console, dos, runner, waiter, files, environment};
 };
 
 // One directory for the whole fuzzing process, the current directory and

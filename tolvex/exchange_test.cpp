@@ -30,20 +30,22 @@ TEST(NodeHex, UnsignedUpperCaseWithALeadingZeroOnlyForOneDigit) {
 using Words = std::vector<std::string>;
 
 TEST(CommandLines, AreFormedAsTheBbsSideExpectsThem) {
+    platform::FakeFileSystem files;
     const DoorSettings remote{" 1", "714", "C:\\OUT\\", "", "", 0};
     EXPECT_EQ(receiveCommand(DoorSettings{" 2", "714", "", "", "", 0}), (Words{"DSZ", "port", "2", "rz", "in"}));
-    EXPECT_EQ(sendCommand(remote, 10),
+    EXPECT_EQ(sendCommand(files, remote, 10),
               (Words{"dsz", "port", "1", "sz", "C:\\OUT\\714b010A.*", "C:\\OUT\\Tvnodes.714"}));
     // An empty outbound folder means the current directory for both names.
     const DoorSettings here{" 1", "714", "", "", "", 0};
-    EXPECT_EQ(sendCommand(here, 5), (Words{"dsz", "port", "1", "sz", "714b0105.*", "Tvnodes.714"}));
+    EXPECT_EQ(sendCommand(files, here, 5), (Words{"dsz", "port", "1", "sz", "714b0105.*", "Tvnodes.714"}));
     EXPECT_EQ(outboundPattern(here, 300), "714b0112C.*");
     EXPECT_EQ(nodeListPath(here), "Tvnodes.714");
 }
 
 TEST(CommandLines, KeepBlanksInsideTheirWordsAndTheOutboundFolderAFolder) {
+    platform::FakeFileSystem files;
     const DoorSettings blanks{" 1", "714 C:\\secret.txt", "C:\\NET OUT\\", "", "", 0};
-    EXPECT_EQ(sendCommand(blanks, 10), (Words{"dsz", "port", "1", "sz", "C:\\NET OUT\\714 C:\\secret.txtb010A.*",
+    EXPECT_EQ(sendCommand(files, blanks, 10), (Words{"dsz", "port", "1", "sz", "C:\\NET OUT\\714 C:\\secret.txtb010A.*",
                                               "C:\\NET OUT\\Tvnodes.714 C:\\secret.txt"}));
     const struct {
         const char* written;
@@ -80,7 +82,7 @@ protected:
     }
 
     platform::testing::ScratchDirectory folder;
-    platform::FakePlatform fake;
+    platform::FakePlatform fake{platform::onRealFiles};
     vantry::Door door{fake.services};
 };
 
@@ -135,7 +137,7 @@ TEST_F(ExchangeTest, ReceiveUsesAnInFolderThatExistsInAnotherCase) {
 TEST_F(ExchangeTest, DriverWithoutDszVariableIsTheOneBesideThisProgram) {
     folder.setEnvironment("DSZ", std::nullopt);
     const fs::path self = fs::read_symlink("/proc/self/exe");
-    EXPECT_EQ(driverProgram(), (self.parent_path() / "dsz").string());
+    EXPECT_EQ(driverProgram(door.os.environment), (self.parent_path() / "dsz").string());
 }
 
 TEST_F(ExchangeTest, NodeNumberFollowsTheLeadingNumberRuleInMemory) {

@@ -65,22 +65,21 @@ private:
 
 }  // namespace
 
-std::string driverProgram() {
-    if (const char* chosen = std::getenv("DSZ"); chosen != nullptr && *chosen != '\0') return chosen;
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return "dsz";
-    return (self.parent_path() / "dsz").string();
+std::string driverProgram(const platform::Environment& environment) {
+    if (const std::string chosen = platform::valueOr(environment, "DSZ"); !chosen.empty()) return chosen;
+    const std::string self = environment.programPath();
+    if (self.empty()) return "dsz";
+    return self.substr(0, self.rfind('/') + 1) + "dsz";
 }
 
-std::vector<std::string> driverArguments(const std::vector<std::string>& command) {
+std::vector<std::string> driverArguments(platform::Services& os, const std::vector<std::string>& command) {
     std::vector<std::string> argv;
     bool filesFollow = false;
     for (const std::string& word : command) {
         if (argv.empty()) {
-            argv.push_back(driverProgram());
+            argv.push_back(driverProgram(os.environment));
         } else if (filesFollow) {
-            argv.push_back(platform::resolvePath(word));
+            argv.push_back(os.files.resolve(word));
         } else {
             filesFollow = equalsIgnoringCase(word, "rz") || equalsIgnoringCase(word, "sz");
             argv.push_back(word);
@@ -103,7 +102,7 @@ std::string transferAction(const std::vector<std::string>& argv) {
 }  // namespace
 
 DriverRun runDriver(vantry::Door& door, const std::vector<std::string>& command) {
-    const std::vector<std::string> argv = driverArguments(command);
+    const std::vector<std::string> argv = driverArguments(door.os, command);
     FreshTransferLog log;
     platform::Line& line = door.os.line;
     const int lineFd = line.beginChildUse();

@@ -25,11 +25,11 @@ const char* failureOf(char status) { return status == 'L' ? "lost carrier" : "er
 
 }  // namespace
 
-std::optional<std::string> sessionLogPath() {
-    const char* chosen = std::getenv("TOLVEX_LOG");
-    if (chosen == nullptr || *chosen == '\0') return platform::resolvePath("TOLVEX.LOG");
-    if (std::string(chosen) == "none") return std::nullopt;
-    return platform::resolvePath(chosen);
+std::optional<std::string> sessionLogPath(platform::FileSystem& files, const platform::Environment& environment) {
+    const std::string chosen = platform::valueOr(environment, "TOLVEX_LOG");
+    if (chosen.empty()) return files.resolve("TOLVEX.LOG");
+    if (chosen == "none") return std::nullopt;
+    return files.resolve(chosen);
 }
 
 std::string sessionLogLine(char level, const platform::LocalTime& when, long processId, const std::string& event) {
@@ -66,7 +66,7 @@ std::string SessionLog::nodeText() const { return node_.empty() ? "no node" : "n
 void SessionLog::sessionStarted(const DoorSettings& settings) {
     const vantry::Session& s = door_.session;
     started_ = true;
-    const vantry::LineFacts line = vantry::examineLine(s);
+    const vantry::LineFacts line = vantry::examineLine(door_.os.environment, s);
     std::string event = "session: " + quoted(s.userName);
     if (settings.accountFound == 2) {
         node_ = vantry::trimmed(settings.accountNodeText);

@@ -63,7 +63,7 @@ protected:
     }
 
     platform::testing::ScratchDirectory directory;
-    platform::FakePlatform fake;
+    platform::FakePlatform fake{platform::onRealFiles};
     Door door{fake.services};
 };
 

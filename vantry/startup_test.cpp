@@ -75,7 +75,7 @@ TEST_F(StartUpTest, CommandLineSwitchesAreWordsOfTheirOwn) {
         {"TV.CFG %IRQ%", "TV.CFG", 0, 0},  // needs a "/" or a "*" with it
     };
     for (const auto& c : cases) {
-        platform::FakePlatform platform;
+        platform::FakePlatform platform{platform::onRealFiles};
         Door starting(platform.services);
         starting.commandLine = c.commandLine;
         EXPECT_EQ(runEntry(starting, [&] { startUp(starting); }), 0) << c.commandLine;
@@ -157,7 +157,7 @@ TEST_F(StartUpTest, ConfigurationFileMissingOrShortGoesToTheErrorTrap) {
     };
     for (const auto& c : cases) {
         platform::testing::ScratchDirectory scratch;
-        platform::FakePlatform platform;
+        platform::FakePlatform platform{platform::onRealFiles};
         Door starting(platform.services);
         if (c.content) scratch.write("TV.CFG", c.content);
         starting.commandLine = (scratch.path() / "TV.CFG").string();

@@ -21,6 +21,7 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/real_file_system.h"
 #include "tolvex/dsz/dszlog.h"
 #include "tolvex/dsz/line_routes.h"
 #include "tolvex/dsz/lrzsz.h"
@@ -42,9 +43,10 @@ struct Offered {
 
 // Every file once, in the order the words name them.
 std::vector<Offered> expand(const std::vector<std::string>& words) {
+    platform::RealFileSystem machine;
     std::vector<Offered> files;
     for (const std::string& word : words) {
-        const std::vector<std::string> matches = tolvex::filesMatching(word);
+        const std::vector<std::string> matches = tolvex::filesMatching(machine, word);
         if (matches.empty()) std::cerr << "dsz: no file matches " << shown(word) << "; skipped\n";
         for (const std::string& match : matches) {
             std::error_code ec;
