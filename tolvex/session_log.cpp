@@ -45,7 +45,7 @@ SessionLog::SessionLog(vantry::Door& door, std::optional<std::string> path) : do
 void SessionLog::write(char level, const std::string& event) {
     if (!path_ || failedToWrite_) return;
     try {
-        platform::appendLocked(*path_, sessionLogLine(level, door_.os.clock.now(), long(getpid()), event));
+        door_.os.files.appendLocked(*path_, sessionLogLine(level, door_.os.clock.now(), long(getpid()), event));
     } catch (const platform::Failure& failure) {
         // Once, where the sysop looks, and never towards the caller: the
         // status row, which the next refresh redraws.
@@ -75,7 +75,7 @@ void SessionLog::sessionStarted(const DoorSettings& settings) {
         event += ", no account in tolvex.dat";
     }
     if (s.dropFileKind != 0) {
-        event += ", " + vantry::dropFileKindName(s.dropFileKind) + " " + platform::resolvePath(s.dropFilePath);
+        event += ", " + vantry::dropFileKindName(s.dropFileKind) + " " + door_.os.files.resolve(s.dropFilePath);
     }
     event += ", line " + line.description;
     if (s.localMode != 1) event += line.telnet ? ", telnet" : ", no telnet";
@@ -144,7 +144,7 @@ void SessionLog::beginUnfinished() {
     started_ = true;
     std::string event = s.userName.empty() ? std::string("session: start-up did not finish")
                                            : "session: " + quoted(s.userName) + ", ended before the account lookup";
-    if (!s.dropFilePath.empty()) event += ", drop file " + platform::resolvePath(s.dropFilePath);
+    if (!s.dropFilePath.empty()) event += ", drop file " + door_.os.files.resolve(s.dropFilePath);
     write('+', event);
 }
 

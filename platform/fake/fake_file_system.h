@@ -56,16 +56,12 @@ public:
     }
     bool exists(const std::string& path) const { return files.count(key(path)) != 0 || isFolder(key(path)); }
 
+    // A path that names a folder by a trailing "/" keeps it.
     std::string resolve(const std::string& dosPath) override {
-        const std::string given = key(dosPath);
-        if (given.empty() || exists(given)) return given;
-        for (const auto& [name, file] : files) {
-            if (equalIgnoringCase(name, given)) return name;
-        }
-        for (const std::string& folder : folders) {
-            if (equalIgnoringCase(folder, given)) return folder;
-        }
-        return given;
+        const bool folder = !dosPath.empty() && (dosPath.back() == '/' || dosPath.back() == '\\');
+        std::string found = spelled(key(dosPath));
+        if (folder && !found.empty() && found.back() != '/') found += '/';
+        return found;
     }
 
     std::FILE* openForReading(const std::string& path) override {
@@ -167,7 +163,7 @@ public:
         const std::string base = key(prefix);
         if (fault(Operation::write, base) != 0) return "";
         for (int n = 0;; ++n) {
-            char suffix[8];
+            char suffix[16];
             std::snprintf(suffix, sizeof suffix, "%06d", n);
             if (!exists(base + suffix)) {
                 folders.insert(base + suffix);
@@ -237,6 +233,16 @@ private:
         return fopencookie(new Reading{bytes, 0}, "rb", io);
     }
 
+    std::string spelled(const std::string& given) const {
+        if (given.empty() || exists(given)) return given;
+        for (const auto& [name, file] : files) {
+            if (equalIgnoringCase(name, given)) return name;
+        }
+        for (const std::string& folder : folders) {
+            if (equalIgnoringCase(folder, given)) return folder;
+        }
+        return given;
+    }
     static std::string key(const std::string& path) {
         std::string name = path;
         std::replace(name.begin(), name.end(), '\\', '/');
