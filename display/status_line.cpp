@@ -4,8 +4,8 @@
 
 #include "display/bottom_rows.h"
 #include "display/number_form.h"
+#include "vantry/time_left.h"
 #include "vantry/time_of_day.h"
-#include "vantry/time_watch.h"
 #include "vantry/trap.h"
 
 namespace vantry {

@@ -14,8 +14,6 @@
 namespace vantry {
 namespace {
 
-constexpr int16_t fileNotFound = 53;
-
 std::string stripped(const std::string& line) {
     const size_t first = line.find_first_not_of(' ');
     if (first == std::string::npos) return {};
@@ -49,7 +47,7 @@ void checkDropFileExists(Door& door, int16_t location) {
     console.moveCursor(19, 20);
     console.print("Error reading System File!!");
     platform::delaySeconds(door.os, 4);
-    throw platform::failureOn(fileNotFound, path, ENOENT);
+    throw platform::failureOn(error::fileNotFound, path, ENOENT);
 }
 
 int16_t yesFlag(const std::string& text) { return text == "Y" ? -1 : 0; }

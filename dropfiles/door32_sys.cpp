@@ -22,7 +22,6 @@ constexpr int16_t door32Kind = 11;
 constexpr int16_t readerLocation = 32;
 constexpr size_t door32Lines = 11;
 constexpr int16_t linePort = 1;  // the port a remote session's transfers name
-constexpr int16_t overflow = 6;
 
 enum Line : size_t {
     commTypeLine,
@@ -46,7 +45,7 @@ constexpr int16_t telnetCommType = 2;
 int16_t minutesFromTimeLeft(const std::string& text) {
     int32_t value = numberToInt32(text);
     if (value > 1440 && value % 60 == 0) value /= 60;
-    if (value < INT16_MIN || value > INT16_MAX) fail(overflow);
+    if (value < INT16_MIN || value > INT16_MAX) fail(error::overflow);
     return int16_t(value);
 }
 

@@ -13,7 +13,6 @@ namespace vantry {
 namespace {
 
 constexpr int16_t location = 60;
-constexpr int16_t inputPastEnd = 62;
 constexpr int16_t pcboardSysKind = 1;
 constexpr size_t linesRead = 119;
 constexpr size_t usersFileLine = 29, callerLogLine = 30, sysopFlagLine = 78;
@@ -37,7 +36,7 @@ void locatePcbDat(Door& door) {
     if (s.pcbDatPath.empty()) s.pcbDatPath = defaultPcbDatPath(s);
 
     const std::vector<std::string> lines = platform::readLines(door.os.files, s.pcbDatPath, linesRead);
-    if (lines.size() < linesRead) fail(inputPastEnd);
+    if (lines.size() < linesRead) fail(error::inputPastEnd);
     s.usersFilePath = lines[usersFileLine - 1];
     s.callerLogPath = lines[callerLogLine - 1];
     if (numberToInt16(lines[sysopFlagLine - 1]) == -1 && trimmed(s.pcbSysopFlag).empty()) s.pcbSysopFlag = 'X';

@@ -13,7 +13,7 @@
 #include "dropfiles/pcboard_user.h"
 #include "dropfiles/record_fields.h"
 #include "platform/record_file.h"
-#include "vantry/session_end.h"
+#include "vantry/door.h"
 #include "vantry/text.h"
 #include "vantry/trap.h"
 

@@ -7,12 +7,6 @@
 #include "vantry/trap.h"
 
 namespace vantry {
-namespace {
-
-constexpr int16_t illegalFunctionCall = 5;
-
-}  // namespace
-
 std::string textAt(RecordBytes record, size_t offset, size_t width) {
     const RecordBytes field = record.subspan(offset, width);
     return std::string(field.begin(), field.end());
@@ -65,7 +59,7 @@ void putInt32(RecordSpace record, size_t offset, int32_t value) {
 }
 
 uint8_t characterCode(int32_t value) {
-    if (value < 0 || value > 255) fail(illegalFunctionCall);
+    if (value < 0 || value > 255) fail(error::illegalFunctionCall);
     return uint8_t(value);
 }
 

@@ -25,7 +25,6 @@ namespace {
 constexpr int16_t sfdoorsKind = 7;
 constexpr int16_t readerLocation = 120;
 constexpr int16_t writerLocation = 9922;
-constexpr int16_t overflowError = 6;
 
 constexpr size_t fixedLines = 32;
 constexpr size_t rateLine = 5;
@@ -119,7 +118,7 @@ void applyLogonSeconds(Session& s) {
 
 void scaleLine16(Session& s) {
     constexpr int32_t limit = std::numeric_limits<int32_t>::max() / line16Scale;
-    if (s.sfdoorsLine16 > limit || s.sfdoorsLine16 < -limit) fail(overflowError);
+    if (s.sfdoorsLine16 > limit || s.sfdoorsLine16 < -limit) fail(error::overflow);
     s.sfdoorsLine16 *= line16Scale;
 }
 

@@ -17,7 +17,7 @@
 #include "dropfiles/record_fields.h"
 #include "platform/dos.h"
 #include "platform/record_file.h"
-#include "vantry/session_end.h"
+#include "vantry/door.h"
 #include "vantry/time_of_day.h"
 #include "vantry/trap.h"
 
@@ -29,7 +29,6 @@ constexpr int16_t pcbSysLocation = 80, userRecordLocation = 100, usersSysLocatio
 constexpr int16_t writerUserRecordLocation = 9924, writerPcbSysLocation = 180;
 constexpr int16_t writerLocation = 9930, writerLayout15Location = 9935;
 constexpr int16_t layout15Version = 1500;
-constexpr int16_t overflowError = 6;
 constexpr uint64_t pcbSysRecordLength = 128, aliasLayoutLength = 285;
 
 // Offsets of the record's fields.
@@ -110,7 +109,7 @@ void takeFields(Door& door, RecordBytes r) {
 int16_t minutesToday(const Session& s) {
     int32_t minutes = int32_t(s.timeDeducted) + s.elapsedTimeOn;
     if (s.logoffRequested == 1) minutes += s.minutesUsed;
-    if (minutes < INT16_MIN || minutes > INT16_MAX) fail(overflowError);
+    if (minutes < INT16_MIN || minutes > INT16_MAX) fail(error::overflow);
     return int16_t(minutes);
 }
 

@@ -60,7 +60,12 @@ public:
         startSecond_ = secondsSinceMidnight(door_);
         s_.lastActivity = startSecond_;
         trap.at(1145);
-        colourOutput(door_, prompt, promptForeground, promptBackground, 0, 0, promptRow, promptColumn, 0, 0, 0, 1);
+        colourOutput(door_, prompt,
+                     {.foreground = promptForeground,
+                      .background = promptBackground,
+                      .row = promptRow,
+                      .column = promptColumn,
+                      .colourCodes = 1});
         // A caller that took none of the prompt for too long is gone before
         // the first pass counts its silence as inactivity.
         checkpoint(door_);
@@ -177,22 +182,23 @@ private:
         const int16_t lineStart = wrapped_.size() == 1 ? startCol_ : int16_t(1);
         s_.cursorCol = int16_t(s_.inputResult.size() + lineStart);
         s_.cursorRow = int16_t(s_.cursorRow - 1);
-        colourOutput(door_, "", 15, 0, 0, 0, s_.cursorRow, s_.cursorCol, 0, 0, 0, 0);
+        colourOutput(door_, "", {.row = s_.cursorRow, .column = s_.cursorCol});
         wrappedLength_ -= wrapped_.back().size();
         wrapped_.pop_back();
     }
+
+    ColourOutputArgs echoColours() const { return {.foreground = echoForeground_, .background = echoBackground_}; }
 
     size_t typedLength() const { return s_.inputResult.size() + wrappedLength_; }
 
     Outcome accept(char character) {
         s_.lastActivity = now();
         if (maxLength_ > 0 && returnAtLimit_ == 0 && typedLength() >= size_t(maxLength_)) {
-            colourOutput(door_, "", 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);
+            colourOutput(door_, "", {.beep = 1});
             return Outcome::carryOn;
         }
         if (echoTyped_ == 1) {
-            colourOutput(door_, std::string_view(&character, 1), echoForeground_, echoBackground_, 0, 0, 0, 0, 0, 0,
-                         0, 0);
+            colourOutput(door_, std::string_view(&character, 1), echoColours());
         }
         s_.inputResult.push_back(character);
         if (s_.cursorCol >= wrapColumn && wrapLastWord() && wrapped_.size() == wrappedLinesHeld) {
@@ -214,9 +220,13 @@ private:
         wrapped_.push_back(s_.inputResult.substr(0, kept));
         wrappedLength_ += kept;
         s_.cursorCol = int16_t(s_.cursorCol - word.size());
-        colourOutput(door_, std::string(word.size(), ' '), echoForeground_, echoBackground_, 0, 0, s_.cursorRow,
-                     s_.cursorCol, 1, 0, 0, 0);
-        colourOutput(door_, word, echoForeground_, echoBackground_, 0, 0, 0, 0, 0, 0, 0, 0);
+        colourOutput(door_, std::string(word.size(), ' '),
+                     {.foreground = echoForeground_,
+                      .background = echoBackground_,
+                      .row = s_.cursorRow,
+                      .column = s_.cursorCol,
+                      .lineEndAfter = 1});
+        colourOutput(door_, word, echoColours());
         s_.inputResult = word;
         return true;
     }

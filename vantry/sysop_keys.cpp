@@ -70,7 +70,9 @@ void adjust(Door& door, const Adjustment& a) {
     Session& s = door.session;
     deductMinutes(door, a.minutesTaken);
     const int64_t level = int64_t(s.securityLevel) + a.levelChange;
-    if (level < std::numeric_limits<int32_t>::min() || level > std::numeric_limits<int32_t>::max()) fail(6);
+    if (level < std::numeric_limits<int32_t>::min() || level > std::numeric_limits<int32_t>::max()) {
+        fail(error::overflow);
+    }
     s.securityLevel = int32_t(level);
     drawStatusLine(door);
 }

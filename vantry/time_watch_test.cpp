@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vantry/framework_fixture_for_tests.h"
+#include "vantry/time_left.h"
 #include "vantry/time_of_day.h"
 
 namespace vantry {

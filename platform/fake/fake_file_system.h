@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/error_code.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
 #include "platform/record_file.h"
@@ -38,9 +39,9 @@ public:
     std::vector<std::string> removed;        // every path removed, in order
     std::string working = "/node";           // what workingFolder() says
 
-    // The next and every later `operation` on `path` fails with `error`
+    // The next and every later `operation` on `path` fails with `refusal`
     // (ENOSPC for a full disk, EIO for a read error, EACCES...).
-    void plant(Operation operation, const std::string& path, int error) { faults_[{operation, key(path)}] = error; }
+    void plant(Operation operation, const std::string& path, int refusal) { faults_[{operation, key(path)}] = refusal; }
 
     // Test helpers: a file's bytes, lines ended by CR LF, presence.
     void write(const std::string& path, const std::string& bytes) { files[key(path)].bytes = bytes; }
@@ -66,9 +67,9 @@ public:
 
     std::FILE* openForReading(const std::string& path) override {
         const std::string resolved = resolve(path);
-        int error = fault(Operation::read, resolved);
-        if (error == 0 && !files.count(resolved)) error = isFolder(resolved) ? EISDIR : ENOENT;
-        if (error != 0) throw Failure{53, resolved, systemReason(error)};
+        int refusal = fault(Operation::read, resolved);
+        if (refusal == 0 && !files.count(resolved)) refusal = isFolder(resolved) ? EISDIR : ENOENT;
+        if (refusal != 0) throw Failure{error::fileNotFound, resolved, systemReason(refusal)};
         return openBytes(files[resolved].bytes);
     }
     bool canOpen(const std::string& path) override {
@@ -78,13 +79,13 @@ public:
     void rewriteText(const std::string& path, const std::string& text) override {
         const std::string target = resolve(path);
         for (Operation step : {Operation::write, Operation::rename}) {
-            if (const int error = fault(step, target)) throw writeFailure(error, target);
+            if (const int refusal = fault(step, target)) throw writeFailure(refusal, target);
         }
         files[target].bytes = text;
     }
     void appendLocked(const std::string& path, const std::string& text) override {
         const std::string target = resolve(path);
-        if (const int error = fault(Operation::write, target)) throw writeFailure(error, target);
+        if (const int refusal = fault(Operation::write, target)) throw writeFailure(refusal, target);
         files[target].bytes += text;
     }
 
@@ -271,24 +272,24 @@ private:
     }
 
     static size_t recordOffset(uint32_t number, size_t length) {
-        if (number == 0) throw Failure{63};
+        if (number == 0) throw Failure{error::badRecordNumber};
         return size_t(number - 1) * length;
     }
     File& recordFile(const std::string& path, bool forWriting, bool create) {
         const std::string resolved = resolve(path);
-        int error = fault(Operation::read, resolved);
-        if (error == 0 && !files.count(resolved) && !create) error = ENOENT;
-        if (error != 0) throw recordOpenFailure(error, forWriting, resolved);
-        if (!files.count(resolved) && isFolder(resolved)) throw failureOn(53, resolved, 0);
+        int refusal = fault(Operation::read, resolved);
+        if (refusal == 0 && !files.count(resolved) && !create) refusal = ENOENT;
+        if (refusal != 0) throw recordOpenFailure(refusal, forWriting, resolved);
+        if (!files.count(resolved) && isFolder(resolved)) throw failureOn(error::fileNotFound, resolved, 0);
         return files[resolved];
     }
     void readAt(const std::string& path, const File& file, size_t offset, std::span<uint8_t> bytes) {
-        if (offset >= file.bytes.size()) throw failureOn(63, resolve(path), 0);
-        if (file.bytes.size() - offset < bytes.size()) throw failureOn(62, resolve(path), 0);
+        if (offset >= file.bytes.size()) throw failureOn(error::badRecordNumber, resolve(path), 0);
+        if (file.bytes.size() - offset < bytes.size()) throw failureOn(error::inputPastEnd, resolve(path), 0);
         std::memcpy(bytes.data(), file.bytes.data() + offset, bytes.size());
     }
     void writeAt(const std::string& path, File& file, size_t offset, std::span<const uint8_t> bytes) {
-        if (const int error = fault(Operation::write, resolve(path))) throw writeFailure(error, resolve(path));
+        if (const int refusal = fault(Operation::write, resolve(path))) throw writeFailure(refusal, resolve(path));
         if (file.bytes.size() < offset + bytes.size()) file.bytes.resize(offset + bytes.size(), '\0');
         std::memcpy(file.bytes.data() + offset, bytes.data(), bytes.size());
     }
