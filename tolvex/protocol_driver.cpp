@@ -1,19 +1,11 @@
 #include "tolvex/protocol_driver.h"
 
-#include <unistd.h>
-
 #include <cctype>
-#include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
-#include "platform/paths.h"
 #include "tolvex/driver_watch.h"
 #include "tolvex/private_folder.h"
 
 namespace tolvex {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -30,10 +22,9 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
 constexpr const char* logFolderPrefix = "tolvex-dszlog-";
 
 // The temporary folder, rid of the log folders that killed runs left.
-std::string sweptTemporaryFolder() {
-    std::error_code ec;
-    const std::string folder = fs::temp_directory_path(ec).string();
-    sweepAbandoned(folder, logFolderPrefix);
+std::string sweptTemporaryFolder(platform::Services& os) {
+    const std::string folder = os.environment.temporaryFolder();
+    sweepAbandoned(os.files, folder, logFolderPrefix);
     return folder;
 }
 
@@ -42,7 +33,8 @@ std::string sweptTemporaryFolder() {
 // environment only; the door's own stays as the BBS set it.
 class FreshTransferLog {
 public:
-    FreshTransferLog() : folder_(sweptTemporaryFolder(), logFolderPrefix) {
+    explicit FreshTransferLog(platform::Services& os)
+        : files_(os.files), folder_(os.files, sweptTemporaryFolder(os), logFolderPrefix) {
         if (folder_.made()) path_ = folder_.path() + "/DSZLOG.TXT";
     }
     FreshTransferLog(const FreshTransferLog&) = delete;
@@ -55,10 +47,11 @@ public:
 
     std::optional<std::vector<TransferLogEntry>> read() const {
         if (path_.empty()) return std::nullopt;
-        return readTransferLog(path_);
+        return readTransferLog(files_, path_);
     }
 
 private:
+    platform::FileSystem& files_;
     PrivateFolder folder_;
     std::string path_;
 };
@@ -103,7 +96,7 @@ std::string transferAction(const std::vector<std::string>& argv) {
 
 DriverRun runDriver(vantry::Door& door, const std::vector<std::string>& command) {
     const std::vector<std::string> argv = driverArguments(door.os, command);
-    FreshTransferLog log;
+    FreshTransferLog log(door.os);
     platform::Line& line = door.os.line;
     const int lineFd = line.beginChildUse();
     DriverRun result;

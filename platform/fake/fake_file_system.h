@@ -38,6 +38,9 @@ public:
     std::set<std::string> locked;           // folders under a lock
     std::vector<std::string> removed;        // every path removed, in order
     std::string working = "/node";           // what workingFolder() says
+    // Drive letters as DRIVE_<letter> maps them: 'C' -> a folder, "" for the
+    // root of the relative paths. An unmapped drive stays part of the name.
+    std::map<char, std::string> drives;
 
     // The next and every later `operation` on `path` fails with `refusal`
     // (ENOSPC for a full disk, EIO for a read error, EACCES...).
@@ -244,9 +247,21 @@ private:
         }
         return given;
     }
-    static std::string key(const std::string& path) {
+    std::string key(const std::string& path) const {
         std::string name = path;
         std::replace(name.begin(), name.end(), '\\', '/');
+        if (name.size() >= 2 && name[1] == ':') {
+            const auto drive = drives.find(char(std::toupper(static_cast<unsigned char>(name[0]))));
+            if (drive != drives.end()) {
+                std::string rest = name.substr(2);
+                if (drive->second.empty()) {
+                    while (rest.starts_with("/")) rest.erase(0, 1);
+                    name = rest;
+                } else {
+                    name = drive->second + (rest.starts_with("/") ? "" : "/") + rest;
+                }
+            }
+        }
         while (name.starts_with("./")) name.erase(0, 2);
         while (name.size() > 1 && name.back() == '/') name.pop_back();
         return name == "." ? "" : name;
