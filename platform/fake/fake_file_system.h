@@ -146,6 +146,7 @@ public:
         auto take = [&](const std::string& path, FileFacts::Kind kind) {
             const std::string prefix = base.empty() ? "" : base + "/";
             if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) return;
+            if (base.empty() && path[0] == '/') return;  // the working folder holds the relative paths
             const std::string rest = path.substr(prefix.size());
             const size_t slash = rest.find('/');
             const std::string name = rest.substr(0, slash);
