@@ -182,7 +182,11 @@ inline constexpr OnRealFiles onRealFiles{};
 
 struct FakePlatform {
     FakePlatform() = default;
-    explicit FakePlatform(OnRealFiles) : services{clock, line, console, dos, runner, waiter, realFiles, realEnvironment} {}
+    explicit FakePlatform(OnRealFiles) : FakePlatform(realFiles, realEnvironment) {}
+    // On another platform's files and environment, so that several doors of
+    // one test share them.
+    FakePlatform(FileSystem& shared, Environment& sharedEnvironment)
+        : services{clock, line, console, dos, runner, waiter, shared, sharedEnvironment} {}
     FakePlatform(const FakePlatform&) = delete;
     FakePlatform& operator=(const FakePlatform&) = delete;
 
