@@ -54,7 +54,7 @@ void drawRow24(Door& door, Trap& trap) {
     putMinutes(door, 24, s.minutesUsed);
 
     trap.at(4458);
-    if ((s.dropFileKind == 1 || s.dropFileKind == 2) && !s.pcbSysopFlag.empty()) {
+    if (isPcboardKind(s.dropFileKind) && !s.pcbSysopFlag.empty()) {
         putField(door, 24, 74, s.pcbSysopFlag.substr(0, 1), pcbFlagAttribute);
     }
 

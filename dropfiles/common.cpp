@@ -40,14 +40,18 @@ void checkDropFileExists(Door& door, int16_t location) {
     const std::string& path = door.dropFileFound.second;
     if (door.os.files.canOpen(path)) return;
 
+    showDropFileTrouble(door, "Error reading System File!!");
+    throw platform::failureOn(error::fileNotFound, path, ENOENT);
+}
+
+void showDropFileTrouble(Door& door, const std::string& message) {
     platform::Console& console = door.os.console;
     console.clearWindow();
     console.bell();
     console.setColour(12, 0);
     console.moveCursor(19, 20);
-    console.print("Error reading System File!!");
+    console.print(message);
     platform::delaySeconds(door.os, 4);
-    throw platform::failureOn(error::fileNotFound, path, ENOENT);
 }
 
 int16_t yesFlag(const std::string& text) { return text == "Y" ? -1 : 0; }

@@ -18,7 +18,6 @@
 namespace vantry {
 namespace {
 
-constexpr int16_t gtuserKind = 9;
 constexpr int16_t readerLocation = 45;
 constexpr int minutesPerDay = 1440;
 
@@ -109,7 +108,7 @@ void readGtuser(Door& door) {
     Trap trap(door, TrapGroup::dropReader);
     trap.at(readerLocation);
     Session& s = door.session;
-    s.dropFileKind = gtuserKind;
+    s.dropFileKind = DropFileKind::gtuser;
     checkDropFileExists(door, readerLocation);
 
     const std::string line = firstLine(door);

@@ -13,7 +13,6 @@ namespace vantry {
 namespace {
 
 constexpr int16_t location = 60;
-constexpr int16_t pcboardSysKind = 1;
 constexpr size_t linesRead = 119;
 constexpr size_t usersFileLine = 29, callerLogLine = 30, sysopFlagLine = 78;
 
@@ -22,7 +21,7 @@ std::string withoutLast(const std::string& text, size_t count) {
 }
 
 std::string defaultPcbDatPath(const Session& s) {
-    if (s.dropFileKind == pcboardSysKind) return withoutLast(trimmed(s.dropFilePath), 3) + "DAT";
+    if (s.dropFileKind == DropFileKind::pcboardSys) return withoutLast(trimmed(s.dropFilePath), 3) + "DAT";
     return withoutLast(s.dropFilePath, 9) + "PCBOARD.DAT";  // beside USERS.SYS
 }
 

@@ -76,11 +76,20 @@ void clearScreen(Door& door) {
 }
 
 void countdown(Door& door, const char* prompt) {
-    vantry::readInput(door, 1, 3, 0, 0, 1, prompt, 15, 0, 0, 2, 0);
+    vantry::readInput(door, {.maxLength = 1,
+                             .timeoutSeconds = 3,
+                             .echoForeground = 0,
+                             .prompt = prompt,
+                             .promptColumn = 2,
+                             .echoTyped = 0});
 }
 
 std::string askMenu(Door& door) {
-    vantry::readInput(door, 1, 240, 0, 0, 1, menuPrompt, 15, 0, 0, 0, 0);
+    vantry::readInput(door, {.maxLength = 1,
+                             .timeoutSeconds = 240,
+                             .echoForeground = 0,
+                             .prompt = menuPrompt,
+                             .echoTyped = 0});
     return upperCased(door.session.inputResult);
 }
 
@@ -104,7 +113,10 @@ void readDoorItems(Door& door, DoorState& state) {
 
 void findAccount(Door& door, DoorState& state) {
     DoorSettings& s = state.settings;
-    if (!vantry::attempt(door, [&] { state.accountFile = std::make_unique<platform::TextReader>(door.os.files, "tolvex.dat"); })) {
+    const auto openAccounts = [&] {
+        state.accountFile = std::make_unique<platform::TextReader>(door.os.files, "tolvex.dat");
+    };
+    if (!vantry::attempt(door, openAccounts)) {
         stopForSetup(door, "No account file tolvex.dat Please talk to sysop");
     }
     switch (findAccountRecord(*state.accountFile, door.session, s.accountName, s.accountNodeText)) {

@@ -159,8 +159,9 @@ bool startLikeASession(vantry::Door& door, Report& report) {
 
 void reportSession(vantry::Door& door, Report& report) {
     const vantry::Session& s = door.session;
-    if (s.dropFileKind != 0) {
-        report.fact("Drop file", vantry::dropFileKindName(s.dropFileKind) + " " + shownResolved(door.os.files, s.dropFilePath));
+    if (s.dropFileKind != vantry::DropFileKind::none) {
+        report.fact("Drop file",
+                    vantry::dropFileKindName(s.dropFileKind) + " " + shownResolved(door.os.files, s.dropFilePath));
     }
     report.fact("Caller", "\"" + s.userName + "\"");
     const vantry::LineFacts line = vantry::examineLine(door.os.environment, s);

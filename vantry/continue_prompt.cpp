@@ -38,7 +38,8 @@ void pressEnterPrompt(Door& door) {
     s.suppressNextNewline = 1;
 
     trap.at(1085);
-    readInput(door, 80, 0, 0, 0, 0, "", 11, 0, 0, 0, 0);
+    readInput(door,
+              {.maxLength = 80, .echoForeground = 0, .returnAtLimit = 0, .promptForeground = 11, .echoTyped = 0});
 
     trap.at(1090);
     if (ansi) {

@@ -51,7 +51,7 @@ void sayThankYou(Door& door) {
 
 void writeBack(Door& door) {
     Session& s = door.session;
-    if (s.dropFileKind == 8 && s.logoffRequested == 1) s.logoffFlagText = "Y";
+    if (s.dropFileKind == DropFileKind::userinfo && s.logoffRequested == 1) s.logoffFlagText = "Y";
     if (!writeDropFile(door)) showErrorScreen(door, "Error writing System File!!", 4);
 }
 
@@ -74,7 +74,10 @@ void hangUp(Door& door) {
 
 void logOff(Door& door) {
     const Session& s = door.session;
-    platform::setExitCode(door.os, s.dropFileKind == 4 || s.dropFileKind == 8 ? 1 : 62);
+    // The BBSes that write CALLINFO.BBS and USERINFO.DAT take 1 for a
+    // logoff, the others 62.
+    const bool codeOne = s.dropFileKind == DropFileKind::callinfo || s.dropFileKind == DropFileKind::userinfo;
+    platform::setExitCode(door.os, codeOne ? 1 : 62);
     newLines(door, 1);
     colourOutput(door, "Minutes Used:" + signedNumber(s.minutesUsed), {.foreground = 11, .lineEndAfter = 1});
     newLines(door, 1);

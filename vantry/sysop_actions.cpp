@@ -119,7 +119,7 @@ void runChat(Door& door) {
 
     // Both sides type into the same line; the sysop's ESC ends the chat.
     while (s.inputResult != s.escapeText) {
-        readInput(door, 0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
+        readInput(door, {.echoForeground = 10, .promptForeground = 11});
         console.moveCursor(s.cursorRow, s.cursorCol);
     }
 

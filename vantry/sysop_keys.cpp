@@ -87,7 +87,7 @@ void flipSwitch(Door& door, int16_t Session::*field) {
 
 void flipPcbFlag(Door& door, char letter) {
     Session& s = door.session;
-    if (s.dropFileKind == 1 || s.dropFileKind == 2) {
+    if (isPcboardKind(s.dropFileKind)) {
         s.pcbSysopFlag = s.pcbSysopFlag == std::string(1, letter) ? " " : std::string(1, letter);
     }
     if (s.localDisplay == -1) drawStatusLine(door);

@@ -98,7 +98,7 @@ protected:
         s.comPort = 1;
         s.localDisplay = -1;
         s.boardName = "Local BBS";
-        s.dropFileKind = 5;
+        s.dropFileKind = DropFileKind::unused;
         s.minutesRemaining = 30;
         reconnect();
         line.door = &door;

@@ -58,6 +58,9 @@ public:
         const auto it = files.find(key(path));
         return it == files.end() ? std::string() : it->second.bytes;
     }
+    // Where a file of that name is: the name itself, relative paths being
+    // the working folder's.
+    std::string path(const std::string& name) const { return name; }
     bool exists(const std::string& path) const { return files.count(key(path)) != 0 || isFolder(key(path)); }
 
     // A path that names a folder by a trailing "/" keeps it.
