@@ -22,7 +22,9 @@ void BM_UnansweredMenuWakeUps(benchmark::State& state) {
         door.session.minutesRemaining = 999;
         door.session.inactivityTimeout = 600;
         door.session.lastActivity = 0;
-        vantry::runEntry(door, [&] { vantry::readInput(door, 1, 240, 0, 0, 1, "", 15, 0, 0, 0, 0); });
+        vantry::runEntry(door, [&] {
+            vantry::readInput(door, {.maxLength = 1, .timeoutSeconds = 240, .echoForeground = 0, .echoTyped = 0});
+        });
         benchmark::DoNotOptimize(door.session.inputResult);
         wakeUps = fake.waiter.waits;
     }

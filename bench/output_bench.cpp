@@ -11,7 +11,7 @@ void BM_DoorMessage(benchmark::State& state) {
     bench::RemoteSession session;
     for (auto _ : state) {
         vantry::colourOutput(session.door, std::string_view("Welcome To Tolvex The Inter-BBS Stonemere File Trasfer Door."),
-                             15, 0, 0, 0, 0, 0, 1, 1, 0, 0);
+                             {.lineEndAfter = 1, .centre = 1});
         session.forget();
     }
 }
@@ -20,7 +20,8 @@ BENCHMARK(BM_DoorMessage);
 void BM_ColourCodedPrompt(benchmark::State& state) {
     bench::RemoteSession session;
     for (auto _ : state) {
-        vantry::colourOutput(session.door, std::string_view(" Press <%}ENTER}> to Continue "), 12, 0, 0, 0, 23, 1, 0, 1, 0, 1);
+        vantry::colourOutput(session.door, std::string_view(" Press <%}ENTER}> to Continue "),
+                             {.foreground = 12, .row = 23, .column = 1, .centre = 1, .colourCodes = 1});
         session.forget();
     }
 }

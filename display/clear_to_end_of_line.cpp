@@ -25,12 +25,12 @@ void clearToEndOfLine(Door& door, int16_t row, int16_t column, int16_t backgroun
 
     trap.at(9120);
     if (s.localMode == 0) {
-        colourOutput(door, std::string_view(), 0, 0, 0, 0, row, column, 0, 0, 0, 0);
+        colourOutput(door, std::string_view(), {.foreground = 0, .row = row, .column = column});
         door.os.line.sendText(eraseText);
     }
 
     trap.at(9131);
-    colourOutput(door, std::string_view(), 0, 0, 0, 0, s.cursorRow, s.cursorCol, 0, 0, 0, 0);
+    colourOutput(door, std::string_view(), {.foreground = 0, .row = s.cursorRow, .column = s.cursorCol});
     console.moveCursor(s.cursorRow, s.cursorCol);
 }
 

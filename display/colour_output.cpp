@@ -97,22 +97,23 @@ void colourPair(const Session& s, const Call& call, std::string& coloured, std::
     coloured = std::string(view.substr(0, prefixEnd)) + reset + stretch + reset + suffix;
 }
 
-void writeOut(Door& door, std::string text, int16_t foreground, int16_t background, int16_t blink, int16_t beep,
-              int16_t row, int16_t column, int16_t lineEndAfter, int16_t centre, int16_t colourCodes) {
+// `text` already has its letter case.
+void writeOut(Door& door, std::string text, const ColourOutputArgs& how) {
     Trap trap(door, TrapGroup::output);
     Session& s = door.session;
 
     trap.at(2000);
-    if (row != 0) s.cursorRow = row;
-    if (column != 0) s.cursorCol = column;
+    if (how.row != 0) s.cursorRow = how.row;
+    if (how.column != 0) s.cursorCol = how.column;
 
     trap.at(2010);
-    const Call call{foreground, background, blink != 0, colourSequence(s, foreground, background)};
-    std::string coloured = colouredForm(call.base, text, call.blink, foreground);
+    const Call call{how.foreground, how.background, how.blink != 0,
+                    colourSequence(s, how.foreground, how.background)};
+    std::string coloured = colouredForm(call.base, text, call.blink, how.foreground);
     std::string plain = text;
 
     trap.at(2020);
-    if (colourCodes != 0) {
+    if (how.colourCodes != 0) {
         if (plain.find_first_of("*%") != std::string::npos) {
             int16_t start = stripStart(plain);
             stripColourCodes(plain, start);
@@ -130,7 +131,7 @@ void writeOut(Door& door, std::string text, int16_t foreground, int16_t backgrou
     trap.at(2030);
     s.cursorRow = clamp(s.cursorRow, 1, 23);
     s.cursorCol = clamp(s.cursorCol, 1, 80);
-    if (centre == 1 && plain.size() <= 80) {
+    if (how.centre == 1 && plain.size() <= 80) {
         const int16_t spare = int16_t(80 - plain.size());
         s.cursorCol = spare >= 2 ? int16_t(spare / 2) : int16_t(1);
     }
@@ -148,7 +149,7 @@ void writeOut(Door& door, std::string text, int16_t foreground, int16_t backgrou
     // The caller first: an echo must not wait for the local screen's work,
     // and nobody can see which of the two got the bytes first.
     trap.at(2060);
-    if (s.localMode == 0) door.os.line.sendText(beep != 0 ? outgoing + '\a' : outgoing);
+    if (s.localMode == 0) door.os.line.sendText(how.beep != 0 ? outgoing + '\a' : outgoing);
 
     trap.at(2050);
     {
@@ -159,7 +160,7 @@ void writeOut(Door& door, std::string text, int16_t foreground, int16_t backgrou
 
     trap.at(2070);
     s.cursorCol = int16_t(std::min<std::size_t>(std::size_t(s.cursorCol) + plain.size(), 80));
-    if (lineEndAfter != 0) newLines(door, 1);
+    if (how.lineEndAfter != 0) newLines(door, 1);
 
     trap.at(2075);
     door.os.console.setColour(15, 0);
@@ -167,18 +168,13 @@ void writeOut(Door& door, std::string text, int16_t foreground, int16_t backgrou
 
 }  // namespace
 
-void colourOutput(Door& door, std::string& text, int16_t foreground, int16_t background, int16_t blink,
-                  int16_t beep, int16_t row, int16_t column, int16_t lineEndAfter, int16_t centre,
-                  int16_t letterCase, int16_t colourCodes) {
-    if (letterCase == 1 || letterCase == -1) text = withCase(text, letterCase);
-    writeOut(door, text, foreground, background, blink, beep, row, column, lineEndAfter, centre, colourCodes);
+void colourOutput(Door& door, std::string& text, const ColourOutputArgs& how) {
+    if (how.letterCase == 1 || how.letterCase == -1) text = withCase(text, how.letterCase);
+    writeOut(door, text, how);
 }
 
-void colourOutput(Door& door, std::string_view text, int16_t foreground, int16_t background, int16_t blink,
-                  int16_t beep, int16_t row, int16_t column, int16_t lineEndAfter, int16_t centre,
-                  int16_t letterCase, int16_t colourCodes) {
-    writeOut(door, withCase(text, letterCase), foreground, background, blink, beep, row, column, lineEndAfter,
-             centre, colourCodes);
+void colourOutput(Door& door, std::string_view text, const ColourOutputArgs& how) {
+    writeOut(door, withCase(text, how.letterCase), how);
 }
 
 }  // namespace vantry

@@ -14,7 +14,8 @@ namespace {
 using ColourOutputTest = DisplayTest;
 
 TEST_F(ColourOutputTest, ContinuePromptLeavesAsOneBurstAndShowsLocally) {
-    colourOutput(door, " Press <%}ENTER}> to Continue ", 12, 0, 0, 0, 23, 1, 0, 1, 0, 1);
+    colourOutput(door, " Press <%}ENTER}> to Continue ",
+                 {.foreground = 12, .row = 23, .column = 1, .centre = 1, .colourCodes = 1});
 
     EXPECT_EQ(fake.line.sent, "\x1b[23;26f\x1b[1;31;40m Press <" + reset + "\x1b[1;37;40m\x1b[5;37;40mENTER" + reset +
                                   "\x1b[1;31;40m> to Continue " + reset);
@@ -54,7 +55,7 @@ TEST(ColourOutputOrder, TheCallerHasTheTextBeforeTheConsoleShowsIt) {
     door.session.localMode = 0;
     door.session.localDisplay = -1;
 
-    colourOutput(door, "Hi there", 10, 0, 0, 1, 0, 0, 0, 0, 0, 0);
+    colourOutput(door, "Hi there", {.foreground = 10, .beep = 1});
 
     EXPECT_EQ(terminal.callerHadWhenShown, "Hi there\a");
     EXPECT_EQ(fake.line.sent, "Hi there\a");
@@ -131,6 +132,18 @@ const std::vector<Case> cases = {
     {"the line end at row 23 brings the extra one", "x", 7, 0, 0, 0, 23, 1, 1, 0, 0, 0, -1, "x\r\n\r\n", 23, 1},
 };
 
+ColourOutputArgs argumentsOf(const Case& c) {
+    return {.foreground = c.foreground,
+            .background = c.background,
+            .blink = c.blink,
+            .beep = c.beep,
+            .row = c.row,
+            .column = c.column,
+            .lineEndAfter = c.lineEndAfter,
+            .centre = c.centre,
+            .colourCodes = c.colourCodes};
+}
+
 class ColourOutputCases : public DisplayTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(ColourOutputCases, SendsTheCallerExactlyThis) {
@@ -139,8 +152,7 @@ TEST_P(ColourOutputCases, SendsTheCallerExactlyThis) {
     s.ansiRequested = c.ansiRequested;
     s.cursorRow = 5;
     s.cursorCol = 10;
-    colourOutput(door, c.text, c.foreground, c.background, c.blink, c.beep, c.row, c.column, c.lineEndAfter,
-                 c.centre, 0, c.colourCodes);
+    colourOutput(door, c.text, argumentsOf(c));
     EXPECT_EQ(fake.line.sent, c.sent);
     EXPECT_EQ(s.cursorRow, c.cursorRow);
     EXPECT_EQ(s.cursorCol, c.cursorCol);
@@ -154,8 +166,9 @@ TEST_P(ColourOutputCases, TheConsoleGetsTheCallersCopy) {
     s.ansiRequested = c.ansiRequested;
     s.cursorRow = 5;
     s.cursorCol = 10;
-    colourOutput(door, c.text, c.foreground, c.background, c.blink, c.beep, c.row, c.column, 0, c.centre, 0,
-                 c.colourCodes);
+    ColourOutputArgs withoutLineEnd = argumentsOf(c);
+    withoutLineEnd.lineEndAfter = 0;
+    colourOutput(door, c.text, withoutLineEnd);
     std::string callersCopy = fake.line.sent;
     if (c.beep != 0) {
         ASSERT_FALSE(callersCopy.empty());
@@ -174,13 +187,22 @@ INSTANTIATE_TEST_SUITE_P(Edges, ColourOutputCases, ::testing::ValuesIn(cases), [
 
 TEST_F(ColourOutputTest, PlainCallerNeverGetsAnEscape) {
     s.ansiActive = 0;
-    colourOutput(door, "%*{a{ ^b^ *`c`", 12, 4, 1, 1, 3, 3, 1, 1, 0, 1);
+    colourOutput(door, "%*{a{ ^b^ *`c`",
+                 {.foreground = 12,
+                  .background = 4,
+                  .blink = 1,
+                  .beep = 1,
+                  .row = 3,
+                  .column = 3,
+                  .lineEndAfter = 1,
+                  .centre = 1,
+                  .colourCodes = 1});
     EXPECT_EQ(fake.line.sent, "a b c\a\r\n");
 }
 
 TEST_F(ColourOutputTest, LocalModeSendsNothingButShowsLocally) {
     s.localMode = 1;
-    colourOutput(door, "local", 10, 0, 0, 1, 4, 6, 0, 0, 0, 0);
+    colourOutput(door, "local", {.foreground = 10, .beep = 1, .row = 4, .column = 6});
     EXPECT_EQ(fake.line.sent, "");
     EXPECT_EQ(fake.console.rowText(4).substr(5, 5), "local");
     EXPECT_EQ(fake.console.cell(4, 6).attribute, 0x0A);
@@ -189,10 +211,10 @@ TEST_F(ColourOutputTest, LocalModeSendsNothingButShowsLocally) {
 // Every cell the console shows has the colours the caller's terminal gives
 // it: a normal colour blinking after a bright one is not bright locally.
 TEST_F(ColourOutputTest, TheConsoleShowsTheColoursTheCallerSees) {
-    colourOutput(door, "bright", 14, 0, 0, 0, 3, 1, 0, 0, 0, 0);
-    colourOutput(door, "blinking", 2, 0, 1, 0, 4, 1, 0, 0, 0, 0);
-    colourOutput(door, "bright blinking", 12, 1, 1, 0, 5, 1, 0, 0, 0, 0);
-    colourOutput(door, "plain", 7, 0, 0, 0, 6, 1, 0, 0, 0, 0);
+    colourOutput(door, "bright", {.foreground = 14, .row = 3, .column = 1});
+    colourOutput(door, "blinking", {.foreground = 2, .blink = 1, .row = 4, .column = 1});
+    colourOutput(door, "bright blinking", {.foreground = 12, .background = 1, .blink = 1, .row = 5, .column = 1});
+    colourOutput(door, "plain", {.foreground = 7, .row = 6, .column = 1});
     platform::ScreenModel caller;
     caller.feed(fake.line.sent);
     for (int row = 3; row <= 6; ++row) {
@@ -210,7 +232,7 @@ TEST_F(ColourOutputTest, TheConsoleShowsTheColoursTheCallerSees) {
 TEST_F(ColourOutputTest, LocalDisplayOffShowsNothingLocallyButKeepsTheCallersScreen) {
     s.localDisplay = 0;
     const size_t shownBefore = fake.terminal.written.size();
-    colourOutput(door, "remote", 10, 0, 0, 0, 4, 6, 1, 0, 0, 0);
+    colourOutput(door, "remote", {.foreground = 10, .row = 4, .column = 6, .lineEndAfter = 1});
     EXPECT_EQ(fake.line.sent, "\x1b[4;6f\x1b[1;32;40mremote" + reset + "\r\n");
     EXPECT_EQ(fake.terminal.written.find("remote", shownBefore), std::string::npos);
     EXPECT_EQ(fake.console.rowText(4).substr(5, 6), "remote");
@@ -228,19 +250,19 @@ TEST_F(ColourOutputTest, LetterCaseIsWrittenBackOnlyIntoAVariable) {
         forgetOutput();
         std::string text = "Mixed Case 1{}";
         s.ansiActive = 0;
-        colourOutput(door, text, 7, 0, 0, 0, 1, 1, 0, 0, row.letterCase, 0);
+        colourOutput(door, text, {.foreground = 7, .row = 1, .column = 1, .letterCase = row.letterCase});
         EXPECT_EQ(text, row.converted);
         EXPECT_EQ(fake.line.sent, row.converted);
 
         forgetOutput();
         const std::string fixed = "Mixed Case 1{}";
-        colourOutput(door, fixed, 7, 0, 0, 0, 1, 1, 0, 0, row.letterCase, 0);
+        colourOutput(door, fixed, {.foreground = 7, .row = 1, .column = 1, .letterCase = row.letterCase});
         EXPECT_EQ(fake.line.sent, row.converted);
     }
 }
 
 TEST_F(ColourOutputTest, TidyUpLeavesTheConsoleColourBrightWhiteOnBlack) {
-    colourOutput(door, "x", 12, 4, 1, 0, 2, 1, 0, 0, 0, 0);
+    colourOutput(door, "x", {.foreground = 12, .background = 4, .blink = 1, .row = 2, .column = 1});
     fake.console.print("y");
     EXPECT_EQ(fake.console.cell(2, 2).character, 'y');
     EXPECT_EQ(fake.console.cell(2, 2).attribute, 0x0F);

@@ -24,7 +24,7 @@ void drawHelpBar(Door& door, Trap& trap) {
     trap.at(4472);
     beginBottomRows(door);
     putNodeNumber(door);
-    const bool pcboard = s.dropFileKind == 1 || s.dropFileKind == 2;
+    const bool pcboard = isPcboardKind(s.dropFileKind);
     putField(door, 24, 3, pcboard ? pcboardLegend : otherLegend);
 
     trap.at(4474);

@@ -4,8 +4,8 @@
 
 #include "display/bottom_rows.h"
 #include "display/number_form.h"
+#include "vantry/time_left.h"
 #include "vantry/time_of_day.h"
-#include "vantry/time_watch.h"
 #include "vantry/trap.h"
 
 namespace vantry {
@@ -54,7 +54,7 @@ void drawRow24(Door& door, Trap& trap) {
     putMinutes(door, 24, s.minutesUsed);
 
     trap.at(4458);
-    if ((s.dropFileKind == 1 || s.dropFileKind == 2) && !s.pcbSysopFlag.empty()) {
+    if (isPcboardKind(s.dropFileKind) && !s.pcbSysopFlag.empty()) {
         putField(door, 24, 74, s.pcbSysopFlag.substr(0, 1), pcbFlagAttribute);
     }
 

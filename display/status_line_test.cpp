@@ -34,7 +34,7 @@ protected:
         s.userName = "ADA LOVELACE";
         s.doorName = "Tolvex";
         s.doorVersion = " v1.0";
-        s.dropFileKind = 3;
+        s.dropFileKind = DropFileKind::doorSys;
         s.pcbSysopFlag = "S";
         s.logonTime = "10:20";
         s.logonMinute = 620;
@@ -100,24 +100,26 @@ TEST_F(StatusLineTest, RowTwentyFourVariants) {
     const std::string longName(40, 'N');
     struct {
         const char* name;
-        int16_t node, localMode, errorCorrected, kind;
+        int16_t node, localMode, errorCorrected;
+        DropFileKind kind;
         std::string userName;
         int16_t logonMinute;
         std::string row;
         uint8_t column74;
     } const table[] = {
-        {"two-digit node", 12, 0, 1, 3, "ADA", 620,
+        {"two-digit node", 12, 0, 1, DropFileKind::doorSys, "ADA", 620,
          expectedRow24("12", "(38400E) ADA", 34, "  5", 71), 0x70},
-        {"local mode never shows E", 7, 1, 1, 3, "ADA", 620, expectedRow24("7 ", "(38400) ADA", 34, "  5", 71), 0x70},
-        {"no error correction, no E", 7, 0, 0, 3, "ADA", 620, expectedRow24("7 ", "(38400) ADA", 34, "  5", 71),
-         0x70},
-        {"a long name pushes the door name right", 7, 0, 0, 3, longName, 620,
+        {"local mode never shows E", 7, 1, 1, DropFileKind::doorSys, "ADA", 620,
+         expectedRow24("7 ", "(38400) ADA", 34, "  5", 71), 0x70},
+        {"no error correction, no E", 7, 0, 0, DropFileKind::doorSys, "ADA", 620,
+         expectedRow24("7 ", "(38400) ADA", 34, "  5", 71), 0x70},
+        {"a long name pushes the door name right", 7, 0, 0, DropFileKind::doorSys, longName, 620,
          expectedRow24("7 ", "(38400) " + longName, 3 + 8 + 40 + 2, "  5", 71), 0x70},
-        {"four-digit minutes start at column 70", 7, 0, 1, 3, "ADA", 625 - 1200,
+        {"four-digit minutes start at column 70", 7, 0, 1, DropFileKind::doorSys, "ADA", 625 - 1200,
          expectedRow24("7 ", "(38400E) ADA", 34, "1200", 70), 0x70},
-        {"PCBoard shows its flag blinking", 7, 0, 1, 1, "ADA", 620,
+        {"PCBoard shows its flag blinking", 7, 0, 1, DropFileKind::pcboardSys, "ADA", 620,
          layout({{1, "7 "}, {3, "(38400E) ADA"}, {34, "Tolvex v1.0"}, {71, "  5"}, {74, "S"}, {75, "10:20"}}), 0xF0},
-        {"so does the other PCBoard kind", 7, 0, 1, 2, "ADA", 620,
+        {"so does the other PCBoard kind", 7, 0, 1, DropFileKind::usersSys, "ADA", 620,
          layout({{1, "7 "}, {3, "(38400E) ADA"}, {34, "Tolvex v1.0"}, {71, "  5"}, {74, "S"}, {75, "10:20"}}), 0xF0},
     };
     for (const auto& row : table) {
@@ -186,15 +188,18 @@ TEST_F(HelpBarTest, LegendsByDropFileKindAndSwitchFlags) {
     ASSERT_EQ(other.size(), 77u);
     const std::string keys = "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat";
     struct {
-        int16_t kind, printer, page, alarm;
+        DropFileKind kind;
+        int16_t printer, page, alarm;
         std::string legend;
         const char* flags;  // printer, page, alarm
     } const table[] = {
-        {1, -1, 0, 0, pcboard, "YNN"}, {2, 0, -1, 0, pcboard, "NYN"},
-        {3, 0, 0, -1, other, "NNY"},   {9, 1, 1, 1, other, "NNN"},
+        {DropFileKind::pcboardSys, -1, 0, 0, pcboard, "YNN"},
+        {DropFileKind::usersSys, 0, -1, 0, pcboard, "NYN"},
+        {DropFileKind::doorSys, 0, 0, -1, other, "NNY"},
+        {DropFileKind::gtuser, 1, 1, 1, other, "NNN"},
     };
     for (const auto& row : table) {
-        SCOPED_TRACE(row.kind);
+        SCOPED_TRACE(int(row.kind));
         s.dropFileKind = row.kind;
         s.printerOn = row.printer;
         s.pageBell = row.page;

@@ -46,7 +46,7 @@ protected:
 };
 
 TEST_F(TrapLocationTest, ColourOutputFailsInTheOutputGroupAtTheLocalCopy) {
-    const TrapState t = failureOf([&] { colourOutput(door, "x", 7, 0, 0, 0, 1, 1, 0, 0, 0, 0); });
+    const TrapState t = failureOf([&] { colourOutput(door, "x", {.foreground = 7, .row = 1, .column = 1}); });
     EXPECT_TRUE(t.claimed);
     EXPECT_EQ(t.group, TrapGroup::output);
     EXPECT_EQ(t.claimedLocation, 2050);

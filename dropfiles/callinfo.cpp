@@ -1,4 +1,4 @@
-// CALLINFO.BBS: up to 36 lines, one value each. One table says which session
+// CALLINFO.BBS: up to 36 lines, one value each. The table says which session
 // field every line fills and what goes back on it; lines 31 to 36 are not
 // written by every BBS and change their field only when present. The rate
 // code, the local markers, the port, the node and the few values derived
@@ -8,43 +8,29 @@
 #include "dropfiles/putsys.h"
 
 #include <string>
-#include <vector>
 
-#include "dropfiles/common.h"
 #include "dropfiles/line_fields.h"
 #include "dropfiles/port_text.h"
-#include "platform/text_file.h"
 #include "vantry/text.h"
 #include "vantry/time_of_day.h"
-#include "vantry/trap.h"
 
 namespace vantry {
 namespace {
 
-constexpr int16_t callinfoKind = 4;
-constexpr int16_t readerLocation = 20;
-constexpr int16_t writerLocation = 9917;
 constexpr size_t callinfoLines = 36;
 constexpr size_t rateLine = 2;
 constexpr size_t connectLine = 33;
 constexpr size_t nodeLine = 35;
 
-struct CallinfoLine {
-    Field read;
-    Field written;
-    bool onlyWhenPresent = false;  // an empty line leaves the field as it was
-};
-
-constexpr CallinfoLine same(Field field) { return {field, field}; }
-constexpr CallinfoLine optional(Field field) { return {field, field, true}; }
+LineRow optional(Field field) { return same(field, LineRule::onlyWhenPresent); }
 
 using S = Session;
-const CallinfoLine callinfoTable[callinfoLines] = {
+const LineRow callinfoTable[callinfoLines] = {
     same(Text{&S::userName}),                                     // 1
     same(Text{&S::baudRate}),                                     // 2 rate code, decoded after the table
     same(Text{&S::userCity}),                                     // 3
     same(Number32{&S::securityLevel}),                            // 4
-    {Number16{&S::minutesLeft}, Number16{&S::minutesRemaining}},  // 5 minutes left
+    minutesLeftLine(),                                            // 5
     same(Text{&S::graphicsMode}),                                 // 6 "COLOR" or not
     same(Text{&S::userPassword}),                                 // 7
     same(Number16{&S::userRecordNumber}),                         // 8
@@ -145,20 +131,8 @@ void settleNodeNumber(Session& s, const std::string& nodeText) {
     if (nodeText.empty() || s.nodeNumber < 1) s.nodeNumber = 1;
 }
 
-}  // namespace
-
-void readCallinfo(Door& door) {
-    Trap trap(door, TrapGroup::dropReader);
-    trap.at(readerLocation);
+void afterReading(Door& door, const DropLines& lines) {
     Session& s = door.session;
-    s.dropFileKind = callinfoKind;
-    checkDropFileExists(door, readerLocation);
-
-    const std::vector<std::string> lines = readDropLines(door, callinfoLines);
-    for (size_t i = 0; i < callinfoLines; ++i) {
-        if (callinfoTable[i].onlyWhenPresent && lines[i].empty()) continue;
-        storeField(s, callinfoTable[i].read, lines[i]);
-    }
     decodeRate(s);
     applyGraphicsMode(s);
     settleLogonTime(door);
@@ -170,17 +144,16 @@ void readCallinfo(Door& door) {
     s.localDisplay = -1;
 }
 
-void writeCallinfo(Door& door) {
-    Trap trap(door, TrapGroup::dropWriter);
-    trap.at(writerLocation);
-    const Session& s = door.session;
+void beforeWriting(const Session& s, DropLines& lines) { lines[rateLine - 1] = rateCodeFor(s.baudRate); }
 
-    std::vector<std::string> lines;
-    for (const CallinfoLine& line : callinfoTable) lines.push_back(fieldText(s, line.written));
-    lines[rateLine - 1] = rateCodeFor(s.baudRate);
-    // Written beside the old file and renamed over it, under the name the BBS
-    // gave it, so that a failed write leaves the BBS its old file whole.
-    platform::rewriteTextFile(s.dropFilePath, lines);
-}
+const LineFormat callinfo{DropFileKind::callinfo, 20, 9917, callinfoTable, callinfoLines, true,
+                          nullptr, afterReading, beforeWriting};
+
+}  // namespace
+
+void readCallinfo(Door& door) { readLineFormat(door, callinfo); }
+
+// All 36 lines, under the name the BBS gave the file.
+void writeCallinfo(Door& door) { writeLineFormat(door, callinfo); }
 
 }  // namespace vantry

@@ -65,7 +65,7 @@ TEST_F(CallinfoTest, AWwivFileWithABarePortIsARemoteCallerOnPortOne) {
 
     readCallinfo(node.door);
 
-    EXPECT_EQ(s.dropFileKind, 4);
+    EXPECT_EQ(s.dropFileKind, DropFileKind::callinfo);
     EXPECT_EQ(s.userName, "Rosa Delgado");
     EXPECT_EQ(s.baudRate, "9600");
     EXPECT_EQ(s.userCity, "");

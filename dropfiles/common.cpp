@@ -14,8 +14,6 @@
 namespace vantry {
 namespace {
 
-constexpr int16_t fileNotFound = 53;
-
 std::string stripped(const std::string& line) {
     const size_t first = line.find_first_not_of(' ');
     if (first == std::string::npos) return {};
@@ -42,14 +40,18 @@ void checkDropFileExists(Door& door, int16_t location) {
     const std::string& path = door.dropFileFound.second;
     if (platform::fileExists(path)) return;
 
+    showDropFileTrouble(door, "Error reading System File!!");
+    throw platform::failureOn(error::fileNotFound, path, ENOENT);
+}
+
+void showDropFileTrouble(Door& door, const std::string& message) {
     platform::Console& console = door.os.console;
     console.clearWindow();
     console.bell();
     console.setColour(12, 0);
     console.moveCursor(19, 20);
-    console.print("Error reading System File!!");
+    console.print(message);
     platform::delaySeconds(door.os, 4);
-    throw platform::failureOn(fileNotFound, path, ENOENT);
 }
 
 int16_t yesFlag(const std::string& text) { return text == "Y" ? -1 : 0; }

@@ -28,6 +28,10 @@ std::vector<std::string> readDropLines(Door& door, size_t maxLines, bool strip =
 // "Error reading System File!!" and error 53 at `location` when dropFilePath
 // names no file.
 void checkDropFileExists(Door& door, int16_t location);
+// A drop file the door cannot use, told on the local screen: cleared, the
+// bell, `message` in bright red at row 19, column 20, and four seconds to
+// read it.
+void showDropFileTrouble(Door& door, const std::string& message);
 
 // -1 for "Y", 0 for anything else; and back.
 int16_t yesFlag(const std::string& text);

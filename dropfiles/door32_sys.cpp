@@ -18,24 +18,24 @@
 namespace vantry {
 namespace {
 
-constexpr int16_t door32Kind = 11;
-constexpr int16_t readerLocation = 32;
 constexpr size_t door32Lines = 11;
 constexpr int16_t linePort = 1;  // the port a remote session's transfers name
-constexpr int16_t overflow = 6;
 
-enum Line : size_t {
-    commTypeLine,
-    handleLine,
-    rateLine,
-    softwareLine,
-    recordLine,
-    realNameLine,
-    aliasLine,
-    securityLine,
-    timeLeftLine,
-    emulationLine,
-    nodeLine,
+constexpr size_t commTypeLine = 1, handleLine = 2, rateLine = 3, timeLeftLine = 9, emulationLine = 10;
+
+using S = Session;
+const LineRow door32Table[door32Lines] = {
+    ownStep,                               // 1 comm type: the caller's line
+    ownStep,                               // 2 line handle
+    ownStep,                               // 3 rate
+    ownStep,                               // 4 BBS software
+    same(Number16{&S::userRecordNumber}),  // 5
+    same(Text{&S::userName}),              // 6 real name
+    same(Text{&S::userAlias}),             // 7
+    same(Number32{&S::securityLevel}),     // 8
+    ownStep,                               // 9 time left, in minutes or seconds
+    ownStep,                               // 10 emulation
+    same(Number16{&S::nodeNumber}),        // 11
 };
 
 constexpr int16_t telnetCommType = 2;
@@ -46,7 +46,7 @@ constexpr int16_t telnetCommType = 2;
 int16_t minutesFromTimeLeft(const std::string& text) {
     int32_t value = numberToInt32(text);
     if (value > 1440 && value % 60 == 0) value /= 60;
-    if (value < INT16_MIN || value > INT16_MAX) fail(overflow);
+    if (value < INT16_MIN || value > INT16_MAX) fail(error::overflow);
     return int16_t(value);
 }
 
@@ -65,6 +65,20 @@ void applyLine(Session& s, int16_t commType, int16_t handle, const std::string& 
     // a terminal or pipe in between means the BBS speaks telnet itself.
     s.telnetLine = 1;
 }
+
+void afterReading(Door& door, const DropLines& lines) {
+    Session& s = door.session;
+    applyLine(s, numberToInt16(lines[commTypeLine - 1]), numberToInt16(lines[handleLine - 1]), lines[rateLine - 1]);
+    s.minutesLeft = minutesFromTimeLeft(lines[timeLeftLine - 1]);
+    s.ansiRequested = numberToInt16(lines[emulationLine - 1]) >= 1 ? -1 : 0;
+    s.localDisplay = -1;
+    s.lastDateCalled = "01-01-80";
+    s.logonTime = timeOfDay(door).substr(0, 5);
+    setLogonMinute(s);
+}
+
+// Never written back: the format has no writer.
+const LineFormat door32{DropFileKind::door32Sys, 32, 0, door32Table, door32Lines, true, nullptr, afterReading};
 
 }  // namespace
 
@@ -85,33 +99,15 @@ Door32Line door32Line(int16_t commType, int16_t handle) {
 bool door32UsesStandardStreams(const std::string& path) {
     try {
         const std::vector<std::string> lines = platform::readLines(path, 2);
-        const auto number = [&](size_t i) { return i < lines.size() ? numberToInt16(lines[i]) : int16_t(0); };
+        const auto number = [&](size_t line) {
+            return line <= lines.size() ? numberToInt16(lines[line - 1]) : int16_t(0);
+        };
         return door32Line(number(commTypeLine), number(handleLine)) == Door32Line::standardStreams;
     } catch (const platform::Failure&) {
         return false;
     }
 }
 
-void readDoor32Sys(Door& door) {
-    Trap trap(door, TrapGroup::dropReader);
-    trap.at(readerLocation);
-    Session& s = door.session;
-    s.dropFileKind = door32Kind;
-    checkDropFileExists(door, readerLocation);
-
-    const std::vector<std::string> lines = readDropLines(door, door32Lines);
-    applyLine(s, numberToInt16(lines[commTypeLine]), numberToInt16(lines[handleLine]), lines[rateLine]);
-    s.userRecordNumber = numberToInt16(lines[recordLine]);
-    s.userName = lines[realNameLine];
-    s.userAlias = lines[aliasLine];
-    s.securityLevel = numberToInt32(lines[securityLine]);
-    s.minutesLeft = minutesFromTimeLeft(lines[timeLeftLine]);
-    s.ansiRequested = numberToInt16(lines[emulationLine]) >= 1 ? -1 : 0;
-    s.nodeNumber = numberToInt16(lines[nodeLine]);
-    s.localDisplay = -1;
-    s.lastDateCalled = "01-01-80";
-    s.logonTime = timeOfDay(door).substr(0, 5);
-    setLogonMinute(s);
-}
+void readDoor32Sys(Door& door) { readLineFormat(door, door32); }
 
 }  // namespace vantry

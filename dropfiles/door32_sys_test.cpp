@@ -66,7 +66,7 @@ TEST_F(Door32SysTest, EachBbsStyleGivesTheCallerAndTheLine) {
 
         ASSERT_TRUE(readDropFile(session));
 
-        EXPECT_EQ(s.dropFileKind, 11);
+        EXPECT_EQ(s.dropFileKind, DropFileKind::door32Sys);
         EXPECT_EQ(s.userName, "Marta Klein");
         EXPECT_EQ(s.userAlias, c.alias);
         EXPECT_EQ(s.securityLevel, c.security);
@@ -211,7 +211,7 @@ TEST_F(Door32SysTest, AMissingFileIsLoggedAsFileNotFound) {
 
     EXPECT_NE(fake.terminal.written.find("Error reading System File!!"), std::string::npos);
     EXPECT_EQ(dir.read("VANTRY.ERR").rfind("Vantry: ERROR #  53  in Line 32  ON ", 0), 0u) << dir.read("VANTRY.ERR");
-    EXPECT_EQ(door.session.dropFileKind, 11);
+    EXPECT_EQ(door.session.dropFileKind, DropFileKind::door32Sys);
     EXPECT_FALSE(door32UsesStandardStreams(door.session.dropFilePath));
 }
 

@@ -1,37 +1,23 @@
-// DOOR.SYS: up to 52 lines, one value each. One table says which session
+// DOOR.SYS: up to 52 lines, one value each. The table says which session
 // field every line fills and what goes back on it; the few lines that are
 // converted on the way in are handled after the table.
-#include <algorithm>
-#include <cctype>
-#include <string>
-#include <vector>
-
-#include "dropfiles/common.h"
 #include "dropfiles/getsys.h"
-#include "dropfiles/line_fields.h"
 #include "dropfiles/putsys.h"
-#include "platform/text_file.h"
+
+#include <string>
+
+#include "dropfiles/line_fields.h"
 #include "vantry/text.h"
 #include "vantry/time_of_day.h"
-#include "vantry/trap.h"
 
 namespace vantry {
 namespace {
 
-constexpr int16_t doorSysKind = 3;
-constexpr int16_t readerLocation = 30;
-constexpr int16_t writerLocation = 9919;
 constexpr size_t doorSysLines = 52;
-
-struct DoorSysLine {
-    Field read;
-    Field written;
-};
-
-constexpr DoorSysLine same(Field field) { return {field, field}; }
+constexpr size_t conferenceLine = 24;
 
 using S = Session;
-const DoorSysLine doorSysTable[doorSysLines] = {
+const LineRow doorSysTable[doorSysLines] = {
     same(Text{&S::comPortText}),              // 1 port; the port rule follows
     same(Text{&S::baudRateText}),             // 2 connect rate
     same(Number16{&S::dataBits}),             // 3
@@ -50,7 +36,7 @@ const DoorSysLine doorSysTable[doorSysLines] = {
     same(Number16{&S::timesOn}),              // 16
     same(Text{&S::lastDateCalled}),           // 17 MM/DD/YY, held as MM-DD-YY
     same(Text{&S::secondsLeftText}),          // 18 seconds left, handed back as it came
-    {Number16{&S::minutesLeft}, Number16{&S::minutesRemaining}},  // 19 minutes left
+    minutesLeftLine(),                        // 19
     same(Text{&S::graphicsMode}),             // 20 upper-cased on reading
     same(Number16{&S::pageLength}),           // 21
     same(Text{&S::expertMode}),               // 22
@@ -112,6 +98,14 @@ void settleLogonTime(Door& door) {
     setLogonMinute(s);
 }
 
+void afterReading(Door& door, const DropLines&) {
+    Session& s = door.session;
+    applyPortRule(s);
+    convertLastDateCalled(s);
+    applyGraphicsMode(s);
+    settleLogonTime(door);
+}
+
 // Lines 1 to 32 always go back; the directory lines and all after them
 // only while the BBS gave both directories.
 size_t linesToWrite(const Session& s) {
@@ -120,34 +114,18 @@ size_t linesToWrite(const Session& s) {
     return doorSysLines;
 }
 
+void beforeWriting(const Session& s, DropLines& lines) {
+    lines.resize(linesToWrite(s));
+    lines[conferenceLine - 1] = withoutLeadingBlanks(lines[conferenceLine - 1]);
+}
+
+const LineFormat doorSys{DropFileKind::doorSys, 30, 9919, doorSysTable, doorSysLines, true,
+                         nullptr, afterReading, beforeWriting};
+
 }  // namespace
 
-void readDoorSys(Door& door) {
-    Trap trap(door, TrapGroup::dropReader);
-    trap.at(readerLocation);
-    Session& s = door.session;
-    s.dropFileKind = doorSysKind;
-    checkDropFileExists(door, readerLocation);
+void readDoorSys(Door& door) { readLineFormat(door, doorSys); }
 
-    const std::vector<std::string> lines = readDropLines(door, doorSysLines);
-    for (size_t i = 0; i < doorSysLines; ++i) storeField(s, doorSysTable[i].read, lines[i]);
-    applyPortRule(s);
-    convertLastDateCalled(s);
-    applyGraphicsMode(s);
-    settleLogonTime(door);
-}
-
-void writeDoorSys(Door& door) {
-    Trap trap(door, TrapGroup::dropWriter);
-    trap.at(writerLocation);
-    const Session& s = door.session;
-
-    std::vector<std::string> lines;
-    for (size_t i = 0; i < linesToWrite(s); ++i) lines.push_back(fieldText(s, doorSysTable[i].written));
-    lines[23] = withoutLeadingBlanks(lines[23]);
-    // Written beside the old file and renamed over it, so that a failed
-    // write leaves the BBS its old DOOR.SYS whole.
-    platform::rewriteTextFile(s.dropFilePath, lines);
-}
+void writeDoorSys(Door& door) { writeLineFormat(door, doorSys); }
 
 }  // namespace vantry

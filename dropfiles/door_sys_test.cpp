@@ -113,7 +113,7 @@ TEST_F(DoorSysTest, EveryLineFillsItsField) {
         SCOPED_TRACE("line " + std::to_string(c.line));
         EXPECT_EQ(c.value(door.session), c.expected.empty() ? fullDoorSys[c.line - 1] : c.expected);
     }
-    EXPECT_EQ(door.session.dropFileKind, 3);
+    EXPECT_EQ(door.session.dropFileKind, DropFileKind::doorSys);
     EXPECT_EQ(door.session.localMode, 0);
 }
 
@@ -326,7 +326,7 @@ TEST_F(DoorSysTest, AMissingFileIsLoggedAsFileNotFoundAtTheReadersLocation) {
     EXPECT_NE(fake.terminal.written.find("Error reading System File!!"), std::string::npos);
     const std::string log = dir.read("VANTRY.ERR");
     EXPECT_EQ(log.substr(0, 36), "Vantry: ERROR #  53  in Line 30  ON ") << log;
-    EXPECT_EQ(door.session.dropFileKind, 3);
+    EXPECT_EQ(door.session.dropFileKind, DropFileKind::doorSys);
 }
 
 // The rewrite is refused half way (the process may not write more than a

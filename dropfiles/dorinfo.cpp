@@ -1,4 +1,4 @@
-// DORINFOx.DEF: 13 lines, one value each. One table says which session field
+// DORINFOx.DEF: 13 lines, one value each. The table says which session field
 // every line fills and what goes back on it; the port, the rate, the names,
 // the graphics switch and the node are derived after the table, and the
 // format carries no logon time, call count or last call date of its own.
@@ -6,22 +6,16 @@
 #include "dropfiles/putsys.h"
 
 #include <string>
-#include <vector>
 
 #include "dropfiles/common.h"
 #include "dropfiles/line_fields.h"
 #include "dropfiles/port_text.h"
-#include "platform/text_file.h"
 #include "vantry/text.h"
 #include "vantry/time_of_day.h"
-#include "vantry/trap.h"
 
 namespace vantry {
 namespace {
 
-constexpr int16_t dorinfoKind = 6;
-constexpr int16_t readerLocation = 40;
-constexpr int16_t writerLocation = 9920;
 constexpr size_t dorinfoLines = 13;
 constexpr size_t portLine = 4;
 constexpr size_t securityLine = 11;
@@ -29,28 +23,21 @@ constexpr size_t minutesLine = 12;
 constexpr size_t nameTailLength = 12;  // "DORINFOn.DEF"
 constexpr size_t nodeDigitInTail = 8;  // the n of DORINFOn.DEF
 
-struct DorinfoLine {
-    Field read;
-    Field written;
-};
-
-constexpr DorinfoLine same(Field field) { return {field, field}; }
-
 using S = Session;
-const DorinfoLine dorinfoTable[dorinfoLines] = {
-    same(Text{&S::bbsName}),                                      // 1
-    same(Text{&S::dorinfoSysopFirst}),                            // 2
-    same(Text{&S::dorinfoSysopLast}),                             // 3
-    same(Text{&S::comPortText}),                                  // 4 port; "COM0" goes back when local
-    same(Text{&S::dorinfoBaudLine}),                              // 5 "38400 BAUD,N,8,1"
-    same(Text{&S::recordLockingText}),                            // 6
-    same(Text{&S::firstName}),                                    // 7
-    same(Text{&S::lastName}),                                     // 8
-    same(Text{&S::userCity}),                                     // 9
-    same(Text{&S::graphicsMode}),                                 // 10 "0" is no colour
-    same(Number32{&S::securityLevel}),                            // 11
-    {Number16{&S::minutesLeft}, Number16{&S::minutesRemaining}},  // 12 minutes left
-    same(Text{&S::optionalLastLine}),                             // 13 only some BBSes write it
+const LineRow dorinfoTable[dorinfoLines] = {
+    same(Text{&S::bbsName}),             // 1
+    same(Text{&S::dorinfoSysopFirst}),   // 2
+    same(Text{&S::dorinfoSysopLast}),    // 3
+    same(Text{&S::comPortText}),         // 4 port; "COM0" goes back when local
+    same(Text{&S::dorinfoBaudLine}),     // 5 "38400 BAUD,N,8,1"
+    same(Text{&S::recordLockingText}),   // 6
+    same(Text{&S::firstName}),           // 7
+    same(Text{&S::lastName}),            // 8
+    same(Text{&S::userCity}),            // 9
+    same(Text{&S::graphicsMode}),        // 10 "0" is no colour
+    same(Number32{&S::securityLevel}),   // 11
+    minutesLeftLine(),                   // 12
+    same(Text{&S::optionalLastLine}),    // 13 only some BBSes write it
 };
 
 // The rate is the first word of the rate line; a line of one word gives
@@ -87,32 +74,8 @@ void defaultWhatTheFormatLacks(Door& door) {
     s.lastDateCalled = "01-01-80";
 }
 
-// BBSes that read DORINFOx.DEF expect a blank before a number that has no
-// sign.
-std::string withSignPlace(int32_t number) { return std::string(number < 0 ? "" : " ").append(std::to_string(number)); }
-
-std::vector<std::string> linesToWrite(const Session& s) {
-    std::vector<std::string> lines;
-    for (const DorinfoLine& line : dorinfoTable) lines.push_back(fieldText(s, line.written));
-    lines[0] = trimmed(s.bbsName);
-    if (s.localMode == 1) lines[portLine - 1] = "COM0";
-    lines[securityLine - 1] = withSignPlace(s.securityLevel);
-    lines[minutesLine - 1] = withSignPlace(s.minutesRemaining);
-    if (s.optionalLastLine.empty()) lines.pop_back();
-    return lines;
-}
-
-}  // namespace
-
-void readDorinfo(Door& door) {
-    Trap trap(door, TrapGroup::dropReader);
-    trap.at(readerLocation);
+void afterReading(Door& door, const DropLines&) {
     Session& s = door.session;
-    s.dropFileKind = dorinfoKind;
-    checkDropFileExists(door, readerLocation);
-
-    const std::vector<std::string> lines = readDropLines(door, dorinfoLines);
-    for (size_t i = 0; i < dorinfoLines; ++i) storeField(s, dorinfoTable[i].read, lines[i]);
     applyRateLine(s);
     applyPortRule(s);
     joinUserName(s);
@@ -121,13 +84,26 @@ void readDorinfo(Door& door) {
     defaultWhatTheFormatLacks(door);
 }
 
-void writeDorinfo(Door& door) {
-    Trap trap(door, TrapGroup::dropWriter);
-    trap.at(writerLocation);
-    // Written beside the old file and renamed over it, under the name the BBS
-    // gave it (dorinfo1.def stays lower case), so that a failed write leaves
-    // the BBS its old file whole.
-    platform::rewriteTextFile(door.session.dropFilePath, linesToWrite(door.session));
+// BBSes that read DORINFOx.DEF expect a blank before a number that has no
+// sign.
+std::string withSignPlace(int32_t number) { return std::string(number < 0 ? "" : " ").append(std::to_string(number)); }
+
+void beforeWriting(const Session& s, DropLines& lines) {
+    lines[0] = trimmed(s.bbsName);
+    if (s.localMode == 1) lines[portLine - 1] = "COM0";
+    lines[securityLine - 1] = withSignPlace(s.securityLevel);
+    lines[minutesLine - 1] = withSignPlace(s.minutesRemaining);
+    if (s.optionalLastLine.empty()) lines.pop_back();
 }
+
+const LineFormat dorinfo{DropFileKind::dorinfo, 40, 9920, dorinfoTable, dorinfoLines, true,
+                         nullptr, afterReading, beforeWriting};
+
+}  // namespace
+
+void readDorinfo(Door& door) { readLineFormat(door, dorinfo); }
+
+// Under the name the BBS gave it: dorinfo1.def stays lower case.
+void writeDorinfo(Door& door) { writeLineFormat(door, dorinfo); }
 
 }  // namespace vantry

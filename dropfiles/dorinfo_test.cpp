@@ -62,7 +62,7 @@ TEST_F(DorinfoTest, AWwivAliasFileIsReadAndGoesBackUnderItsLowerCaseName) {
 
     readDorinfo(node.door);
 
-    EXPECT_EQ(s.dropFileKind, 6);
+    EXPECT_EQ(s.dropFileKind, DropFileKind::dorinfo);
     EXPECT_EQ(s.bbsName, "Drop Zone WWIV");
     EXPECT_EQ(s.dorinfoSysopFirst, "Frank Ortiz");
     EXPECT_EQ(s.dorinfoSysopLast, "");

@@ -63,6 +63,8 @@ FieldReading fieldOf(Member member) {
     return [member](const Session& s) {
         if constexpr (std::is_same_v<std::decay_t<decltype(s.*member)>, std::string>) {
             return s.*member;
+        } else if constexpr (std::is_enum_v<std::decay_t<decltype(s.*member)>>) {
+            return std::to_string(int(s.*member));
         } else {
             return std::to_string(s.*member);
         }

@@ -1,5 +1,6 @@
-// Which drop-file format a session uses: the reader is chosen by the end of
-// the drop file's name, the writer by the kind the reader left behind.
+// Which drop-file format a session uses. One table names every format: the
+// end of the drop file's name chooses its row, whose reader leaves the row's
+// kind behind, and the kind chooses the row whose writer hands the file back.
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -14,72 +15,68 @@ namespace {
 
 using Operation = void (*)(Door&);
 
-struct ReaderChoice {
-    const char* name;         // what the end of the path is compared with
+struct DropFileFormat {
+    const char* name;         // what the end of the path is compared with; nullptr: no file has the kind
     size_t tailLength;        // how many of its last characters are compared
     bool anywhereInTail;      // the name may stand anywhere in that tail
+    DropFileKind kind;        // what the reader leaves in dropFileKind
     Operation reader;
+    Operation writer;         // nullptr: nothing is written back
     int16_t startUpLocation;  // start-up's error location while it reads
 };
 
 constexpr int16_t unknownFormatLocation = 21;
 
 // In the order the names are tested.
-constexpr ReaderChoice readerChoices[] = {
-    {"PCBOARD.SYS", 11, false, readPcboardSys, 11},
-    {"USERS.SYS", 9, false, readUsersSys, 12},
-    {"DOOR.SYS", 8, false, readDoorSys, 13},
-    {"CALLINFO.BBS", 12, false, readCallinfo, 14},
-    {"DORINFO", 12, true, readDorinfo, 16},
-    {"SFDOORS.DAT", 11, false, readSfdoors, 17},
-    {"USERINFO.DAT", 12, false, readUserinfoWithDoorSys, 18},
-    {"GTUSER.BBS", 10, false, readGtuser, 19},
-    {"TRIBBS.SYS", 10, false, readTribbs, unknownFormatLocation},
-    {"DOOR32.SYS", 10, false, readDoor32Sys, unknownFormatLocation},
-};
-
-struct WriterChoice {
-    int16_t kind;
-    Operation writer;  // nullptr: nothing is written back
-};
-
-constexpr WriterChoice writerChoices[] = {
-    {1, writePcboardSys}, {2, writeUsersSys}, {3, writeDoorSys}, {4, writeCallinfo}, {5, nullptr},
-    {6, writeDorinfo},    {7, writeSfdoors},  {8, writeUserinfo}, {9, nullptr},      {10, writeTribbs},
-    {11, nullptr},
+using K = DropFileKind;
+constexpr DropFileFormat formats[] = {
+    {"PCBOARD.SYS", 11, false, K::pcboardSys, readPcboardSys, writePcboardSys, 11},
+    {"USERS.SYS", 9, false, K::usersSys, readUsersSys, writeUsersSys, 12},
+    {"DOOR.SYS", 8, false, K::doorSys, readDoorSys, writeDoorSys, 13},
+    {"CALLINFO.BBS", 12, false, K::callinfo, readCallinfo, writeCallinfo, 14},
+    {"DORINFO", 12, true, K::dorinfo, readDorinfo, writeDorinfo, 16},
+    {"SFDOORS.DAT", 11, false, K::sfdoors, readSfdoors, writeSfdoors, 17},
+    {"USERINFO.DAT", 12, false, K::userinfo, readUserinfoWithDoorSys, writeUserinfo, 18},
+    {"GTUSER.BBS", 10, false, K::gtuser, readGtuser, nullptr, 19},
+    {"TRIBBS.SYS", 10, false, K::tribbs, readTribbs, writeTribbs, unknownFormatLocation},
+    {"DOOR32.SYS", 10, false, K::door32Sys, readDoor32Sys, nullptr, unknownFormatLocation},
+    {nullptr, 0, false, K::unused, nullptr, nullptr, unknownFormatLocation},
 };
 
 std::string upperTail(const std::string& path, size_t length) {
     return upperCased(path.substr(path.size() > length ? path.size() - length : 0));
 }
 
-bool matches(const ReaderChoice& choice, const std::string& path) {
-    const std::string tail = upperTail(path, choice.tailLength);
-    return choice.anywhereInTail ? tail.find(choice.name) != std::string::npos : tail == choice.name;
+bool matches(const DropFileFormat& format, const std::string& path) {
+    if (!format.name) return false;
+    const std::string tail = upperTail(path, format.tailLength);
+    return format.anywhereInTail ? tail.find(format.name) != std::string::npos : tail == format.name;
+}
+
+const DropFileFormat* formatNamed(const std::string& path) {
+    const auto found = std::find_if(std::begin(formats), std::end(formats),
+                                    [&](const DropFileFormat& format) { return matches(format, path); });
+    return found == std::end(formats) ? nullptr : found;
 }
 
 }  // namespace
 
 int16_t dropFileStartUpLocation(const std::string& path) {
-    for (const ReaderChoice& choice : readerChoices) {
-        if (matches(choice, path)) return choice.startUpLocation;
-    }
-    return unknownFormatLocation;
+    const DropFileFormat* format = formatNamed(path);
+    return format ? format->startUpLocation : unknownFormatLocation;
 }
 
 bool readDropFile(Door& door) {
-    for (const ReaderChoice& choice : readerChoices) {
-        if (!matches(choice, door.session.dropFilePath)) continue;
-        choice.reader(door);
-        return true;
-    }
-    return false;
+    const DropFileFormat* format = formatNamed(door.session.dropFilePath);
+    if (!format) return false;
+    format->reader(door);
+    return true;
 }
 
 bool writeDropFile(Door& door) {
-    for (const WriterChoice& choice : writerChoices) {
-        if (choice.kind != door.session.dropFileKind) continue;
-        if (choice.writer) choice.writer(door);
+    for (const DropFileFormat& format : formats) {
+        if (format.kind != door.session.dropFileKind) continue;
+        if (format.writer) format.writer(door);
         return true;
     }
     return false;

@@ -106,7 +106,7 @@ TEST(ReaderChoice, ADoorSysPathInAnyLetterCaseIsRead) {
 
         EXPECT_TRUE(outcome.returned);
         EXPECT_TRUE(outcome.result);
-        EXPECT_EQ(door.session.dropFileKind, 3);
+        EXPECT_EQ(door.session.dropFileKind, DropFileKind::doorSys);
         EXPECT_EQ(door.session.comPort, 3);
         EXPECT_EQ(door.session.nodeNumber, 4);
     }
@@ -115,8 +115,9 @@ TEST(ReaderChoice, ADoorSysPathInAnyLetterCaseIsRead) {
 TEST(WriterChoice, DoorSysIsRewrittenAndTheKindsWithoutAWriteBackWriteNothing) {
     ScratchDirectory dir;
     const std::string original = "COM1:\r\n2400\r\n";
-    for (int16_t kind : {3, 5, 9, 11}) {
-        SCOPED_TRACE(kind);
+    using K = DropFileKind;
+    for (DropFileKind kind : {K::doorSys, K::unused, K::gtuser, K::door32Sys}) {
+        SCOPED_TRACE(int(kind));
         platform::FakePlatform fake;
         Door door(fake.services);
         dir.write("DOOR.SYS", original);
@@ -129,7 +130,7 @@ TEST(WriterChoice, DoorSysIsRewrittenAndTheKindsWithoutAWriteBackWriteNothing) {
         EXPECT_TRUE(outcome.returned);
         EXPECT_TRUE(outcome.result);
         const std::string after = dir.read("DOOR.SYS");
-        if (kind == 3) {
+        if (kind == DropFileKind::doorSys) {
             EXPECT_EQ(platform::testing::splitLines(after).size(), 32u);
             EXPECT_EQ(after.substr(0, 7), "COM2:\r\n");
         } else {
@@ -142,12 +143,14 @@ TEST(WriterChoice, DoorSysIsRewrittenAndTheKindsWithoutAWriteBackWriteNothing) {
 // writer, which fails at its own location.
 TEST(WriterChoice, EachKindReachesItsOwnWriter) {
     const struct {
-        int16_t kind;
+        DropFileKind kind;
         int16_t location;
-    } cases[] = {{1, 9921}, {2, 9924}, {3, 9919}, {4, 9917}, {6, 9920}, {7, 9922}, {8, 9923}, {10, 9950}};
+    } cases[] = {{DropFileKind::pcboardSys, 9921}, {DropFileKind::usersSys, 9924}, {DropFileKind::doorSys, 9919},
+                 {DropFileKind::callinfo, 9917},   {DropFileKind::dorinfo, 9920},  {DropFileKind::sfdoors, 9922},
+                 {DropFileKind::userinfo, 9923},   {DropFileKind::tribbs, 9950}};
     ScratchDirectory dir;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(int(c.kind));
         platform::FakePlatform fake;
         Door door(fake.services);
         door.session.dropFilePath = dir.path("GONE/DROP.FILE");
@@ -162,11 +165,11 @@ TEST(WriterChoice, EachKindReachesItsOwnWriter) {
 }
 
 TEST(WriterChoice, AKindOutsideTheTableIsLeftToTheSessionEnd) {
-    for (int16_t kind : {0, 12, -1, 3000}) {
-        SCOPED_TRACE(kind);
+    for (int16_t code : {0, 12, -1, 3000}) {
+        SCOPED_TRACE(code);
         platform::FakePlatform fake;
         Door door(fake.services);
-        door.session.dropFileKind = kind;
+        door.session.dropFileKind = DropFileKind(code);
 
         const Outcome outcome = attempt(door, writeDropFile);
 

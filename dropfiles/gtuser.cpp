@@ -18,11 +18,7 @@
 namespace vantry {
 namespace {
 
-constexpr int16_t gtuserKind = 9;
 constexpr int16_t readerLocation = 45;
-constexpr int16_t illegalFunctionCall = 5;
-constexpr int16_t overflow = 6;
-constexpr int16_t inputPastEnd = 62;
 constexpr int minutesPerDay = 1440;
 
 // The nine blanks B1 to B9 that bound the eight fields.
@@ -41,7 +37,7 @@ constexpr int32_t otherSecurity = 63;
 std::string firstLine(Door& door) {
     platform::TextReader file(door.session.dropFilePath);
     std::string line;
-    if (!file.readLine(line)) fail(inputPastEnd);
+    if (!file.readLine(line)) fail(error::inputPastEnd);
     return trimmed(line);
 }
 
@@ -53,7 +49,7 @@ FieldBounds findFieldBounds(const std::string& line) {
     size_t from = 0;
     for (size_t k = 0; k < bounds.size(); ++k) {
         bounds[k] = line.find(' ', from);
-        if (bounds[k] == std::string::npos) fail(illegalFunctionCall);
+        if (bounds[k] == std::string::npos) fail(error::illegalFunctionCall);
         from = bounds[k] + (k + 1 == dateField ? 2 : 1);
     }
     return bounds;
@@ -102,7 +98,7 @@ void applyMinutesLeft(Door& door, const std::string& timeLeft, const std::string
     const int elapsed = ((minuteOfDay(door) - s.logonMinute) % minutesPerDay + minutesPerDay) % minutesPerDay;
     const int32_t allowed = std::min<int32_t>(numberToInt16(timeLeft), numberToInt32(timeLimit));
     const int32_t left = allowed - elapsed;
-    if (left < INT16_MIN) fail(overflow);
+    if (left < INT16_MIN) fail(error::overflow);
     s.minutesLeft = int16_t(left);
 }
 
@@ -112,7 +108,7 @@ void readGtuser(Door& door) {
     Trap trap(door, TrapGroup::dropReader);
     trap.at(readerLocation);
     Session& s = door.session;
-    s.dropFileKind = gtuserKind;
+    s.dropFileKind = DropFileKind::gtuser;
     checkDropFileExists(door, readerLocation);
 
     const std::string line = firstLine(door);

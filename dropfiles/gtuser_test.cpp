@@ -67,7 +67,7 @@ TEST_F(GtuserTest, AGtLineFillsTheSessionAndLeavesTheFileAlone) {
 
     readGtuser(door);
 
-    EXPECT_EQ(s.dropFileKind, 9);
+    EXPECT_EQ(s.dropFileKind, DropFileKind::gtuser);
     EXPECT_EQ(s.securityLevel, 51);
     EXPECT_EQ(s.firstName, "JOHN");
     EXPECT_EQ(s.lastName, "SMITH");
@@ -237,7 +237,7 @@ TEST_F(GtuserTest, AMissingFileIsFileNotFoundAtTheReadersLocation) {
 
     EXPECT_EQ(failureOf([&] { readGtuser(door); }), 53);
     EXPECT_EQ(door.trap.claimedLocation, 45);
-    EXPECT_EQ(door.session.dropFileKind, 9);
+    EXPECT_EQ(door.session.dropFileKind, DropFileKind::gtuser);
     EXPECT_NE(fake.terminal.written.find("Error reading System File!!"), std::string::npos);
 }
 

@@ -14,7 +14,6 @@
 namespace vantry {
 namespace {
 
-constexpr int16_t overflowError = 6;
 // Beyond ten integer digits no value fits a 32-bit field; larger exponents
 // only need to be known as "too large".
 constexpr int maxIntegerDigits = 10;
@@ -93,7 +92,7 @@ bool fits(const LeadingNumber& number) {
 
 template <typename Field>
 Field fitted(const LeadingNumber& number) {
-    if (!fits<Field>(number)) fail(overflowError);
+    if (!fits<Field>(number)) fail(error::overflow);
     return Field(number.value);
 }
 
@@ -107,7 +106,7 @@ bool fitsInt32(const std::string& text) { return fits<int32_t>(leadingNumber(tex
 
 bool startsWithNumber(const std::string& text) {
     const LeadingNumber number = leadingNumber(text);
-    if (number.tooLarge) fail(overflowError);
+    if (number.tooLarge) fail(error::overflow);
     return number.found;
 }
 

@@ -3,6 +3,9 @@
 #include <type_traits>
 
 #include "dropfiles/common.h"
+#include "platform/text_file.h"
+#include "vantry/text.h"
+#include "vantry/trap.h"
 
 namespace vantry {
 
@@ -28,6 +31,45 @@ std::string fieldText(const Session& s, const Field& field) {
             if constexpr (std::is_same_v<F, YesNo>) return s.*f.field == f.yes ? "Y" : "N";
         },
         field);
+}
+
+void readLineFormat(Door& door, const LineFormat& format) {
+    Trap trap(door, TrapGroup::dropReader);
+    trap.at(format.readerLocation);
+    Session& s = door.session;
+    s.dropFileKind = format.kind;
+    if (format.beforeReading) format.beforeReading(door);
+    checkDropFileExists(door, format.readerLocation);
+
+    const DropLines lines = readDropLines(door, format.linesRead, format.linesStripped);
+    door.linesKeptAsRead.clear();
+    for (size_t i = 0; i < format.rows.size(); ++i) {
+        const LineRow& row = format.rows[i];
+        const std::string& line = lines[i];
+        if (row.rule == LineRule::onlyWhenPresent && line.empty()) continue;
+        if (row.rule == LineRule::keptWhenTooLarge && !fitsInt32(line)) {
+            door.linesKeptAsRead[i + 1] = line;
+        } else if (row.read) {
+            storeField(s, *row.read, row.rule == LineRule::stripped ? trimmed(line) : line);
+        }
+    }
+    if (format.afterReading) format.afterReading(door, lines);
+}
+
+void writeLineFormat(Door& door, const LineFormat& format) {
+    Trap trap(door, TrapGroup::dropWriter);
+    trap.at(format.writerLocation);
+    const Session& s = door.session;
+
+    DropLines lines;
+    for (const LineRow& row : format.rows) lines.push_back(row.written ? fieldText(s, *row.written) : std::string());
+    for (const auto& [number, text] : door.linesKeptAsRead) {
+        if (number <= lines.size() && format.rows[number - 1].rule == LineRule::keptWhenTooLarge) {
+            lines[number - 1] = text;
+        }
+    }
+    if (format.beforeWriting) format.beforeWriting(s, lines);
+    platform::rewriteTextFile(s.dropFilePath, lines);
 }
 
 std::string mid(const std::string& text, size_t start, size_t count) {

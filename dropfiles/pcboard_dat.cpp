@@ -13,8 +13,6 @@ namespace vantry {
 namespace {
 
 constexpr int16_t location = 60;
-constexpr int16_t inputPastEnd = 62;
-constexpr int16_t pcboardSysKind = 1;
 constexpr size_t linesRead = 119;
 constexpr size_t usersFileLine = 29, callerLogLine = 30, sysopFlagLine = 78;
 
@@ -23,7 +21,7 @@ std::string withoutLast(const std::string& text, size_t count) {
 }
 
 std::string defaultPcbDatPath(const Session& s) {
-    if (s.dropFileKind == pcboardSysKind) return withoutLast(trimmed(s.dropFilePath), 3) + "DAT";
+    if (s.dropFileKind == DropFileKind::pcboardSys) return withoutLast(trimmed(s.dropFilePath), 3) + "DAT";
     return withoutLast(s.dropFilePath, 9) + "PCBOARD.DAT";  // beside USERS.SYS
 }
 
@@ -38,7 +36,7 @@ void locatePcbDat(Door& door) {
     if (s.pcbDatPath.empty()) s.pcbDatPath = defaultPcbDatPath(s);
 
     const std::vector<std::string> lines = platform::readLines(s.pcbDatPath, linesRead);
-    if (lines.size() < linesRead) fail(inputPastEnd);
+    if (lines.size() < linesRead) fail(error::inputPastEnd);
     s.usersFilePath = lines[usersFileLine - 1];
     s.callerLogPath = lines[callerLogLine - 1];
     if (numberToInt16(lines[sysopFlagLine - 1]) == -1 && trimmed(s.pcbSysopFlag).empty()) s.pcbSysopFlag = 'X';

@@ -13,72 +13,72 @@
 #include "dropfiles/pcboard_user.h"
 #include "dropfiles/record_fields.h"
 #include "platform/record_file.h"
-#include "vantry/session_end.h"
+#include "vantry/door.h"
 #include "vantry/text.h"
 #include "vantry/trap.h"
 
 namespace vantry {
 namespace {
 
-constexpr int16_t pcboardSysKind = 1;
 constexpr int16_t dropRecordLocation = 50;
 constexpr int16_t userRecordLocation = 70;
 constexpr int16_t writerLocation = 9921;
 
-// Offsets of the record's fields.
-constexpr size_t displayAt = 0, printerAt = 2, pageBellAt = 4, callerAlarmAt = 6;
-constexpr size_t sysopFlagAt = 8, errorCorrectedAt = 9, graphicsAt = 11, nodeChatAt = 12;
+// Offsets of the fields the door handles in its own steps.
+constexpr size_t errorCorrectedAt = 9, graphicsAt = 11;
 constexpr size_t portRateAt = 13, connectRateAt = 18, rateWidth = 5;
-constexpr size_t userRecordAt = 23, firstNameAt = 25, firstNameWidth = 15;
-constexpr size_t passwordAt = 40, passwordWidth = 12;
-constexpr size_t logonMinuteAt = 52, minutesUsedAt = 54, logonTimeAt = 56, logonTimeWidth = 5;
-constexpr size_t timeAllowedAt = 61, kBytesAllowedAt = 63, conferenceAt = 65;
-constexpr size_t languageAt = 80, languageWidth = 4, fullNameAt = 84, fullNameWidth = 25;
-constexpr size_t minutesLeftAt = 109, nodeAt = 111, portDigitAt = 125;
+constexpr size_t kBytesAllowedAt = 63, languageAt = 80, languageWidth = 4;
+constexpr size_t nodeAt = 111, portDigitAt = 125;
 
 constexpr uint8_t blank = ' ';
 
+using S = Session;
+using R = FieldReading;
+using W = FieldWriting;
+// The four switches and the sysop flag: read, handed back, and all that a
+// logoff record holds.
+const RecordRow switchesTable[] = {
+    {0, 2, &S::localDisplay, R::flag, W::flag},
+    {2, 2, &S::printerOn, R::flag, W::flag},
+    {4, 2, &S::pageBell, R::flag, W::flag},
+    {6, 2, &S::callerAlarm, R::flag, W::flag},
+    {8, 1, &S::pcbSysopFlag, R::stripped, W::text},
+};
+const RecordRow connectionTable[] = {
+    {11, 1, &S::graphicsMode, R::none, W::text},
+    {12, 1, &S::nodeChatFlag, R::text, W::text},
+    {23, 2, &S::userRecordNumber, R::int16},
+    {25, 15, &S::firstName, R::stripped},
+    {52, 2, &S::logonMinute, R::int16},
+    {54, 2, &S::minutesUsed, R::none, W::int16},
+    {56, 5, &S::logonTime, R::text},
+    {61, 2, &S::timeAllowed, R::int16},
+    {65, 1, &S::currentConference, R::text},
+    {109, 2, &S::minutesLeft, R::int16},
+    {109, 2, &S::minutesRemaining, R::none, W::int16},
+};
+// What USERS.SYS carries itself and PCBOARD.SYS gives only for its own kind.
+const RecordRow callerTable[] = {
+    {40, 12, &S::userPassword, R::stripped},
+    {54, 2, &S::minutesUsed, R::int16},
+    {80, languageWidth, &S::pcbLanguage, R::text},
+    {84, 25, &S::userName, R::stripped},
+};
+
 void takeSwitches(Session& s, RecordBytes r) {
-    s.localDisplay = flagAt(r, displayAt);
-    s.printerOn = flagAt(r, printerAt);
-    s.pageBell = flagAt(r, pageBellAt);
-    s.callerAlarm = flagAt(r, callerAlarmAt);
-    s.pcbSysopFlag = strippedAt(r, sysopFlagAt, 1);
+    takeRecordFields(s, r, switchesTable);
     s.errorCorrected = flagAt(r, errorCorrectedAt) == -1 ? 1 : 0;
     const bool colour = textAt(r, graphicsAt, 1) == "Y";
     // Built as one character: GCC 12 at -O2 warns falsely on assigning a literal here.
     s.graphicsMode = std::string(1, colour ? 'Y' : 'N');
     s.ansiRequested = colour ? -1 : 0;
-    s.nodeChatFlag = textAt(r, nodeChatAt, 1);
 }
 
 void takeConnection(Session& s, RecordBytes r) {
-    s.userRecordNumber = int16At(r, userRecordAt);
-    s.firstName = strippedAt(r, firstNameAt, firstNameWidth);
-    s.logonMinute = int16At(r, logonMinuteAt);
-    s.logonTime = textAt(r, logonTimeAt, logonTimeWidth);
-    s.timeAllowed = int16At(r, timeAllowedAt);
+    takeRecordFields(s, r, connectionTable);
     s.bytesAllowed = int32_t(int16At(r, kBytesAllowedAt)) * 1024;
-    s.currentConference = textAt(r, conferenceAt, 1);
-    s.minutesLeft = int16At(r, minutesLeftAt);
     s.nodeNumber = pcbSysNode(s);
     s.comPort = numberToInt16(textAt(r, portDigitAt, 1));
-}
-
-// What USERS.SYS carries itself and PCBOARD.SYS gives only for its own kind.
-void takeCaller(Session& s, RecordBytes r) {
-    s.userPassword = strippedAt(r, passwordAt, passwordWidth);
-    s.minutesUsed = int16At(r, minutesUsedAt);
-    s.pcbLanguage = textAt(r, languageAt, languageWidth);
-    s.userName = strippedAt(r, fullNameAt, fullNameWidth);
-}
-
-void putSwitches(RecordSpace r, const Session& s) {
-    putFlag(r, displayAt, s.localDisplay);
-    putFlag(r, printerAt, s.printerOn);
-    putFlag(r, pageBellAt, s.pageBell);
-    putFlag(r, callerAlarmAt, s.callerAlarm);
-    putText(r, sysopFlagAt, 1, s.pcbSysopFlag);
 }
 
 }  // namespace
@@ -100,20 +100,17 @@ void readPcbSysRecord(Door& door, const std::string& path, PcbSysFields fields) 
 
     takeSwitches(s, r);
     takeConnection(s, r);
-    if (fields == PcbSysFields::all) takeCaller(s, r);
+    if (fields == PcbSysFields::all) takeRecordFields(s, r, callerTable);
 }
 
 void writePcbSysReturn(Door& door, const std::string& path, PcbSysFields fields) {
     Session& s = door.session;
     const RecordSpace r = s.pcbSysRecord;
-    putSwitches(r, s);
-    putText(r, graphicsAt, 1, s.graphicsMode);
-    putText(r, nodeChatAt, 1, s.nodeChatFlag);
+    putRecordFields(r, s, switchesTable);
+    putRecordFields(r, s, connectionTable);
     s.bytesAllowed /= 1024;  // the session keeps the allowance in K from here on
     putInt16(r, kBytesAllowedAt, s.bytesAllowed);
-    putInt16(r, minutesUsedAt, s.minutesUsed);
     if (fields == PcbSysFields::all) putText(r, languageAt, languageWidth, trimmed(s.pcbLanguage));
-    putInt16(r, minutesLeftAt, s.minutesRemaining);
     platform::writeRecord(path, 1, r);
 }
 
@@ -121,7 +118,7 @@ void writePcbSysLogoff(Door& door, const std::string& path) {
     const Session& s = door.session;
     std::array<uint8_t, 128> record;
     record.fill(blank);
-    putSwitches(record, s);
+    putRecordFields(record, s, switchesTable);
     platform::writeRecord(path, 1, record);
 }
 
@@ -129,7 +126,7 @@ void readPcboardSys(Door& door) {
     Trap trap(door, TrapGroup::dropReader);
     trap.at(dropRecordLocation);
     Session& s = door.session;
-    s.dropFileKind = pcboardSysKind;
+    s.dropFileKind = DropFileKind::pcboardSys;
     checkDropFileExists(door, dropRecordLocation);
     readPcbSysRecord(door, s.dropFilePath, PcbSysFields::all);
 

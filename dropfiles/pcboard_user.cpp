@@ -15,14 +15,30 @@
 namespace vantry {
 namespace {
 
-constexpr size_t cityAt = 25, cityWidth = 24;
-constexpr size_t dataPhoneAt = 61, homePhoneAt = 74, phoneWidth = 13;
 constexpr size_t lastDateOnAt = 87, dateWidth = 6;
-constexpr size_t expertAt = 98, protocolAt = 99, lastScanAt = 101;
-constexpr size_t securityAt = 107, timesOnAt = 108, pageLengthAt = 110;
-constexpr size_t uploadsAt = 111, downloadsAt = 113;
-constexpr size_t commentAt = 123, commentWidth = 30;
-constexpr size_t elapsedAt = 183, expirationAt = 185;
+
+using S = Session;
+using R = FieldReading;
+using W = FieldWriting;
+const RecordRow userRecordTable[] = {
+    {25, 24, &S::userCity, R::stripped, W::text},
+    {61, 13, &S::dataPhone, R::stripped, W::text},
+    {74, 13, &S::homePhone, R::stripped, W::text},
+    {98, 1, &S::expertMode, R::text, W::text},
+    {99, 1, &S::defaultProtocol, R::text, W::text},
+    {107, 1, &S::securityLevel, R::byte, W::byte},
+    {108, 2, &S::timesOn, R::int16, W::int16},
+    {110, 1, &S::pageLength, R::byte, W::byte},
+    {111, 2, &S::totalUploads, R::int16, W::int16},
+    {113, 2, &S::totalDownloads, R::int16, W::int16},
+    {123, 30, &S::userComment, R::text, W::text},
+    {183, 2, &S::elapsedTimeOn, R::int16},
+};
+// The dates that USERS.SYS sessions take too, beside the last date on.
+const RecordRow userRecordDates[] = {
+    {101, dateWidth, &S::lastScanDate, R::text, W::text},
+    {185, dateWidth, &S::expirationDate, R::text, W::text},
+};
 
 // The record number is an unsigned word to PCBoard: a board with more than
 // 32767 callers still finds the caller's own record.
@@ -41,20 +57,9 @@ std::string lastDateFrom(const std::string& yymmdd) {
 std::string lastDateTo(const std::string& mmddyy) { return mid(mmddyy, 7, 2) + mid(mmddyy, 1, 2) + mid(mmddyy, 4, 2); }
 
 void putSessionValues(RecordSpace r, const Session& s) {
-    putText(r, cityAt, cityWidth, s.userCity);
-    putText(r, dataPhoneAt, phoneWidth, s.dataPhone);
-    putText(r, homePhoneAt, phoneWidth, s.homePhone);
+    putRecordFields(r, s, userRecordTable);
+    putRecordFields(r, s, userRecordDates);
     putText(r, lastDateOnAt, dateWidth, lastDateTo(s.lastDateCalled));
-    putText(r, expertAt, 1, s.expertMode);
-    putText(r, protocolAt, 1, s.defaultProtocol);
-    putText(r, lastScanAt, dateWidth, s.lastScanDate);
-    r[securityAt] = characterCode(s.securityLevel);
-    putInt16(r, timesOnAt, s.timesOn);
-    r[pageLengthAt] = characterCode(s.pageLength);
-    putInt16(r, uploadsAt, s.totalUploads);
-    putInt16(r, downloadsAt, s.totalDownloads);
-    putText(r, commentAt, commentWidth, s.userComment);
-    putText(r, expirationAt, dateWidth, s.expirationDate);
 }
 
 }  // namespace
@@ -65,26 +70,12 @@ void readPcbUserRecord(Door& door) {
 }
 
 void takeUserRecordDates(Session& s) {
-    const RecordBytes r = s.pcbUserRecord;
-    s.lastDateCalled = lastDateFrom(strippedAt(r, lastDateOnAt, dateWidth));
-    s.lastScanDate = textAt(r, lastScanAt, dateWidth);
-    s.expirationDate = textAt(r, expirationAt, dateWidth);
+    s.lastDateCalled = lastDateFrom(strippedAt(s.pcbUserRecord, lastDateOnAt, dateWidth));
+    takeRecordFields(s, s.pcbUserRecord, userRecordDates);
 }
 
 void takeUserRecordFields(Session& s) {
-    const RecordBytes r = s.pcbUserRecord;
-    s.userCity = strippedAt(r, cityAt, cityWidth);
-    s.dataPhone = strippedAt(r, dataPhoneAt, phoneWidth);
-    s.homePhone = strippedAt(r, homePhoneAt, phoneWidth);
-    s.expertMode = textAt(r, expertAt, 1);
-    s.defaultProtocol = textAt(r, protocolAt, 1);
-    s.securityLevel = r[securityAt];
-    s.timesOn = int16At(r, timesOnAt);
-    s.pageLength = r[pageLengthAt];
-    s.totalUploads = int16At(r, uploadsAt);
-    s.totalDownloads = int16At(r, downloadsAt);
-    s.userComment = textAt(r, commentAt, commentWidth);
-    s.elapsedTimeOn = int16At(r, elapsedAt);
+    takeRecordFields(s, s.pcbUserRecord, userRecordTable);
     takeUserRecordDates(s);
 }
 

@@ -2,17 +2,12 @@
 
 #include <algorithm>
 #include <string_view>
+#include <type_traits>
 
 #include "vantry/text.h"
 #include "vantry/trap.h"
 
 namespace vantry {
-namespace {
-
-constexpr int16_t illegalFunctionCall = 5;
-
-}  // namespace
-
 std::string textAt(RecordBytes record, size_t offset, size_t width) {
     const RecordBytes field = record.subspan(offset, width);
     return std::string(field.begin(), field.end());
@@ -65,12 +60,77 @@ void putInt32(RecordSpace record, size_t offset, int32_t value) {
 }
 
 uint8_t characterCode(int32_t value) {
-    if (value < 0 || value > 255) fail(illegalFunctionCall);
+    if (value < 0 || value > 255) fail(error::illegalFunctionCall);
     return uint8_t(value);
 }
 
 int16_t flagAt(RecordBytes record, size_t offset) { return textAt(record, offset, 2) == "-1" ? -1 : 0; }
 
 void putFlag(RecordSpace record, size_t offset, int16_t flag) { putText(record, offset, 2, flag == -1 ? "-1" : " 0"); }
+
+namespace {
+
+std::string textFrom(RecordBytes r, const RecordRow& row) {
+    switch (row.reading) {
+        case FieldReading::text: return textAt(r, row.offset, row.width);
+        case FieldReading::stripped: return strippedAt(r, row.offset, row.width);
+        default: return nulCleanedAt(r, row.offset, row.width);
+    }
+}
+
+int32_t numberFrom(RecordBytes r, const RecordRow& row) {
+    switch (row.reading) {
+        case FieldReading::int16: return int16At(r, row.offset);
+        case FieldReading::int32: return int32At(r, row.offset);
+        case FieldReading::byte: return r[row.offset];
+        default: return flagAt(r, row.offset);
+    }
+}
+
+void putTextField(RecordSpace r, const RecordRow& row, const std::string& text) {
+    if (row.writing == FieldWriting::text) putText(r, row.offset, row.width, text);
+    if (row.writing == FieldWriting::terminatedText) putTerminatedText(r, row.offset, row.width, text);
+}
+
+void putNumberField(RecordSpace r, const RecordRow& row, int32_t value) {
+    switch (row.writing) {
+        case FieldWriting::int16: putInt16(r, row.offset, value); break;
+        case FieldWriting::int32: putInt32(r, row.offset, value); break;
+        case FieldWriting::byte: r[row.offset] = characterCode(value); break;
+        case FieldWriting::flag: putFlag(r, row.offset, int16_t(value)); break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+void takeRecordFields(Session& s, RecordBytes record, RecordTable rows) {
+    for (const RecordRow& row : rows) {
+        if (row.reading == FieldReading::none) continue;
+        std::visit(
+            [&](auto field) {
+                if constexpr (std::is_same_v<decltype(field), std::string Session::*>) {
+                    s.*field = textFrom(record, row);
+                } else {
+                    s.*field = numberFrom(record, row);
+                }
+            },
+            row.field);
+    }
+}
+
+void putRecordFields(RecordSpace record, const Session& s, RecordTable rows) {
+    for (const RecordRow& row : rows) {
+        std::visit(
+            [&](auto field) {
+                if constexpr (std::is_same_v<decltype(field), std::string Session::*>) {
+                    putTextField(record, row, s.*field);
+                } else {
+                    putNumberField(record, row, s.*field);
+                }
+            },
+            row.field);
+    }
+}
 
 }  // namespace vantry

@@ -1,6 +1,6 @@
-// SFDOORS.DAT: one table says which session field each of the 32 fixed lines
-// fills and what goes back on it; the lines converted on the way in and out
-// (the rate, the switches, the logon time, line 16 and the optional last
+// SFDOORS.DAT: the table says which session field each of the 32 fixed
+// lines fills and what goes back on it; the lines converted on the way in and
+// out (the rate, the switches, the logon time, line 16 and the optional last
 // line) are handled after the table. The download counts of lines 27 and 28
 // are written by real BBSes beyond 32 bits; such a count is kept as its line
 // and goes back as it came.
@@ -8,24 +8,16 @@
 #include "dropfiles/putsys.h"
 
 #include <limits>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "dropfiles/common.h"
 #include "dropfiles/line_fields.h"
-#include "platform/text_file.h"
 #include "vantry/text.h"
 #include "vantry/time_of_day.h"
 #include "vantry/trap.h"
 
 namespace vantry {
 namespace {
-
-constexpr int16_t sfdoorsKind = 7;
-constexpr int16_t readerLocation = 120;
-constexpr int16_t writerLocation = 9922;
-constexpr int16_t overflowError = 6;
 
 constexpr size_t fixedLines = 32;
 constexpr size_t rateLine = 5;
@@ -36,25 +28,17 @@ constexpr size_t optionalLine = 33;
 // Line 16 is held in seconds; the file counts it in minutes.
 constexpr int32_t line16Scale = 60;
 
-struct SfdoorsLine {
-    std::optional<Field> read;  // nothing: the line is handled by its own step
-    std::optional<Field> written;
-    bool keptWhenTooLarge = false;
-};
-
-SfdoorsLine same(Field field) { return {field, field}; }
-SfdoorsLine count(Field field) { return {field, field, true}; }
-const SfdoorsLine ownStep{};
+LineRow count(Field field) { return same(field, LineRule::keptWhenTooLarge); }
 
 using S = Session;
-const SfdoorsLine sfdoorsTable[fixedLines] = {
+const LineRow sfdoorsTable[fixedLines] = {
     same(Number16{&S::userRecordNumber}),                         // 1
     same(Text{&S::userName}),                                     // 2
     same(Text{&S::userPassword}),                                 // 3
     same(Text{&S::firstName}),                                    // 4
     same(Text{&S::baudRate}),                                     // 5 connect rate, "0" for local
     same(Number16{&S::comPort}),                                  // 6 a plain port number
-    {Number16{&S::minutesLeft}, Number16{&S::minutesRemaining}},  // 7 minutes left
+    minutesLeftLine(),                                            // 7
     same(Number32{&S::sfdoorsLine8}),                             // 8
     same(Text{&S::sfdoorsLine9}),                                 // 9
     same(Text{&S::sfAnsiText}),                                   // 10 TRUE turns ANSI on
@@ -119,7 +103,7 @@ void applyLogonSeconds(Session& s) {
 
 void scaleLine16(Session& s) {
     constexpr int32_t limit = std::numeric_limits<int32_t>::max() / line16Scale;
-    if (s.sfdoorsLine16 > limit || s.sfdoorsLine16 < -limit) fail(overflowError);
+    if (s.sfdoorsLine16 > limit || s.sfdoorsLine16 < -limit) fail(error::overflow);
     s.sfdoorsLine16 *= line16Scale;
 }
 
@@ -128,26 +112,8 @@ void applyErrorCorrected(Session& s, const std::string& line) {
     if (readsTrue(line)) s.errorCorrected = 1;
 }
 
-}  // namespace
-
-void readSfdoors(Door& door) {
-    Trap trap(door, TrapGroup::dropReader);
-    trap.at(readerLocation);
+void afterReading(Door& door, const DropLines& lines) {
     Session& s = door.session;
-    s.dropFileKind = sfdoorsKind;
-    setDefaults(door);
-    checkDropFileExists(door, readerLocation);
-
-    const std::vector<std::string> lines = readDropLines(door, optionalLine);
-    door.linesKeptAsRead.clear();
-    for (size_t i = 0; i < fixedLines; ++i) {
-        const SfdoorsLine& line = sfdoorsTable[i];
-        if (line.keptWhenTooLarge && !fitsInt32(lines[i])) {
-            door.linesKeptAsRead[i + 1] = lines[i];
-        } else if (line.read) {
-            storeField(s, *line.read, lines[i]);
-        }
-    }
     applyRate(s);
     applyAnsi(s);
     applyLogonSeconds(s);
@@ -156,22 +122,20 @@ void readSfdoors(Door& door) {
     if (!lines[optionalLine - 1].empty()) s.optionalLastLine = lines[optionalLine - 1];
 }
 
-void writeSfdoors(Door& door) {
-    Trap trap(door, TrapGroup::dropWriter);
-    trap.at(writerLocation);
-    const Session& s = door.session;
-
-    std::vector<std::string> lines;
-    for (const SfdoorsLine& line : sfdoorsTable)
-        lines.push_back(line.written ? fieldText(s, *line.written) : std::string());
-    for (const auto& [number, text] : door.linesKeptAsRead) lines[number - 1] = text;
+void beforeWriting(const Session& s, DropLines& lines) {
     if (s.baudRate == "LOCAL") lines[rateLine - 1] = '0';
     lines[line16 - 1] = std::to_string(s.sfdoorsLine16 / line16Scale);
     lines[errorCorrectedLine - 1] = s.errorCorrected == 1 ? "TRUE" : "FALSE";
     if (!s.optionalLastLine.empty()) lines.push_back(s.optionalLastLine);
-    // Written beside the old file and renamed over it, so that a failed
-    // write leaves the BBS its old SFDOORS.DAT whole.
-    platform::rewriteTextFile(s.dropFilePath, lines);
 }
+
+const LineFormat sfdoors{DropFileKind::sfdoors, 120, 9922, sfdoorsTable, optionalLine, true,
+                         setDefaults, afterReading, beforeWriting};
+
+}  // namespace
+
+void readSfdoors(Door& door) { readLineFormat(door, sfdoors); }
+
+void writeSfdoors(Door& door) { writeLineFormat(door, sfdoors); }
 
 }  // namespace vantry

@@ -69,7 +69,7 @@ TEST_F(SfdoorsTest, EveryLineFillsItsField) {
         EXPECT_EQ(c.value(door.session), c.expected.empty() ? fullSfdoors[c.line - 1] : c.expected);
     }
     const Session& s = door.session;
-    EXPECT_EQ(s.dropFileKind, 7);
+    EXPECT_EQ(s.dropFileKind, DropFileKind::sfdoors);
     EXPECT_EQ(s.localDisplay, -1);
     EXPECT_EQ(s.timesOn, 1);
     EXPECT_EQ(s.lastDateCalled, "12-20-26");

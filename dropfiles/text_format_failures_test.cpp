@@ -32,7 +32,7 @@ struct TextFormat {
     int16_t readerLocation;
     int16_t writerLocation;
     std::vector<TooLarge> tooLarge;
-    int16_t kindWhenMissing;    // 0: not looked at
+    DropFileKind kindWhenMissing;  // none: not looked at
     bool staysRemoteWhenMissing;
     const char* fixture;        // a real node of this format
     const char* fixtureDropFile;
@@ -41,14 +41,15 @@ struct TextFormat {
 
 const TextFormat textFormats[] = {
     {"CALLINFO.BBS", readCallinfo, writeCallinfo, 20, 9917, {{5, "32768"}, {8, "32768"}, {22, "32768"}, {35, "32768"}},
-     0, false, "callinfo/04-wwiv-31-lines-bare-port", "WWIV/E/1/TEMP/callinfo.bbs", 75},
-    {"DORINFO1.DEF", readDorinfo, writeDorinfo, 40, 9920, {{12, "32768"}}, 0, false,
+     DropFileKind::none, false, "callinfo/04-wwiv-31-lines-bare-port", "WWIV/E/1/TEMP/callinfo.bbs", 75},
+    {"DORINFO1.DEF", readDorinfo, writeDorinfo, 40, 9920, {{12, "32768"}}, DropFileKind::none, false,
      "dorinfo/04-wwiv-alias-dorinfo1-lowercase", "WWIV/E/1/TEMP/dorinfo1.def", 75},
     {"SFDOORS.DAT", readSfdoors, writeSfdoors, 120, 9922,
-     {{1, "32768"}, {11, "2147483648"}, {16, "35791395"}, {16, "-35791395"}, {24, "40000"}}, 7, true,
+     {{1, "32768"}, {11, "2147483648"}, {16, "35791395"}, {16, "-35791395"}, {24, "40000"}},
+     DropFileKind::sfdoors, true,
      "sfdoors/02-spitfire-local-39-lines", "SF/SFDOORS.DAT", 0},
     {"TRIBBS.SYS", readTribbs, writeTribbs, 73, 9950,
-     {{1, "32768"}, {4, "2147483648"}, {7, "40000"}, {11, "32768"}, {12, "-32769"}}, 10, false,
+     {{1, "32768"}, {4, "2147483648"}, {7, "40000"}, {11, "32768"}, {12, "-32769"}}, DropFileKind::tribbs, false,
      "tribbs/02-sbbs-com1-115200-19-lines", "SBBS/NODE1/TRIBBS.SYS", 0},
 };
 
@@ -92,7 +93,7 @@ TEST_P(TextFormatFailures, AMissingFileIsLoggedAsFileNotFoundAtTheReadersLocatio
     const std::string logged = "Vantry: ERROR #  53  in Line " + std::to_string(format.readerLocation) + "  ON ";
     const std::string log = dir.read("VANTRY.ERR");
     EXPECT_EQ(log.substr(0, logged.size()), logged) << log;
-    if (format.kindWhenMissing != 0) {
+    if (format.kindWhenMissing != DropFileKind::none) {
         EXPECT_EQ(door.session.dropFileKind, format.kindWhenMissing);
     }
     // Only the configuration and the drop files whose failure leaves no

@@ -1,58 +1,45 @@
-// TRIBBS.SYS: one table says which session field each line fills, whether
-// its blanks are stripped first, and what goes back on it. The rate lines
-// and the two names are converted after the table.
+// TRIBBS.SYS: up to 18 lines, mostly used as the BBS wrote them. The table
+// says which session field each line fills, whether its blanks are stripped
+// first, and what goes back on it. The rate lines and the two names are
+// converted after the table.
 #include "dropfiles/getsys.h"
 #include "dropfiles/putsys.h"
 
 #include <string>
-#include <vector>
 
-#include "dropfiles/common.h"
 #include "dropfiles/line_fields.h"
-#include "platform/text_file.h"
-#include "vantry/text.h"
 #include "vantry/time_of_day.h"
-#include "vantry/trap.h"
 
 namespace vantry {
 namespace {
 
-constexpr int16_t tribbsKind = 10;
-constexpr int16_t readerLocation = 73;
-constexpr int16_t writerLocation = 9950;
 constexpr size_t tribbsLines = 18;
 constexpr size_t rateLine = 13;
 constexpr size_t lockedRateLine = 14;
 
-struct TribbsLine {
-    Field read;
-    Field written;
-    bool stripped = false;  // blanks on both sides removed before use
-};
-
-TribbsLine asRead(Field field) { return {field, field, false}; }
-TribbsLine stripped(Field field) { return {field, field, true}; }
+LineRow asRead(Field field) { return same(field); }
+LineRow stripped(Field field) { return same(field, LineRule::stripped); }
 
 using S = Session;
-const TribbsLine tribbsTable[tribbsLines] = {
-    asRead(Number16{&S::userRecordNumber}),                              // 1
-    asRead(Text{&S::userName}),                                          // 2 gives the first name
-    asRead(Text{&S::userPassword}),                                      // 3
-    asRead(Number32{&S::securityLevel}),                                 // 4
-    stripped(Text{&S::expertMode}),                                      // 5
-    stripped(YesNo{&S::ansiActive}),                                     // 6 as the session ends
-    {Number16{&S::minutesLeft}, Number16{&S::minutesRemaining}, false},  // 7 minutes left
-    asRead(Text{&S::homePhone}),                                         // 8
-    asRead(Text{&S::userCity}),                                          // 9
-    asRead(Text{&S::birthDate}),                                         // 10
-    asRead(Number16{&S::nodeNumber}),                                    // 11
-    asRead(Number16{&S::comPort}),                                       // 12 a plain port number
-    asRead(Text{&S::baudRate}),                                          // 13 connect rate, "0" for local
-    asRead(Text{&S::lockedBaudRate}),                                    // 14 port rate, "0" for the connect rate
-    asRead(Text{&S::tribbsLine15}),                                      // 15
-    stripped(YesNo{&S::errorCorrected}),                                 // 16 error-correcting link
-    asRead(Text{&S::bbsName}),                                           // 17
-    stripped(Text{&S::sysopFullName}),                                   // 18 gives the sysop's two names
+const LineRow tribbsTable[tribbsLines] = {
+    asRead(Number16{&S::userRecordNumber}),  // 1
+    asRead(Text{&S::userName}),              // 2 gives the first name
+    asRead(Text{&S::userPassword}),          // 3
+    asRead(Number32{&S::securityLevel}),     // 4
+    stripped(Text{&S::expertMode}),          // 5
+    stripped(YesNo{&S::ansiActive}),         // 6 as the session ends
+    minutesLeftLine(),                       // 7
+    asRead(Text{&S::homePhone}),             // 8
+    asRead(Text{&S::userCity}),              // 9
+    asRead(Text{&S::birthDate}),             // 10
+    asRead(Number16{&S::nodeNumber}),        // 11
+    asRead(Number16{&S::comPort}),           // 12 a plain port number
+    asRead(Text{&S::baudRate}),              // 13 connect rate, "0" for local
+    asRead(Text{&S::lockedBaudRate}),        // 14 port rate, "0" for the connect rate
+    asRead(Text{&S::tribbsLine15}),          // 15
+    stripped(YesNo{&S::errorCorrected}),     // 16 error-correcting link
+    asRead(Text{&S::bbsName}),               // 17
+    stripped(Text{&S::sysopFullName}),       // 18 gives the sysop's two names
 };
 
 // Only a rate of exactly "0" means local; "0 " is left as the BBS wrote it.
@@ -83,39 +70,26 @@ void setDefaults(Door& door) {
     s.lastDateCalled = "01-01-80";
 }
 
-std::string rateText(const std::string& rate) { return rate == "LOCAL" ? "0" : rate; }
-
-}  // namespace
-
-void readTribbs(Door& door) {
-    Trap trap(door, TrapGroup::dropReader);
-    trap.at(readerLocation);
-    Session& s = door.session;
-    s.dropFileKind = tribbsKind;
-    checkDropFileExists(door, readerLocation);
-
-    const std::vector<std::string> lines = readDropLines(door, tribbsLines, false);
-    for (size_t i = 0; i < tribbsLines; ++i) {
-        const TribbsLine& line = tribbsTable[i];
-        storeField(s, line.read, line.stripped ? trimmed(lines[i]) : lines[i]);
-    }
-    applyRates(s);
-    applyNames(s);
+void afterReading(Door& door, const DropLines&) {
+    applyRates(door.session);
+    applyNames(door.session);
     setDefaults(door);
 }
 
-void writeTribbs(Door& door) {
-    Trap trap(door, TrapGroup::dropWriter);
-    trap.at(writerLocation);
-    const Session& s = door.session;
+std::string rateText(const std::string& rate) { return rate == "LOCAL" ? "0" : rate; }
 
-    std::vector<std::string> lines;
-    for (const TribbsLine& line : tribbsTable) lines.push_back(fieldText(s, line.written));
+void beforeWriting(const Session& s, DropLines& lines) {
     lines[rateLine - 1] = rateText(s.baudRate);
     lines[lockedRateLine - 1] = rateText(s.lockedBaudRate);
-    // Written beside the old file and renamed over it, so that a failed
-    // write leaves the BBS its old TRIBBS.SYS whole.
-    platform::rewriteTextFile(s.dropFilePath, lines);
 }
+
+const LineFormat tribbs{DropFileKind::tribbs, 73, 9950, tribbsTable, tribbsLines, false,
+                        nullptr, afterReading, beforeWriting};
+
+}  // namespace
+
+void readTribbs(Door& door) { readLineFormat(door, tribbs); }
+
+void writeTribbs(Door& door) { writeLineFormat(door, tribbs); }
 
 }  // namespace vantry

@@ -60,7 +60,7 @@ TEST_F(TribbsTest, EveryLineFillsItsField) {
         EXPECT_EQ(c.value(door.session), c.expected.empty() ? fullTribbs[c.line - 1] : c.expected);
     }
     const Session& s = door.session;
-    EXPECT_EQ(s.dropFileKind, 10);
+    EXPECT_EQ(s.dropFileKind, DropFileKind::tribbs);
     EXPECT_EQ(s.localDisplay, -1);
     EXPECT_EQ(s.timesOn, 1);
     EXPECT_EQ(s.lastDateCalled, "01-01-80");

@@ -1,37 +1,23 @@
 // USERINFO.DAT: 19 lines, one value each, read over what the DOOR.SYS beside
-// it gave. One table says which session field every line fills and what goes
+// it gave. The table says which session field every line fills and what goes
 // back on it; the logon time is derived after the table.
 #include "dropfiles/getsys.h"
 #include "dropfiles/putsys.h"
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
-#include "dropfiles/common.h"
 #include "dropfiles/line_fields.h"
-#include "platform/text_file.h"
 #include "vantry/text.h"
-#include "vantry/trap.h"
 
 namespace vantry {
 namespace {
 
-constexpr int16_t userinfoKind = 8;
-constexpr int16_t readerLocation = 75;
-constexpr int16_t writerLocation = 9923;
 constexpr size_t userinfoLines = 19;
 constexpr size_t userinfoNameLength = 12;  // "USERINFO.DAT"
 
-struct UserinfoLine {
-    Field read;
-    Field written;
-};
-
-constexpr UserinfoLine same(Field field) { return {field, field}; }
-
 using S = Session;
-const UserinfoLine userinfoTable[userinfoLines] = {
+const LineRow userinfoTable[userinfoLines] = {
     same(Text{&S::userName}),                                     // 1
     same(Text{&S::baudRate}),                                     // 2 connect rate
     same(Text{&S::callinfoLine27}),                               // 3
@@ -39,7 +25,7 @@ const UserinfoLine userinfoTable[userinfoLines] = {
     same(YesNo{&S::errorCorrected, 1}),                           // 5 error-correcting link
     same(Text{&S::logonStamp}),                                   // 6 logon time and date
     same(Text{&S::callinfoLine10}),                               // 7
-    {Number16{&S::minutesLeft}, Number16{&S::minutesRemaining}},  // 8 minutes left
+    minutesLeftLine(),                                            // 8
     same(Text{&S::userinfoLine9}),                                // 9
     same(Number16{&S::userinfoValue10}),                          // 10
     same(Number16{&S::userinfoValue11}),                          // 11
@@ -63,6 +49,13 @@ void settleLogonTime(Session& s) {
     setLogonMinute(s);
 }
 
+void afterReading(Door& door, const DropLines&) { settleLogonTime(door.session); }
+
+void beforeWriting(const Session&, DropLines& lines) { lines.back() = trimmed(lines.back()); }
+
+const LineFormat userinfo{DropFileKind::userinfo, 75, 9923, userinfoTable, userinfoLines, true,
+                          nullptr, afterReading, beforeWriting};
+
 }  // namespace
 
 void readUserinfoWithDoorSys(Door& door) {
@@ -75,29 +68,9 @@ void readUserinfoWithDoorSys(Door& door) {
     readUserinfo(door);
 }
 
-void readUserinfo(Door& door) {
-    Trap trap(door, TrapGroup::dropReader);
-    trap.at(readerLocation);
-    Session& s = door.session;
-    s.dropFileKind = userinfoKind;
-    checkDropFileExists(door, readerLocation);
+void readUserinfo(Door& door) { readLineFormat(door, userinfo); }
 
-    const std::vector<std::string> lines = readDropLines(door, userinfoLines);
-    for (size_t i = 0; i < userinfoLines; ++i) storeField(s, userinfoTable[i].read, lines[i]);
-    settleLogonTime(s);
-}
-
-void writeUserinfo(Door& door) {
-    Trap trap(door, TrapGroup::dropWriter);
-    trap.at(writerLocation);
-    const Session& s = door.session;
-
-    std::vector<std::string> lines;
-    for (const UserinfoLine& line : userinfoTable) lines.push_back(fieldText(s, line.written));
-    lines.back() = trimmed(lines.back());
-    // Written beside the old file and renamed over it, so that a failed
-    // write leaves the BBS its old USERINFO.DAT whole.
-    platform::rewriteTextFile(s.dropFilePath, lines);
-}
+// USERINFO.DAT alone: the DOOR.SYS beside it is left as it was.
+void writeUserinfo(Door& door) { writeLineFormat(door, userinfo); }
 
 }  // namespace vantry

@@ -67,7 +67,7 @@ TEST_F(UserinfoTest, AWildcatNodeIsReadFromBothFilesAndOnlyUserinfoGoesBack) {
     readUserinfoWithDoorSys(door);
 
     const Session& s = door.session;
-    EXPECT_EQ(s.dropFileKind, 8);
+    EXPECT_EQ(s.dropFileKind, DropFileKind::userinfo);
     EXPECT_EQ(s.dropFilePath, "C:\\WC30\\WCWORK\\NODE1\\USERINFO.DAT");
     EXPECT_EQ(s.comPort, 1);
     EXPECT_EQ(s.nodeNumber, 1);
@@ -117,7 +117,7 @@ TEST_F(UserinfoTest, UserinfoValuesReplaceDoorSysOnesAndTheFileFoundIsTheFileRew
     EXPECT_EQ(s.nodeNumber, 4);
     EXPECT_EQ(s.lockedBaudRate, "19200");
     EXPECT_EQ(s.ansiRequested, -1);
-    EXPECT_EQ(s.dropFileKind, 8);
+    EXPECT_EQ(s.dropFileKind, DropFileKind::userinfo);
     Lines expected = fullUserinfo;
     expected[7] = "44";
     EXPECT_EQ(splitLines(dir.read("node/userinfo.dat")), expected);
@@ -155,7 +155,7 @@ TEST_F(UserinfoTest, EveryLineFillsItsFieldAndGoesBackInItsPlace) {
     }
     EXPECT_EQ(door.session.errorCorrected, 1);
     EXPECT_EQ(door.session.logonMinute, 9 * 60 + 5);
-    EXPECT_EQ(door.session.dropFileKind, 8);
+    EXPECT_EQ(door.session.dropFileKind, DropFileKind::userinfo);
 
     door.session.minutesRemaining = 12;
     writeUserinfo(door);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dropfiles/caller_log.h"
+#include "dropfiles/common.h"
 #include "dropfiles/day_number.h"
 #include "dropfiles/pcboard_dat.h"
 #include "dropfiles/pcboard_sys.h"
@@ -17,31 +18,52 @@
 #include "dropfiles/record_fields.h"
 #include "platform/dos.h"
 #include "platform/record_file.h"
-#include "vantry/session_end.h"
+#include "vantry/door.h"
 #include "vantry/time_of_day.h"
 #include "vantry/trap.h"
 
 namespace vantry {
 namespace {
 
-constexpr int16_t usersSysKind = 2;
 constexpr int16_t pcbSysLocation = 80, userRecordLocation = 100, usersSysLocation = 110, layout15Location = 112;
 constexpr int16_t writerUserRecordLocation = 9924, writerPcbSysLocation = 180;
 constexpr int16_t writerLocation = 9930, writerLayout15Location = 9935;
 constexpr int16_t layout15Version = 1500;
-constexpr int16_t overflowError = 6;
 constexpr uint64_t pcbSysRecordLength = 128, aliasLayoutLength = 285;
 
-// Offsets of the record's fields.
+// Offsets of the fields the door handles in its own steps.
 constexpr size_t versionAt = 0, updatedMarkAt = 39;
-constexpr size_t nameAt = 40, nameWidth = 26, cityAt = 66, cityWidth = 25, passwordAt = 91, passwordWidth = 13;
-constexpr size_t dataPhoneAt = 104, homePhoneAt = 118, phoneWidth = 14;
 constexpr size_t lastDateOnAt = 132, lastTimeOnAt = 134, timeWidth = 6;  // HH:MM and its terminator
-constexpr size_t expertAt = 140, protocolAt = 141, securityAt = 145, timesOnAt = 147, pageLengthAt = 149;
-constexpr size_t uploadsAt = 150, downloadsAt = 152, long154At = 154, commentAt = 158, commentWidth = 31;
-constexpr size_t minutesTodayAt = 220, expirationAt = 222, value226At = 226, long228At = 228, long232At = 232;
-constexpr size_t byte236At = 236, messagesLeftAt = 254;
+constexpr size_t expertAt = 140, minutesTodayAt = 220, expirationAt = 222;
 constexpr size_t aliasMarkAt = 258, aliasAt = 259, aliasWidth = 26;  // the terminator included
+
+using S = Session;
+using R = FieldReading;
+using W = FieldWriting;
+// The phones end with NULs too; kept, they would reach the PCBoard user
+// file, whose fields are blank-padded. The caller's message counters go
+// back as they came: zeroed, they would wipe the caller's totals on the BBS.
+const RecordRow usersSysTable[] = {
+    {40, 26, &S::userName, R::nulCleaned},
+    {66, 25, &S::userCity, R::nulCleaned},
+    {91, 13, &S::userPassword, R::nulCleaned},
+    {104, 14, &S::dataPhone, R::nulCleaned},
+    {118, 14, &S::homePhone, R::nulCleaned},
+    {141, 1, &S::defaultProtocol, R::text, W::text},
+    {145, 2, &S::securityLevel, R::int16, W::int16},
+    {147, 2, &S::timesOn, R::int16},
+    {149, 1, &S::pageLength, R::byte, W::byte},
+    {150, 2, &S::totalUploads, R::int16, W::int16},
+    {152, 2, &S::totalDownloads, R::int16, W::int16},
+    {154, 4, &S::usersSysLong154, R::int32, W::int32},
+    {158, 31, &S::userComment, R::nulCleaned},
+    {220, 2, &S::elapsedTimeOn, R::int16},
+    {226, 2, &S::userinfoValue10, R::int16, W::int16},
+    {228, 4, &S::usersSysLong228, R::int32, W::int32},
+    {232, 4, &S::usersSysLong232, R::int32, W::int32},
+    {236, 1, &S::usersSysByte236, R::byte, W::byte},
+    {254, 4, &S::messagesLeft, R::int32, W::int32},
+};
 
 // The version picks the layout, but one BBS writes a later version into a
 // file of the short layout: a file too short for the long one is read and
@@ -66,40 +88,14 @@ std::string pcbSysBeside(const Session& s) {
 // A PCBOARD.SYS too short for its record: the BBS did not set the node up
 // for the door, which cannot serve the caller.
 [[noreturn]] void endForShortPcbSys(Door& door) {
-    platform::Console& console = door.os.console;
-    console.clearWindow();
-    console.bell();
-    console.setColour(12, 0);
-    console.moveCursor(19, 20);
-    console.print("Error reading PCBOARD.SYS");
-    platform::delaySeconds(door.os, 4);
+    showDropFileTrouble(door, "Error reading PCBOARD.SYS");
     terminate(door);
 }
 
 void takeFields(Session& s, RecordBytes r) {
-    s.userName = nulCleanedAt(r, nameAt, nameWidth);
-    s.userCity = nulCleanedAt(r, cityAt, cityWidth);
-    s.userPassword = nulCleanedAt(r, passwordAt, passwordWidth);
-    // The phones end with NULs too; kept, they would reach the PCBoard user
-    // file, whose fields are blank-padded.
-    s.dataPhone = nulCleanedAt(r, dataPhoneAt, phoneWidth);
-    s.homePhone = nulCleanedAt(r, homePhoneAt, phoneWidth);
+    takeRecordFields(s, r, usersSysTable);
     // Built as one character: GCC 12 at -O2 warns falsely on assigning a literal here.
     s.expertMode = std::string(1, r[expertAt] == 1 ? 'Y' : 'N');
-    s.defaultProtocol = textAt(r, protocolAt, 1);
-    s.securityLevel = int16At(r, securityAt);
-    s.timesOn = int16At(r, timesOnAt);
-    s.pageLength = r[pageLengthAt];
-    s.totalUploads = int16At(r, uploadsAt);
-    s.totalDownloads = int16At(r, downloadsAt);
-    s.usersSysLong154 = int32At(r, long154At);
-    s.userComment = nulCleanedAt(r, commentAt, commentWidth);
-    s.elapsedTimeOn = int16At(r, minutesTodayAt);
-    s.userinfoValue10 = int16At(r, value226At);
-    s.usersSysLong228 = int32At(r, long228At);
-    s.usersSysLong232 = int32At(r, long232At);
-    s.usersSysByte236 = r[byte236At];
-    s.messagesLeft = int32At(r, messagesLeftAt);
     if (hasAlias(s)) s.userAlias = aliasMarked(r) ? nulCleanedAt(r, aliasAt, aliasWidth) : "";
 }
 
@@ -108,7 +104,7 @@ void takeFields(Session& s, RecordBytes r) {
 int16_t minutesToday(const Session& s) {
     int32_t minutes = int32_t(s.timeDeducted) + s.elapsedTimeOn;
     if (s.logoffRequested == 1) minutes += s.minutesUsed;
-    if (minutes < INT16_MIN || minutes > INT16_MAX) fail(overflowError);
+    if (minutes < INT16_MIN || minutes > INT16_MAX) fail(error::overflow);
     return int16_t(minutes);
 }
 
@@ -117,21 +113,9 @@ void putFields(Door& door, RecordSpace r) {
     r[updatedMarkAt] = 1;
     if (s.logoffRequested == 1) putInt16(r, lastDateOnAt, dayNumberToday(door));
     putTerminatedText(r, lastTimeOnAt, timeWidth, timeOfDay(door).substr(0, timeWidth - 1));
-    putText(r, protocolAt, 1, s.defaultProtocol);
-    putInt16(r, securityAt, s.securityLevel);
-    r[pageLengthAt] = characterCode(s.pageLength);
-    putInt16(r, uploadsAt, s.totalUploads);
-    putInt16(r, downloadsAt, s.totalDownloads);
-    putInt32(r, long154At, s.usersSysLong154);
+    putRecordFields(r, s, usersSysTable);
     putInt16(r, minutesTodayAt, minutesToday(s));
     putInt16(r, expirationAt, dayNumberOfYymmdd(s.expirationDate));
-    putInt16(r, value226At, s.userinfoValue10);
-    putInt32(r, long228At, s.usersSysLong228);
-    putInt32(r, long232At, s.usersSysLong232);
-    r[byte236At] = characterCode(s.usersSysByte236);
-    // The caller's message counters go back as they came: zeroed, they
-    // would wipe the caller's totals on the BBS.
-    putInt32(r, messagesLeftAt, s.messagesLeft);
     if (hasAlias(s)) putTerminatedText(r, aliasAt, aliasWidth, s.userAlias);
 }
 
@@ -149,7 +133,7 @@ void readUsersSys(Door& door) {
     Trap trap(door, TrapGroup::dropReader);
     trap.at(pcbSysLocation);
     Session& s = door.session;
-    s.dropFileKind = usersSysKind;
+    s.dropFileKind = DropFileKind::usersSys;
     const std::string pcbSysPath = pcbSysBeside(s);
     if (platform::fileLength(pcbSysPath) < pcbSysRecordLength) endForShortPcbSys(door);
     readPcbSysRecord(door, pcbSysPath, PcbSysFields::connection);

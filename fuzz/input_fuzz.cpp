@@ -22,15 +22,9 @@
 
 namespace {
 
-struct Arguments {
-    int16_t maxLength;
-    int32_t timeoutSeconds;
-    int16_t echoForeground, echoBackground, returnAtLimit, promptForeground, promptBackground, promptRow,
-        promptColumn, echoTyped;
-};
-
-Arguments readArguments(fuzzing::ArgumentReader& in) {
-    Arguments a{};
+// All but the prompt, which has a section of its own.
+vantry::ReadInputArgs readArguments(fuzzing::ArgumentReader& in) {
+    vantry::ReadInputArgs a;
     a.maxLength = in.int16();
     a.timeoutSeconds = in.int32();
     for (int16_t* value : {&a.echoForeground, &a.echoBackground, &a.returnAtLimit, &a.promptForeground,
@@ -43,7 +37,8 @@ Arguments readArguments(fuzzing::ArgumentReader& in) {
 // chose; a line that hangs up only where a port is open. The drop-file
 // kinds are those whose session end writes no file.
 void setUpSession(vantry::Door& door, fuzzing::FuzzPlatform& fake, fuzzing::ArgumentReader& in) {
-    constexpr int16_t kinds[] = {5, 9, 0};
+    using vantry::DropFileKind;
+    constexpr DropFileKind kinds[] = {DropFileKind::unused, DropFileKind::gtuser, DropFileKind::none};
     vantry::Session& s = door.session;
     fake.clock.set({2026, 12, 20, in.byte() % 24, in.byte() % 60, in.byte() % 60, 0});
     s.doorName = "Tolvex";
@@ -87,7 +82,7 @@ void setUpSession(vantry::Door& door, fuzzing::FuzzPlatform& fake, fuzzing::Argu
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto sections = fuzzing::splitSections(data, size, 4);
     fuzzing::ArgumentReader in(sections[0].value_or(""));
-    const Arguments a = readArguments(in);
+    vantry::ReadInputArgs a = readArguments(in);
 
     fuzzing::clearScratch();
     fuzzing::FuzzPlatform fake;
@@ -99,11 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::scheduleConsoleKeys(fake.terminal, sections[3].value_or(""));
 
     const std::string prompt = sections[1].value_or("");
+    a.prompt = prompt;
     const fuzzing::Outcome outcome = fuzzing::runTrapped(door, [&] {
         vantry::drawStatusLine(door);
-        vantry::readInput(door, a.maxLength, a.timeoutSeconds, a.echoForeground, a.echoBackground,
-                          a.returnAtLimit, prompt, a.promptForeground, a.promptBackground, a.promptRow,
-                          a.promptColumn, a.echoTyped);
+        vantry::readInput(door, a);
     });
     if (outcome.ending != fuzzing::Ending::returned) return 0;
 

@@ -1,6 +1,6 @@
 #pragma once
-// A trapped run-time failure: the error code of the run-time library (53 for
-// a missing file, 6 for an overflow, 68 for an unavailable device...). The
+// A trapped run-time failure: the error code of the run-time library
+// (error::fileNotFound for a missing file, error::overflow, ...). The
 // location is added by the error trap of the operation that was running.
 // Where it is known, the failure also names the file or device involved and
 // the system's reason, for the sysop: the error code alone cannot say which
@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 #include <system_error>
+
+#include "platform/error_code.h"
 
 namespace platform {
 
@@ -33,7 +35,7 @@ inline Failure failureOn(int16_t code, const std::string& subject, int error) {
 // access error (75).
 inline Failure writeFailure(int error, const std::string& subject = {}) {
     const bool noRoom = error == ENOSPC || error == EDQUOT || error == EFBIG;
-    return failureOn(int16_t(noRoom ? 61 : 75), subject, error);
+    return failureOn(noRoom ? error::diskFull : error::pathFileAccessError, subject, error);
 }
 
 }  // namespace platform

@@ -28,7 +28,6 @@ constexpr int writeWaitMs = 1000;
 // Purging stops after this much, so a caller that never stops sending cannot
 // hold the door in the purge.
 constexpr size_t purgeLimit = 1 << 20;
-constexpr int16_t deviceUnavailable = 68;
 // Any telnet client answers a request for BINARY within a round trip. One
 // that holds BINARY on already may say nothing (as RFC 854 lets it), so the
 // answers are waited for only this long before a transfer.
@@ -155,17 +154,19 @@ void FdLine::openHandedOver(int16_t& fossilStatus) {
 
 void FdLine::openInherited(int descriptor) {
     const std::string named = "descriptor " + std::to_string(descriptor);
-    if (descriptor < 0 || fcntl(descriptor, F_GETFD) < 0) throw Failure{deviceUnavailable, named, systemReason(EBADF)};
+    if (descriptor < 0 || fcntl(descriptor, F_GETFD) < 0) {
+        throw Failure{error::deviceUnavailable, named, systemReason(EBADF)};
+    }
     if (!usableStream(descriptor, O_RDWR)) {
-        throw Failure{deviceUnavailable, named, "not open for reading and writing"};
+        throw Failure{error::deviceUnavailable, named, "not open for reading and writing"};
     }
     // A pipe or FIFO is no caller's connection, and the door's own standard
     // streams or console terminal would put the caller's bytes on the
     // sysop's screen.
     if (!isatty(descriptor) && !isSocket(descriptor)) {
-        throw Failure{deviceUnavailable, named, "neither a terminal nor a socket"};
+        throw Failure{error::deviceUnavailable, named, "neither a terminal nor a socket"};
     }
-    if (isConsoleDescriptor(descriptor)) throw Failure{deviceUnavailable, named, "the door's own console"};
+    if (isConsoleDescriptor(descriptor)) throw Failure{error::deviceUnavailable, named, "the door's own console"};
     in_ = out_ = descriptor;
     keepHandedFlags();
     holdTerminal();

@@ -17,9 +17,6 @@ namespace platform {
 
 namespace {
 
-constexpr int16_t outOfMemory = 7;
-constexpr int16_t fileNotFound = 53;
-
 // Keyboard signals belong to the child while it runs in the foreground,
 // as with system().
 class KeyboardSignalsIgnored {
@@ -170,7 +167,9 @@ void ProcessRunner::runShell() {
     // A shell that exits 127 may just have run a missing command; only the
     // start itself tells that no shell started at all.
     const Started started = startProgram(start);
-    if (started.child < 0) throw Failure{started.error == ENOMEM || started.error == EAGAIN ? outOfMemory : fileNotFound};
+    if (started.child < 0) {
+        throw Failure{started.error == ENOMEM || started.error == EAGAIN ? error::outOfMemory : error::fileNotFound};
+    }
     waitForProgram(started.child);
 }
 

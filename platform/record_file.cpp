@@ -14,17 +14,10 @@
 namespace platform {
 namespace {
 
-constexpr int16_t inputPastEnd = 62;
-constexpr int16_t fileNotFound = 53;
-constexpr int16_t badRecordNumber = 63;
-constexpr int16_t permissionDenied = 70;
-constexpr int16_t accessError = 75;
-constexpr int16_t pathNotFound = 76;
-
 [[noreturn]] void failOpen(int error, bool forWriting, const std::string& path) {
-    if (error == ENOENT) throw failureOn(forWriting ? pathNotFound : fileNotFound, path, error);
-    if (error == EACCES || error == EPERM || error == EROFS) throw failureOn(permissionDenied, path, error);
-    throw failureOn(accessError, path, error);
+    if (error == ENOENT) throw failureOn(forWriting ? error::pathNotFound : error::fileNotFound, path, error);
+    if (error == EACCES || error == EPERM || error == EROFS) throw failureOn(error::permissionDenied, path, error);
+    throw failureOn(error::pathFileAccessError, path, error);
 }
 
 // One open file; closing it releases every lock it holds.
@@ -38,7 +31,7 @@ public:
         struct stat st {};
         if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
             close(fd_);
-            throw failureOn(fileNotFound, path_, 0);
+            throw failureOn(error::fileNotFound, path_, 0);
         }
         fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     }
@@ -65,12 +58,12 @@ public:
     }
 
     void readAt(off_t offset, std::span<uint8_t> bytes) {
-        if (uint64_t(offset) >= length()) throw failureOn(badRecordNumber, path_, 0);
+        if (uint64_t(offset) >= length()) throw failureOn(error::badRecordNumber, path_, 0);
         for (size_t done = 0; done < bytes.size();) {
             const ssize_t n = pread(fd_, bytes.data() + done, bytes.size() - done, offset + off_t(done));
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) throw failureOn(accessError, path_, errno);
-            if (n == 0) throw failureOn(inputPastEnd, path_, 0);
+            if (n < 0) throw failureOn(error::pathFileAccessError, path_, errno);
+            if (n == 0) throw failureOn(error::inputPastEnd, path_, 0);
             done += size_t(n);
         }
     }
@@ -113,7 +106,7 @@ private:
 };
 
 off_t recordOffset(uint32_t number, size_t length) {
-    if (number == 0) throw Failure{badRecordNumber};
+    if (number == 0) throw Failure{error::badRecordNumber};
     return off_t(number - 1) * off_t(length);
 }
 

@@ -11,8 +11,6 @@
 namespace platform {
 namespace {
 
-constexpr int16_t deviceUnavailable = 68;
-
 void setFlowControl(termios& t, int16_t flowControl) {
     if (flowControl == 3) {
         t.c_cflag |= CRTSCTS;
@@ -53,11 +51,11 @@ std::string serialDevicePath(int16_t port) {
 
 SerialDevice::SerialDevice(const std::string& path, int32_t speed, int16_t flowControl)
     : fd_(open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {
-    if (fd_ < 0) throw failureOn(deviceUnavailable, path, errno);
+    if (fd_ < 0) throw failureOn(error::deviceUnavailable, path, errno);
     if (tcgetattr(fd_, &saved_) != 0) {
         const int error = errno;
         close(fd_);
-        throw failureOn(deviceUnavailable, path, error);
+        throw failureOn(error::deviceUnavailable, path, error);
     }
     own_ = saved_;
     makeRawBytes(own_);

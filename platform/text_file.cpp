@@ -13,7 +13,6 @@
 namespace platform {
 namespace {
 
-constexpr int16_t fileNotFound = 53;
 // As long as a BASIC string may be; the rest of a longer line is dropped so
 // that a garbled file cannot take all memory.
 constexpr size_t maxTextLength = 32767;
@@ -117,7 +116,7 @@ TextReader::TextReader(const std::string& path) {
     int error = 0;
     file_ = openRegularFile(resolved, error);
     if (!file_) {
-        throw Failure{fileNotFound, resolved, error != 0 ? systemReason(error) : "not a regular file"};
+        throw Failure{error::fileNotFound, resolved, error != 0 ? systemReason(error) : "not a regular file"};
     }
 }
 

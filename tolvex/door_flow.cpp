@@ -70,11 +70,20 @@ void clearScreen(Door& door) {
 }
 
 void countdown(Door& door, const char* prompt) {
-    vantry::readInput(door, 1, 3, 0, 0, 1, prompt, 15, 0, 0, 2, 0);
+    vantry::readInput(door, {.maxLength = 1,
+                             .timeoutSeconds = 3,
+                             .echoForeground = 0,
+                             .prompt = prompt,
+                             .promptColumn = 2,
+                             .echoTyped = 0});
 }
 
 std::string askMenu(Door& door) {
-    vantry::readInput(door, 1, 240, 0, 0, 1, menuPrompt, 15, 0, 0, 0, 0);
+    vantry::readInput(door, {.maxLength = 1,
+                             .timeoutSeconds = 240,
+                             .echoForeground = 0,
+                             .prompt = menuPrompt,
+                             .echoTyped = 0});
     return upperCased(door.session.inputResult);
 }
 

@@ -5,7 +5,7 @@
 namespace tolvex {
 
 void showDoorMessage(vantry::Door& door, std::string_view text) {
-    vantry::colourOutput(door, text, 15, 0, 0, 0, 0, 0, 1, 1, 0, 0);
+    vantry::colourOutput(door, text, {.lineEndAfter = 1, .centre = 1});
 }
 
 }  // namespace tolvex

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "vantry/text.h"
+#include "platform/visible_controls.h"
 
 namespace tolvex {
 
@@ -23,7 +23,7 @@ std::optional<int64_t> takeNumber(std::string_view& rest) {
 
 std::string formatProgressLine(const TransferProgress& p) {
     return std::string(tag) + std::to_string(p.filesDone) + " " + std::to_string(p.bytes) + " " +
-           std::to_string(p.charactersPerSecond) + " " + vantry::withVisibleControls(p.file);
+           std::to_string(p.charactersPerSecond) + " " + platform::withVisibleControls(p.file);
 }
 
 std::optional<TransferProgress> parseProgressLine(std::string_view line) {
@@ -37,7 +37,7 @@ std::optional<TransferProgress> parseProgressLine(std::string_view line) {
     p.filesDone = *files;
     p.bytes = *bytes;
     p.charactersPerSecond = *rate;
-    p.file = vantry::withVisibleControls(line);
+    p.file = platform::withVisibleControls(line);
     return p;
 }
 

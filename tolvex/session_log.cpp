@@ -74,7 +74,7 @@ void SessionLog::sessionStarted(const DoorSettings& settings) {
     } else {
         event += ", no account in tolvex.dat";
     }
-    if (s.dropFileKind != 0) {
+    if (s.dropFileKind != vantry::DropFileKind::none) {
         event += ", " + vantry::dropFileKindName(s.dropFileKind) + " " + platform::resolvePath(s.dropFilePath);
     }
     event += ", line " + line.description;

@@ -22,7 +22,7 @@ protected:
     SessionLogTest() {
         fake.clock.set({2026, 12, 21, 5, 8, 56, 0});
         door.session.userName = "Marta Klein";
-        door.session.dropFileKind = 3;
+        door.session.dropFileKind = vantry::DropFileKind::doorSys;
         door.session.dropFilePath = directory.path("DOOR.SYS");
         door.session.comPort = 1;
         door.session.baudRate = "38400";

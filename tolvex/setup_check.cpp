@@ -161,7 +161,7 @@ bool startLikeASession(vantry::Door& door, Report& report) {
 
 void reportSession(vantry::Door& door, Report& report) {
     const vantry::Session& s = door.session;
-    if (s.dropFileKind != 0) {
+    if (s.dropFileKind != vantry::DropFileKind::none) {
         report.fact("Drop file", vantry::dropFileKindName(s.dropFileKind) + " " + shownResolved(s.dropFilePath));
     }
     report.fact("Caller", "\"" + s.userName + "\"");

@@ -56,7 +56,8 @@ bool fossilMissing(const Session& s) { return s.fossilMode == 1 && s.fossilStatu
 void endForMissingFossil(Door& door) {
     int16_t background = 0;
     clearScreen(door, background);
-    colourOutput(door, std::string_view("Fossil driver not initialized!"), 12, 0, 1, 0, 10, 1, 1, 1, 0, 0);
+    colourOutput(door, std::string_view("Fossil driver not initialized!"),
+                 {.foreground = 12, .blink = 1, .row = 10, .column = 1, .lineEndAfter = 1, .centre = 1});
     platform::delaySeconds(door.os, 5);
     endSession(door, "Y");
 }

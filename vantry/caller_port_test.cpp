@@ -59,7 +59,14 @@ TEST_F(HeldOutputTest, HoldsShorterThanTheLimitLoseNothing) {
 TEST_F(HeldOutputTest, ASessionWhoseCallerTakesNothingEndsAsCarrierLost) {
     door.commandLine = "DOOR.CFG";
     fake.line.holdOutput();
-    const int exitCode = run([&] { readInput(door, 1, 3, 0, 0, 1, "Ready?", 15, 0, 0, 2, 0); });
+    const int exitCode = run([&] {
+        readInput(door, {.maxLength = 1,
+                         .timeoutSeconds = 3,
+                         .echoForeground = 0,
+                         .prompt = "Ready?",
+                         .promptColumn = 2,
+                         .echoTyped = 0});
+    });
     EXPECT_EQ(exitCode, 0);
     EXPECT_NE(screenText().find("Carrier lost ..."), std::string::npos) << screenText();
     EXPECT_EQ(fake.line.sent, "");

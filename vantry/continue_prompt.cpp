@@ -29,15 +29,17 @@ void pressEnterPrompt(Door& door) {
     const int16_t col = s.cursorCol;
     if (ansi) {
         clearToEndOfLine(door, lastTextRow, 1, 0);
-        colourOutput(door, ansiPrompt, 12, 0, 0, 0, lastTextRow, 1, 0, 1, 0, 1);
+        colourOutput(door, ansiPrompt,
+                     {.foreground = 12, .row = lastTextRow, .column = 1, .centre = 1, .colourCodes = 1});
     } else {
         if (s.cursorRow < lastTextRow) newLines(door, 1);
-        colourOutput(door, std::string(27, ' ') + std::string(plainPrompt), 15, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        colourOutput(door, std::string(27, ' ') + std::string(plainPrompt), {});
     }
     s.suppressNextNewline = 1;
 
     trap.at(1085);
-    readInput(door, 80, 0, 0, 0, 0, "", 11, 0, 0, 0, 0);
+    readInput(door,
+              {.maxLength = 80, .echoForeground = 0, .returnAtLimit = 0, .promptForeground = 11, .echoTyped = 0});
 
     trap.at(1090);
     if (ansi) {

@@ -79,5 +79,7 @@ struct Door {
 struct ProcessEnd {
     int exitCode;
 };
+// Ends the process with the stored exit code, by unwinding to the entry.
+[[noreturn]] void terminate(Door& door);
 
 }  // namespace vantry

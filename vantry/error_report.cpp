@@ -11,28 +11,49 @@
 #include "vantry/error_banner.h"
 #include "vantry/signed_number.h"
 #include "vantry/time_of_day.h"
+#include "vantry/trap.h"
 
 namespace vantry {
 
 namespace {
 
 struct ErrorEntry {
-    int16_t code;
+    error::Code code;
     const char* text;
 };
 
 constexpr ErrorEntry errorTable[] = {
-    {1, "NEXT without FOR"},        {2, "Syntax Error"},          {3, "RETURN without GOSUB"},
-    {4, "Out of DATA"},             {5, "Illegal Function Call"}, {6, "Overflow"},
-    {7, "Out of Memory"},           {9, "Subscript out of range"}, {10, "Duplicate Definition"},
-    {11, "Division by Zero"},       {13, "Type Mismatch"},        {14, "Out of String Space"},
-    {24, "Device Timeout"},         {26, "FOR without NEXT"},     {29, "WHILE without WEND"},
-    {30, "WEND without WHILE"},     {50, "FIELD overflow"},       {52, "Bad File Number"},
-    {53, "File not found"},         {54, "Bad File Mode"},        {55, "File already OPEN"},
-    {57, "Device I/O Error"},       {58, "File Already Exists"},  {61, "Disk Full"},
-    {62, "Input Past End"},         {63, "Bad record number"},    {64, "Bad file name"},
-    {68, "Device unavailable"},     {70, "Permission denied"},    {75, "Path/File access error"},
-    {76, "Path not found"},
+    {error::nextWithoutFor, "NEXT without FOR"},
+    {error::syntaxError, "Syntax Error"},
+    {error::returnWithoutGosub, "RETURN without GOSUB"},
+    {error::outOfData, "Out of DATA"},
+    {error::illegalFunctionCall, "Illegal Function Call"},
+    {error::overflow, "Overflow"},
+    {error::outOfMemory, "Out of Memory"},
+    {error::subscriptOutOfRange, "Subscript out of range"},
+    {error::duplicateDefinition, "Duplicate Definition"},
+    {error::divisionByZero, "Division by Zero"},
+    {error::typeMismatch, "Type Mismatch"},
+    {error::outOfStringSpace, "Out of String Space"},
+    {error::deviceTimeout, "Device Timeout"},
+    {error::forWithoutNext, "FOR without NEXT"},
+    {error::whileWithoutWend, "WHILE without WEND"},
+    {error::wendWithoutWhile, "WEND without WHILE"},
+    {error::fieldOverflow, "FIELD overflow"},
+    {error::badFileNumber, "Bad File Number"},
+    {error::fileNotFound, "File not found"},
+    {error::badFileMode, "Bad File Mode"},
+    {error::fileAlreadyOpen, "File already OPEN"},
+    {error::deviceIoError, "Device I/O Error"},
+    {error::fileAlreadyExists, "File Already Exists"},
+    {error::diskFull, "Disk Full"},
+    {error::inputPastEnd, "Input Past End"},
+    {error::badRecordNumber, "Bad record number"},
+    {error::badFileName, "Bad file name"},
+    {error::deviceUnavailable, "Device unavailable"},
+    {error::permissionDenied, "Permission denied"},
+    {error::pathFileAccessError, "Path/File access error"},
+    {error::pathNotFound, "Path not found"},
 };
 
 // A failure while the configuration file or one of these drop files was
@@ -151,9 +172,9 @@ int runEntry(Door& door, const std::function<void()>& body) {
         } catch (const platform::Failure& failure) {
             reportEscaped(door, failure);
         } catch (const std::bad_alloc&) {
-            reportEscaped(door, platform::Failure{7});
+            reportEscaped(door, platform::Failure{error::outOfMemory});
         } catch (const std::exception& e) {
-            reportEscaped(door, platform::Failure{5, "", e.what()});
+            reportEscaped(door, platform::Failure{error::illegalFunctionCall, "", e.what()});
         }
     } catch (const ProcessEnd& end) {
         return end.exitCode;

@@ -29,7 +29,7 @@ protected:
         s.localDisplay = -1;
         s.boardName = "Local BBS";
         s.firstName = "Ann";
-        s.dropFileKind = 5;
+        s.dropFileKind = DropFileKind::unused;
         int16_t irq = 0;
         fake.line.openPort(1, irq, 0, 0, 0, 3, platform::PortDriver::direct);
         fake.line.actions.clear();

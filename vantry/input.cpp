@@ -41,26 +41,22 @@ enum class Outcome { carryOn, normalReturn, immediateReturn };
 // lines it has wrapped over.
 class InputCall {
 public:
-    InputCall(Door& door, int16_t maxLength, int32_t timeoutSeconds, int16_t echoForeground,
-              int16_t echoBackground, int16_t returnAtLimit, int16_t echoTyped)
-        : door_(door),
-          s_(door.session),
-          maxLength_(maxLength),
-          timeout_(std::llabs(int64_t(timeoutSeconds))),
-          echoForeground_(echoForeground),
-          echoBackground_(echoBackground),
-          returnAtLimit_(returnAtLimit),
-          echoTyped_(echoTyped) {}
+    InputCall(Door& door, const ReadInputArgs& args)
+        : door_(door), s_(door.session), args_(args), timeout_(std::llabs(int64_t(args.timeoutSeconds))) {}
 
-    void begin(Trap& trap, std::string_view prompt, int16_t promptForeground, int16_t promptBackground,
-               int16_t promptRow, int16_t promptColumn) {
+    void begin(Trap& trap) {
         trap.at(1140);
         door_.os.console.setCursorVisible(true);
         s_.inputResult.clear();
         startSecond_ = secondsSinceMidnight(door_);
         s_.lastActivity = startSecond_;
         trap.at(1145);
-        colourOutput(door_, prompt, promptForeground, promptBackground, 0, 0, promptRow, promptColumn, 0, 0, 0, 1);
+        colourOutput(door_, args_.prompt,
+                     {.foreground = args_.promptForeground,
+                      .background = args_.promptBackground,
+                      .row = args_.promptRow,
+                      .column = args_.promptColumn,
+                      .colourCodes = 1});
         // A caller that took none of the prompt for too long is gone before
         // the first pass counts its silence as inactivity.
         checkpoint(door_);
@@ -145,7 +141,7 @@ private:
     }
 
     void eraseOne() {
-        if (!s_.inputResult.empty() && echoTyped_ != 1) {
+        if (!s_.inputResult.empty() && args_.echoTyped != 1) {
             // Nothing typed was shown, so nothing on either screen is the
             // typing's to erase: the text before it stays whole.
             s_.inputResult.pop_back();
@@ -177,28 +173,31 @@ private:
         const int16_t lineStart = wrapped_.size() == 1 ? startCol_ : int16_t(1);
         s_.cursorCol = int16_t(s_.inputResult.size() + lineStart);
         s_.cursorRow = int16_t(s_.cursorRow - 1);
-        colourOutput(door_, "", 15, 0, 0, 0, s_.cursorRow, s_.cursorCol, 0, 0, 0, 0);
+        colourOutput(door_, "", {.row = s_.cursorRow, .column = s_.cursorCol});
         wrappedLength_ -= wrapped_.back().size();
         wrapped_.pop_back();
+    }
+
+    ColourOutputArgs echoColours() const {
+        return {.foreground = args_.echoForeground, .background = args_.echoBackground};
     }
 
     size_t typedLength() const { return s_.inputResult.size() + wrappedLength_; }
 
     Outcome accept(char character) {
         s_.lastActivity = now();
-        if (maxLength_ > 0 && returnAtLimit_ == 0 && typedLength() >= size_t(maxLength_)) {
-            colourOutput(door_, "", 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);
+        if (args_.maxLength > 0 && args_.returnAtLimit == 0 && typedLength() >= size_t(args_.maxLength)) {
+            colourOutput(door_, "", {.beep = 1});
             return Outcome::carryOn;
         }
-        if (echoTyped_ == 1) {
-            colourOutput(door_, std::string_view(&character, 1), echoForeground_, echoBackground_, 0, 0, 0, 0, 0, 0,
-                         0, 0);
+        if (args_.echoTyped == 1) {
+            colourOutput(door_, std::string_view(&character, 1), echoColours());
         }
         s_.inputResult.push_back(character);
         if (s_.cursorCol >= wrapColumn && wrapLastWord() && wrapped_.size() == wrappedLinesHeld) {
             return Outcome::normalReturn;
         }
-        if (maxLength_ > 0 && returnAtLimit_ == 1 && typedLength() >= size_t(maxLength_)) {
+        if (args_.maxLength > 0 && args_.returnAtLimit == 1 && typedLength() >= size_t(args_.maxLength)) {
             return Outcome::normalReturn;
         }
         return Outcome::carryOn;
@@ -214,9 +213,13 @@ private:
         wrapped_.push_back(s_.inputResult.substr(0, kept));
         wrappedLength_ += kept;
         s_.cursorCol = int16_t(s_.cursorCol - word.size());
-        colourOutput(door_, std::string(word.size(), ' '), echoForeground_, echoBackground_, 0, 0, s_.cursorRow,
-                     s_.cursorCol, 1, 0, 0, 0);
-        colourOutput(door_, word, echoForeground_, echoBackground_, 0, 0, 0, 0, 0, 0, 0, 0);
+        colourOutput(door_, std::string(word.size(), ' '),
+                     {.foreground = args_.echoForeground,
+                      .background = args_.echoBackground,
+                      .row = s_.cursorRow,
+                      .column = s_.cursorCol,
+                      .lineEndAfter = 1});
+        colourOutput(door_, word, echoColours());
         s_.inputResult = word;
         return true;
     }
@@ -287,12 +290,8 @@ private:
 
     Door& door_;
     Session& s_;
-    const int16_t maxLength_;
+    const ReadInputArgs args_;
     const int64_t timeout_;
-    const int16_t echoForeground_;
-    const int16_t echoBackground_;
-    const int16_t returnAtLimit_;
-    const int16_t echoTyped_;
 
     int32_t startSecond_ = 0;
     int16_t startCol_ = 1;
@@ -304,12 +303,10 @@ private:
 
 }  // namespace
 
-void readInput(Door& door, int16_t maxLength, int32_t timeoutSeconds, int16_t echoForeground,
-               int16_t echoBackground, int16_t returnAtLimit, std::string_view prompt, int16_t promptForeground,
-               int16_t promptBackground, int16_t promptRow, int16_t promptColumn, int16_t echoTyped) {
+void readInput(Door& door, const ReadInputArgs& args) {
     Trap trap(door, TrapGroup::framework);
-    InputCall call(door, maxLength, timeoutSeconds, echoForeground, echoBackground, returnAtLimit, echoTyped);
-    call.begin(trap, prompt, promptForeground, promptBackground, promptRow, promptColumn);
+    InputCall call(door, args);
+    call.begin(trap);
     while (!call.pass(trap)) {
     }
 }

@@ -10,9 +10,24 @@
 
 namespace vantry {
 
-void readInput(Door& door, int16_t maxLength, int32_t timeoutSeconds, int16_t echoForeground,
-               int16_t echoBackground, int16_t returnAtLimit, std::string_view prompt, int16_t promptForeground,
-               int16_t promptBackground, int16_t promptRow, int16_t promptColumn, int16_t echoTyped);
+// What one readInput call waits for and how it shows the prompt and the
+// typing. By default: a line of any length, no time-out, an empty prompt in
+// bright white at the output cursor, the typing shown in grey on black.
+struct ReadInputArgs {
+    int16_t maxLength = 0;         // 0: no limit
+    int32_t timeoutSeconds = 0;    // 0: none; a negative count counts as positive
+    int16_t echoForeground = 7;    // the typing's colours, also for a word moved by the wrap
+    int16_t echoBackground = 0;
+    int16_t returnAtLimit = 1;     // 1: the entry ends at maxLength; 0: a character past it rings the bell
+    std::string_view prompt = "";  // colour codes in it are interpreted
+    int16_t promptForeground = 15;
+    int16_t promptBackground = 0;
+    int16_t promptRow = 0;         // 0: keep cursorRow
+    int16_t promptColumn = 0;      // 0: keep cursorCol
+    int16_t echoTyped = 1;         // 1: what is typed is shown
+};
+
+void readInput(Door& door, const ReadInputArgs& args);
 
 // lastKeyCode from a key text: its first two characters (NUL-padded) as a
 // little-endian 16-bit number.

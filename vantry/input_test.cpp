@@ -28,9 +28,7 @@ TEST_F(InputTest, EchoedTypingFromBothSidesShowsOnBothSides) {
 TEST_F(InputTest, UnechoedTypingShowsNothingButEndsTheLine) {
     fake.line.arrive("ab");
     fake.terminal.type("c\r", 100);
-    ReadCall c;
-    c.echoTyped = 0;
-    EXPECT_EQ(read(c), "abc");
+    EXPECT_EQ(read({.echoTyped = 0}), "abc");
     EXPECT_EQ(fake.line.sent, "\r\n");
     EXPECT_EQ(fake.console.rowText(1), std::string(80, ' '));
 }
@@ -74,10 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(InputTest, FullEntryRingsTheCallersBellAndDropsTheCharacter) {
     fake.line.arrive("abcdef\r");
-    ReadCall c;
-    c.maxLength = 5;
-    c.returnAtLimit = 0;
-    EXPECT_EQ(read(c), "abcde");
+    EXPECT_EQ(read({.maxLength = 5, .returnAtLimit = 0}), "abcde");
     EXPECT_EQ(fake.line.sent, "abcde\a\r\n");
 }
 
@@ -90,8 +85,7 @@ TEST_F(InputTest, ReturnAtLimitEndsTheLineUnlessSuppressed) {
         fake.line.sent.clear();
         s.suppressNextNewline = k.suppress;
         fake.line.arrive("xy");
-        ReadCall c;
-        c.maxLength = 1;
+        const ReadInputArgs c{.maxLength = 1};
         EXPECT_EQ(read(c), "x");
         EXPECT_EQ(fake.line.sent, k.sent);
         EXPECT_EQ(s.suppressNextNewline, 0);
@@ -121,17 +115,11 @@ TEST_F(InputTest, BackspaceWithTheDisplayOffKeepsTheCursorWithTheCaller) {
 const std::string firstLine = std::string(68, 'a') + " ";
 const std::string carried(8, 'b');
 
-ReadCall afterPrompt() {
-    ReadCall c;
-    c.prompt = "> ";
-    c.promptRow = 5;
-    c.promptColumn = 1;
-    return c;
-}
+const ReadInputArgs afterPrompt{.prompt = "> ", .promptRow = 5, .promptColumn = 1};
 
 TEST_F(InputTest, WordWrapMovesTheLastWordAndJoinsTheLines) {
     fake.line.arrive(firstLine + carried + "cc\r");
-    EXPECT_EQ(read(afterPrompt()), firstLine + carried + "cc");
+    EXPECT_EQ(read(afterPrompt), firstLine + carried + "cc");
     EXPECT_EQ(fake.console.rowText(5), "> " + firstLine + std::string(9, ' '));
     EXPECT_EQ(fake.console.rowText(6), carried + "cc" + std::string(70, ' '));
 }
@@ -140,7 +128,7 @@ TEST_F(InputTest, BackspaceStepsBackOntoTheWrappedLine) {
     // Eight backspaces empty the new line, the ninth brings back the first
     // line with its blank, the tenth removes the blank.
     fake.line.arrive(firstLine + carried + std::string(10, '\b') + "Z\r");
-    EXPECT_EQ(read(afterPrompt()), std::string(68, 'a') + "Z");
+    EXPECT_EQ(read(afterPrompt), std::string(68, 'a') + "Z");
     EXPECT_EQ(fake.console.rowText(5), "> " + std::string(68, 'a') + "Z" + std::string(9, ' '));
     EXPECT_EQ(fake.console.rowText(6), std::string(80, ' '));
 }
@@ -148,11 +136,7 @@ TEST_F(InputTest, BackspaceStepsBackOntoTheWrappedLine) {
 TEST_F(InputTest, WordWrapRedrawsEvenWithoutEcho) {
     // With the cursor left in column 80 every character is at the margin.
     fake.line.arrive("ab cd\r");
-    ReadCall c;
-    c.promptRow = 3;
-    c.promptColumn = 80;
-    c.echoTyped = 0;
-    EXPECT_EQ(read(c), "ab cd");
+    EXPECT_EQ(read({.promptRow = 3, .promptColumn = 80, .echoTyped = 0}), "ab cd");
     // The wrap's own line end, then the return's.
     EXPECT_EQ(fake.line.sent, "\r\n\r\n");
     EXPECT_EQ(s.cursorRow, 5);
@@ -168,9 +152,13 @@ TEST_F(InputTest, TheTwentiethWrapEndsTheEntry) {
     EXPECT_EQ(read(), "more");
 }
 
+// The door's countdown: one key within 3 seconds, not shown.
+const ReadInputArgs waitCountdown{
+    .maxLength = 1, .timeoutSeconds = 3, .echoForeground = 0, .prompt = "Wait", .promptColumn = 2, .echoTyped = 0};
+
 TEST_F(InputTest, CountdownReturnsMinusOneAfterMoreThanItsSeconds) {
     fake.clock.set({2026, 12, 20, 10, 0, 5, 500});
-    readInput(door, 1, 3, 0, 0, 1, "Wait", 15, 0, 0, 2, 0);
+    readInput(door, waitCountdown);
     EXPECT_EQ(s.inputResult, "-1");
     EXPECT_EQ(secondOfDay(), 10 * 3600 + 9);  // 4 whole seconds after 10:00:05
     EXPECT_EQ(fake.line.sent, "Wait");        // an immediate return ends no line
@@ -179,7 +167,7 @@ TEST_F(InputTest, CountdownReturnsMinusOneAfterMoreThanItsSeconds) {
 TEST_F(InputTest, CountdownReturnsTheKeyPressedInTimeWithoutShowingIt) {
     fake.clock.set({2026, 12, 20, 10, 0, 5, 500});
     fake.line.arrive("k", 3400);  // 10:00:08.900, 3 seconds after the start
-    readInput(door, 1, 3, 0, 0, 1, "Wait", 15, 0, 0, 2, 0);
+    readInput(door, waitCountdown);
     EXPECT_EQ(s.inputResult, "k");
     EXPECT_EQ(fake.line.sent, "Wait\r\n");
     EXPECT_EQ(fake.console.rowText(1).substr(0, 6), " Wait ");
@@ -191,9 +179,7 @@ TEST_F(InputTest, TimeOutZeroWaitsForeverAndANegativeOneCountsAsPositive) {
     EXPECT_EQ(read(), "z");
 
     const int32_t start = secondOfDay();
-    ReadCall c;
-    c.timeoutSeconds = -5;
-    EXPECT_EQ(read(c), "-1");
+    EXPECT_EQ(read({.timeoutSeconds = -5}), "-1");
     EXPECT_EQ(secondOfDay() - start, 6);
 }
 
@@ -211,11 +197,7 @@ TEST_F(InputTest, ALateCursorReportDoesNotStopACountdown) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const auto& [bytes, at] : c.pieces) fake.line.arrive(bytes, at);
-        ReadCall countdown;
-        countdown.maxLength = 1;
-        countdown.timeoutSeconds = 3;
-        countdown.echoTyped = 0;
-        EXPECT_EQ(read(countdown), "-1");
+        EXPECT_EQ(read({.maxLength = 1, .timeoutSeconds = 3, .echoTyped = 0}), "-1");
         EXPECT_FALSE(fake.line.inputWaiting());
     }
 }
@@ -226,10 +208,7 @@ TEST_F(InputTest, TheStartOfAReportWhoseRestNeverComesIsTyped) {
     fake.line.arrive("\x1b[12");
     fake.line.arrive("\r", 5000);
     const int64_t start = fake.clock.milliseconds();
-    ReadCall countdown;
-    countdown.maxLength = 1;
-    countdown.timeoutSeconds = 3;
-    EXPECT_EQ(read(countdown), "[");
+    EXPECT_EQ(read({.maxLength = 1, .timeoutSeconds = 3}), "[");
     EXPECT_EQ(fake.clock.milliseconds() - start, CursorReports::holdLimitMs);
     EXPECT_EQ(read(), "12");
 }
@@ -237,9 +216,7 @@ TEST_F(InputTest, TheStartOfAReportWhoseRestNeverComesIsTyped) {
 TEST_F(InputTest, TimeOutAcrossMidnight) {
     fake.clock.set({2026, 12, 20, 23, 59, 58, 0});
     fake.line.arrive("late\r", 60 * 1000);  // what a wait that never times out would get
-    ReadCall c;
-    c.timeoutSeconds = 5;
-    EXPECT_EQ(read(c), "-1");
+    EXPECT_EQ(read({.timeoutSeconds = 5}), "-1");
     EXPECT_EQ(fake.clock.now().day, 21);
     EXPECT_EQ(secondOfDay(), 4);
 }
@@ -251,7 +228,7 @@ TEST_F(InputTest, TimeOutLastsItsSecondsThroughAChangeOfTheClocks) {
         fake.line.sent.clear();
         const int64_t start = fake.clock.milliseconds();
         fake.clock.stepTimeOfDay(std::chrono::milliseconds(step), 1500);
-        readInput(door, 1, 3, 0, 0, 1, "Wait", 15, 0, 0, 2, 0);
+        readInput(door, waitCountdown);
         EXPECT_EQ(s.inputResult, "-1") << step;
         EXPECT_EQ(fake.clock.milliseconds() - start, 4000) << step;  // 4 whole seconds
         EXPECT_EQ(fake.line.sent, "Wait") << step;
@@ -308,10 +285,8 @@ TEST_F(InputTest, ALongWaitIsAHandfulOfKernelWaits) {
 }
 
 TEST_F(InputTest, ARemoteWaitThroughThePortReopenWindowsStaysShort) {
-    ReadCall c;
-    c.timeoutSeconds = 300;
     s.inactivityTimeout = 30000;
-    EXPECT_EQ(read(c), "-1");
+    EXPECT_EQ(read({.timeoutSeconds = 300}), "-1");
     EXPECT_LE(fake.waiter.waits, 30);
 }
 
@@ -348,7 +323,7 @@ TEST_F(InputTest, EscapeInChatReturnsAtOnceWithoutJoiningOrEndingTheLine) {
     s.chatActive = 1;
     fake.line.arrive(firstLine + carried);
     fake.terminal.type("\x1b", 1000);
-    EXPECT_EQ(read(afterPrompt()), "\x1b");
+    EXPECT_EQ(read(afterPrompt), "\x1b");
     // The prompt, the typing and the wrap, and no final line end.
     EXPECT_EQ(fake.line.sent, "> " + firstLine + carried + std::string(8, ' ') + "\r\n" + carried);
 }

@@ -13,18 +13,6 @@
 
 namespace vantry {
 
-// The arguments of a readInput call that the tests vary; by default a line
-// as a chat reads it: no limit, no time-out, echoed.
-struct ReadCall {
-    int16_t maxLength = 0;
-    int32_t timeoutSeconds = 0;
-    int16_t returnAtLimit = 1;
-    std::string prompt;
-    int16_t promptRow = 0;
-    int16_t promptColumn = 0;
-    int16_t echoTyped = 1;
-};
-
 class RemoteSessionTest : public ::testing::Test {
 protected:
     RemoteSessionTest() {
@@ -49,12 +37,11 @@ protected:
         fake.line.openPort(1, status, 8, 0, 38400, 3, platform::PortDriver::direct);
     }
 
-    std::string read(const ReadCall& c) {
-        readInput(door, c.maxLength, c.timeoutSeconds, 7, 0, c.returnAtLimit, c.prompt, 15, 0, c.promptRow,
-                  c.promptColumn, c.echoTyped);
+    // One readInput call; what it returned.
+    std::string read(const ReadInputArgs& call = {}) {
+        readInput(door, call);
         return s.inputResult;
     }
-    std::string read() { return read(ReadCall{}); }
 
     int32_t secondOfDay() {
         const platform::LocalTime t = fake.clock.now();

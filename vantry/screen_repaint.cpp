@@ -26,8 +26,11 @@ Colours coloursOf(uint16_t cell) {
 }
 
 void show(Door& door, const std::string& text, const Colours& c, int16_t lineEnd) {
-    colourOutput(door, text, int16_t(c.foreground & 0x0F), int16_t(c.background), int16_t(c.foreground >= 16 ? 1 : 0),
-                 0, 0, 0, lineEnd, 0, 0, 0);
+    colourOutput(door, text,
+                 {.foreground = int16_t(c.foreground & 0x0F),
+                  .background = int16_t(c.background),
+                  .blink = int16_t(c.foreground >= 16 ? 1 : 0),
+                  .lineEndAfter = lineEnd});
 }
 
 }  // namespace

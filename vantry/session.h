@@ -15,6 +15,30 @@
 
 namespace vantry {
 
+// The drop-file format the session was started with: its reader sets it and
+// the session end picks the writer by it. The codes are the ones the door has
+// always used; no format has code 5, and nothing is written back for it.
+enum class DropFileKind : int16_t {
+    none = 0,
+    pcboardSys = 1,
+    usersSys = 2,
+    doorSys = 3,
+    callinfo = 4,
+    unused = 5,
+    dorinfo = 6,
+    sfdoors = 7,
+    userinfo = 8,
+    gtuser = 9,
+    tribbs = 10,
+    door32Sys = 11,
+};
+
+// PCBOARD.SYS and USERS.SYS: the sessions with a PCBoard node behind them
+// (its sysop flag, its caller log).
+constexpr bool isPcboardKind(DropFileKind kind) {
+    return kind == DropFileKind::pcboardSys || kind == DropFileKind::usersSys;
+}
+
 struct Session {
     int16_t userinfoValue11 = 0;                    // USERINFO.DAT line 11, written back unchanged
     std::string userAlias;                          // caller's alias or handle
@@ -112,7 +136,7 @@ struct Session {
     std::string sysopLastName;                      // sysop's last name (configuration line 4)
     std::string sysopFullName;                      // first and last name of the sysop with one blank between
     std::string sfdoorsLine17;                      // SFDOORS.DAT line 17
-    int16_t dropFileKind = 0;                       // code 1 to 11 of the drop-file format
+    DropFileKind dropFileKind = DropFileKind::none;  // the drop-file format
     int16_t timeAllowed = 0;                        // PCBOARD.SYS time-allowed word / SFDOORS.DAT line 14
     std::string lastCallTime;                       // DOOR.SYS line 45
     int16_t minutesRemaining = 0;                   // minutes the caller has left now, never below 0

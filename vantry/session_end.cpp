@@ -31,9 +31,10 @@ int16_t plainIndent(const std::string& measure) {
 void showCentred(Door& door, const std::string& text, const std::string& measure, int16_t colour,
                  int16_t lineEnd) {
     if (door.session.ansiActive == -1) {
-        colourOutput(door, text, colour, 0, 0, 0, 0, 0, lineEnd, 1, 0, 1);
+        colourOutput(door, text, {.foreground = colour, .lineEndAfter = lineEnd, .centre = 1, .colourCodes = 1});
     } else {
-        colourOutput(door, std::string(plainIndent(measure), ' ') + text, colour, 0, 0, 0, 0, 0, lineEnd, 0, 0, 1);
+        colourOutput(door, std::string(plainIndent(measure), ' ') + text,
+                     {.foreground = colour, .lineEndAfter = lineEnd, .colourCodes = 1});
     }
 }
 
@@ -45,12 +46,12 @@ void sayThankYou(Door& door) {
     const std::string board = trimmed(s.boardName);
     showCentred(door, "Please wait while |" + board + "| reloads.", "PLEASE WAIT WHILE " + board + " RELOADS.", 11,
                 0);
-    colourOutput(door, std::string_view(" "), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+    colourOutput(door, std::string_view(" "), {.lineEndAfter = 1});
 }
 
 void writeBack(Door& door) {
     Session& s = door.session;
-    if (s.dropFileKind == 8 && s.logoffRequested == 1) s.logoffFlagText = "Y";
+    if (s.dropFileKind == DropFileKind::userinfo && s.logoffRequested == 1) s.logoffFlagText = "Y";
     if (!writeDropFile(door)) showErrorScreen(door, "Error writing System File!!", 4);
 }
 
@@ -73,12 +74,15 @@ void hangUp(Door& door) {
 
 void logOff(Door& door) {
     const Session& s = door.session;
-    platform::setExitCode(door.os, s.dropFileKind == 4 || s.dropFileKind == 8 ? 1 : 62);
+    // The BBSes that write CALLINFO.BBS and USERINFO.DAT take 1 for a
+    // logoff, the others 62.
+    const bool codeOne = s.dropFileKind == DropFileKind::callinfo || s.dropFileKind == DropFileKind::userinfo;
+    platform::setExitCode(door.os, codeOne ? 1 : 62);
     newLines(door, 1);
-    colourOutput(door, "Minutes Used:" + signedNumber(s.minutesUsed), 11, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+    colourOutput(door, "Minutes Used:" + signedNumber(s.minutesUsed), {.foreground = 11, .lineEndAfter = 1});
     newLines(door, 1);
-    colourOutput(door, "Thanks for calling, " + withVisibleControls(s.firstName) + "!", 10, 0, 0, 0, 0, 0, 1, 0, 0,
-                 0);
+    colourOutput(door, "Thanks for calling, " + withVisibleControls(s.firstName) + "!",
+                 {.foreground = 10, .lineEndAfter = 1});
     if (s.localMode == 0) hangUp(door);
 }
 
@@ -130,12 +134,6 @@ void carrierLost(Door& door) {
     }
     trap.at(1020);
     endSession(door, "N");
-}
-
-void terminate(Door& door) {
-    door.configFile.reset();
-    door.trap.ending = true;
-    throw ProcessEnd{door.os.dos.storedExitCode()};
 }
 
 void checkpoint(Door& door) {

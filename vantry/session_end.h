@@ -10,8 +10,6 @@ namespace vantry {
 // or 1); anything else: a quiet return to the BBS. Never returns.
 [[noreturn]] void endSession(Door& door, std::string endCode);
 [[noreturn]] void carrierLost(Door& door);
-// Ends the process with the stored exit code, by unwinding to the entry.
-[[noreturn]] void terminate(Door& door);
 // A check point between two steps: delivers a raised carrier-loss event.
 void checkpoint(Door& door);
 

@@ -110,17 +110,22 @@ TEST_F(SessionEndTest, LogoffOnANetworkConnectionSkipsOnlyThePausesAroundDtr) {
 
 TEST_F(SessionEndTest, LogoffExitCodeFollowsTheDropFileKind) {
     const struct {
-        int16_t kind;
+        DropFileKind kind;
         int exitCode;
-    } cases[] = {{5, 62}, {9, 62}, {0, 62}, {4, 1}, {8, 1}};
+    } cases[] = {{DropFileKind::unused, 62},
+                 {DropFileKind::gtuser, 62},
+                 {DropFileKind::none, 62},
+                 {DropFileKind::callinfo, 1},
+                 {DropFileKind::userinfo, 1}};
     for (const auto& c : cases) {
         platform::FakePlatform platform;
         Door leaving(platform.services);
         leaving.session = door.session;
         leaving.session.dropFileKind = c.kind;
         leaving.session.dropFilePath = (directory.path() / "DROP").string();
-        EXPECT_EQ(runEntry(leaving, [&] { endSession(leaving, "G"); }), c.exitCode) << "kind " << c.kind;
-        EXPECT_EQ(leaving.session.logoffFlagText, c.kind == 8 ? "Y" : "") << "kind " << c.kind;
+        EXPECT_EQ(runEntry(leaving, [&] { endSession(leaving, "G"); }), c.exitCode) << "kind " << int(c.kind);
+        EXPECT_EQ(leaving.session.logoffFlagText, c.kind == DropFileKind::userinfo ? "Y" : "")
+            << "kind " << int(c.kind);
     }
 }
 
@@ -134,7 +139,7 @@ TEST_F(SessionEndTest, LogoffInALocalSessionLeavesTheLineAlone) {
 }
 
 TEST_F(SessionEndTest, UnknownKindShowsTheWriteErrorAndStillEnds) {
-    door.session.dropFileKind = 0;
+    door.session.dropFileKind = DropFileKind::none;
     const int64_t start = fake.clock.milliseconds();
     EXPECT_EQ(end("N"), 0);
     EXPECT_EQ(fake.console.rowText(20).find("Error writing System File!!"), 19u) << screenText();
@@ -145,7 +150,7 @@ TEST_F(SessionEndTest, UnknownKindShowsTheWriteErrorAndStillEnds) {
 
 TEST_F(SessionEndTest, LocalOnTheCommandLineOnlySaysGoodbyeLocally) {
     directory.write("DOOR.SYS", "COM1:\r\n");
-    door.session.dropFileKind = 3;
+    door.session.dropFileKind = DropFileKind::doorSys;
     door.session.dropFilePath = (directory.path() / "DOOR.SYS").string();
     door.session.localMode = 1;
     door.commandLine = "LOCAL";

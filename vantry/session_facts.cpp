@@ -33,11 +33,12 @@ bool isSocketKind(const std::string& kind) { return kind == "a socket"; }
 
 }  // namespace
 
-std::string dropFileKindName(int16_t kind) {
-    if (kind < 0 || kind >= int16_t(std::size(kindNames)) || *kindNames[kind] == '\0') {
-        return "kind " + std::to_string(kind);
+std::string dropFileKindName(DropFileKind kind) {
+    const int16_t code = int16_t(kind);
+    if (code < 0 || code >= int16_t(std::size(kindNames)) || *kindNames[code] == '\0') {
+        return "kind " + std::to_string(code);
     }
-    return kindNames[kind];
+    return kindNames[code];
 }
 
 LineFacts examineLine(const Session& s) {
@@ -51,7 +52,8 @@ LineFacts examineLine(const Session& s) {
         const std::string kind = kindOfDescriptor(s.lineHandle);
         facts.description = "descriptor " + std::to_string(s.lineHandle) + (kind.empty() ? "" : " (" + kind + ")");
         facts.telnet = telnetWanted && isSocketKind(kind);
-        const std::string named = s.dropFileKind == 11 ? "DOOR32.SYS line 2 names descriptor " : "Descriptor ";
+        const std::string named =
+            s.dropFileKind == DropFileKind::door32Sys ? "DOOR32.SYS line 2 names descriptor " : "Descriptor ";
         if (kind.empty()) {
             facts.problem = named + std::to_string(s.lineHandle) + ", which is not open.";
         } else if (kind != "a socket" && kind != "a terminal") {

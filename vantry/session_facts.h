@@ -8,8 +8,8 @@
 
 namespace vantry {
 
-// "DOOR.SYS", "PCBOARD.SYS", ... for a drop-file kind; "none" for 0.
-std::string dropFileKindName(int16_t kind);
+// "DOOR.SYS", "PCBOARD.SYS", ... for a drop-file kind; "none" for no format.
+std::string dropFileKindName(DropFileKind kind);
 
 struct LineFacts {
     std::string description;  // "COM1 (/dev/ttyS0) at 38400 bps", "standard I/O (a socket)", "local", ...

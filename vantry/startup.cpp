@@ -110,7 +110,8 @@ void setLocalSession(Door& door) {
 std::string nextConfigLine(Door& door) {
     std::string line;
     if (!door.configFile->readLine(line)) {
-        throw platform::Failure{62, platform::resolvePath(door.session.configPath), "it has fewer than four lines"};
+        throw platform::Failure{error::inputPastEnd, platform::resolvePath(door.session.configPath),
+                                "it has fewer than four lines"};
     }
     return line;
 }

@@ -42,7 +42,7 @@ void resumeInterrupted(Door& door, const Interrupted& saved) {
     repaintSavedScreen(door, saved.screen);
     s.cursorRow = saved.cursorRow;
     s.cursorCol = saved.cursorCol;
-    colourOutput(door, "", 15, 0, 0, 0, s.cursorRow, s.cursorCol, 0, 0, 0, 0);
+    colourOutput(door, "", {.row = s.cursorRow, .column = s.cursorCol});
     s.inputResult = saved.inputResult;
 }
 
@@ -72,7 +72,9 @@ std::string hoursAndMinutes(Door& door) { return timeOfDay(door).substr(0, 5); }
 void deductMinutes(Door& door, int minutes) {
     Session& s = door.session;
     const int total = s.timeDeducted + minutes;
-    if (total < std::numeric_limits<int16_t>::min() || total > std::numeric_limits<int16_t>::max()) fail(6);
+    if (total < std::numeric_limits<int16_t>::min() || total > std::numeric_limits<int16_t>::max()) {
+        fail(error::overflow);
+    }
     s.timeDeducted = int16_t(total);
 }
 
@@ -82,7 +84,7 @@ void runDosShell(Door& door) {
     const Interrupted saved = saveInterrupted(door);
 
     newLines(door, 1);
-    colourOutput(door, "Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+    colourOutput(door, "Sysop has exited to DOS ...", {.foreground = 12, .lineEndAfter = 1});
     newLines(door, 1);
 
     console.setWindow(1, 25);
@@ -96,7 +98,7 @@ void runDosShell(Door& door) {
 
     clearBothScreens(door);
     newLines(door, 2);
-    colourOutput(door, "I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
+    colourOutput(door, "I'm back. Thanks for waiting!", {.foreground = 11, .lineEndAfter = 1, .centre = 1});
     resumeInterrupted(door, saved);
 }
 
@@ -108,7 +110,7 @@ void runChat(Door& door) {
     const Interrupted saved = saveInterrupted(door);
 
     clearBothScreens(door);
-    colourOutput(door, "Sysop CHAT active at " + hoursAndMinutes(door), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+    colourOutput(door, "Sysop CHAT active at " + hoursAndMinutes(door), {.lineEndAfter = 1});
     const int16_t startMinute = sessionMinute(door);
     s.chatActive = 1;
     s.cursorRow = 3;
@@ -117,13 +119,13 @@ void runChat(Door& door) {
 
     // Both sides type into the same line; the sysop's ESC ends the chat.
     while (s.inputResult != s.escapeText) {
-        readInput(door, 0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
+        readInput(door, {.echoForeground = 10, .promptForeground = 11});
         console.moveCursor(s.cursorRow, s.cursorCol);
     }
 
     s.inputResult.clear();
     newLines(door, 2);
-    colourOutput(door, "Sysop CHAT ended at " + hoursAndMinutes(door), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+    colourOutput(door, "Sysop CHAT ended at " + hoursAndMinutes(door), {.lineEndAfter = 1});
     // The chat is on the sysop, not on the caller's time; one that ran past
     // midnight is as long as it lasted, and a change of the clocks meanwhile
     // makes it no longer or shorter.

@@ -56,7 +56,7 @@ TEST_F(ShellFailureTest, AShellThatCannotStartIsReportedByTheErrorTrap) {
     door.session.minutesRemaining = 60;
     fake.runner.duringShell = [] { throw platform::Failure{53}; };
     fake.terminal.type(f5, 100);
-    const int exitCode = run([&] { readInput(door, 0, 0, 7, 0, 1, "", 15, 0, 0, 0, 1); });
+    const int exitCode = run([&] { readInput(door, {}); });
     EXPECT_EQ(exitCode, 0);
     EXPECT_NE(directory.read("VANTRY.ERR").find("ERROR #  53  in Line 1075 "), std::string::npos)
         << directory.read("VANTRY.ERR");
@@ -92,7 +92,7 @@ TEST_P(ChatTest, AChatCostsTheCallerNothing) {
     fake.line.arrive("\r", 5 * 60 * 1000 + 1000);  // the continue prompt
 
     // A menu wait: its 240 seconds ran on during the chat.
-    readInput(door, 1, 240, 0, 0, 1, "", 15, 0, 0, 0, 0);
+    readInput(door, {.maxLength = 1, .timeoutSeconds = 240, .echoForeground = 0, .echoTyped = 0});
     EXPECT_EQ(s.inputResult, "-1");
 
     EXPECT_EQ(s.timeDeducted, -5);
@@ -161,7 +161,7 @@ TEST_F(ChatScreenTest, AfterAChatWithTheDisplayOffTheLocalScreenIsBlank) {
     fake.terminal.type("\x1b", 1000);
     fake.line.arrive("\r", 2000);
     fake.line.arrive("x", 3000);
-    EXPECT_EQ(read(ReadCall{1, 0, 1, "", 0, 0, 0}), "x");
+    EXPECT_EQ(read({.maxLength = 1, .echoTyped = 0}), "x");
     for (int row = 1; row <= 23; ++row) EXPECT_EQ(fake.console.rowText(row), std::string(80, ' ')) << row;
 }
 
@@ -169,13 +169,13 @@ TEST_F(ChatScreenTest, AfterAChatWithTheDisplayOffTheLocalScreenIsBlank) {
 // sysop had turned the local display off, and the sysop's screen is blank
 // again afterwards.
 TEST_F(ChatScreenTest, AChatWithTheDisplayOffRepaintsTheCallersRealScreen) {
-    colourOutput(door, "Pick a file area", 14, 0, 0, 0, 5, 3, 0, 0, 0, 0);
+    colourOutput(door, "Pick a file area", {.foreground = 14, .row = 5, .column = 3});
     fake.terminal.type(f9);
     fake.terminal.type(f10, 100);
     fake.terminal.type("\x1b", 1000);
     fake.line.arrive("\r", 2000);  // the continue prompt
     fake.line.arrive("x", 3000);
-    EXPECT_EQ(read(ReadCall{1, 0, 1, "", 0, 0, 0}), "x");
+    EXPECT_EQ(read({.maxLength = 1, .echoTyped = 0}), "x");
     EXPECT_EQ(s.localDisplay, 0);
     const size_t ended = fake.line.sent.find("Sysop CHAT ended at ");
     ASSERT_NE(ended, std::string::npos);
@@ -195,11 +195,7 @@ protected:
     }
     // The wait, until the caller ends it with ENTER; what it returned.
     std::string waitAtThePrompt() {
-        ReadCall c;
-        c.prompt = "Menu> ";
-        c.promptRow = 5;
-        c.promptColumn = 1;
-        return read(c);
+        return read({.prompt = "Menu> ", .promptRow = 5, .promptColumn = 1});
     }
     // What the caller was sent from the first `from` on.
     std::string sentFrom(const std::string& from) {

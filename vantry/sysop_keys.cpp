@@ -70,7 +70,9 @@ void adjust(Door& door, const Adjustment& a) {
     Session& s = door.session;
     deductMinutes(door, a.minutesTaken);
     const int64_t level = int64_t(s.securityLevel) + a.levelChange;
-    if (level < std::numeric_limits<int32_t>::min() || level > std::numeric_limits<int32_t>::max()) fail(6);
+    if (level < std::numeric_limits<int32_t>::min() || level > std::numeric_limits<int32_t>::max()) {
+        fail(error::overflow);
+    }
     s.securityLevel = int32_t(level);
     drawStatusLine(door);
 }
@@ -85,7 +87,7 @@ void flipSwitch(Door& door, int16_t Session::*field) {
 
 void flipPcbFlag(Door& door, char letter) {
     Session& s = door.session;
-    if (s.dropFileKind == 1 || s.dropFileKind == 2) {
+    if (isPcboardKind(s.dropFileKind)) {
         s.pcbSysopFlag = s.pcbSysopFlag == std::string(1, letter) ? " " : std::string(1, letter);
     }
     if (s.localDisplay == -1) drawStatusLine(door);

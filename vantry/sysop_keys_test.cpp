@@ -140,7 +140,7 @@ TEST_F(SysopKeysTest, HomeSwapsBetweenHelpBarAndStatusLine) {
 
 struct FlagCase {
     const char* name;
-    int16_t kind;
+    DropFileKind kind;
     std::string key;
     std::string before;
     std::string after;
@@ -160,20 +160,22 @@ TEST_P(PcbFlagTest, FlipsOnlyForPcboardKindsAndRefreshesWhenShown) {
     EXPECT_EQ(statusLineDraws(), draws + (c.localDisplay == -1 ? 1 : 0));
 }
 
+using K = DropFileKind;
 INSTANTIATE_TEST_SUITE_P(SysopKeys, PcbFlagTest,
-                         ::testing::Values(FlagCase{"AltXSets", 1, altXKey, " ", "X"},
-                                           FlagCase{"AltXClears", 2, altXKey, "X", " "},
-                                           FlagCase{"AltNSets", 2, altNKey, "X", "N"},
-                                           FlagCase{"AltNClears", 1, altNKey, "N", " "},
-                                           FlagCase{"DoorSysKeepsTheFlag", 3, altXKey, "X", "X"},
-                                           FlagCase{"OtherKindsKeepTheFlag", 5, altNKey, "", ""},
-                                           FlagCase{"WithTheDisplayOffNothingIsDrawn", 1, altXKey, " ", "X", 0}),
+                         ::testing::Values(FlagCase{"AltXSets", K::pcboardSys, altXKey, " ", "X"},
+                                           FlagCase{"AltXClears", K::usersSys, altXKey, "X", " "},
+                                           FlagCase{"AltNSets", K::usersSys, altNKey, "X", "N"},
+                                           FlagCase{"AltNClears", K::pcboardSys, altNKey, "N", " "},
+                                           FlagCase{"DoorSysKeepsTheFlag", K::doorSys, altXKey, "X", "X"},
+                                           FlagCase{"OtherKindsKeepTheFlag", K::unused, altNKey, "", ""},
+                                           FlagCase{"WithTheDisplayOffNothingIsDrawn", K::pcboardSys, altXKey, " ", "X",
+                                                    0}),
                          [](const ::testing::TestParamInfo<FlagCase>& info) { return std::string(info.param.name); });
 
 // The sysop's terminal goes blank and shows nothing until the second F9,
 // while the console's model goes on following the caller's screen.
 TEST_F(SysopKeysTest, F9TurnsTheLocalDisplayOffAndBackOn) {
-    colourOutput(door, "before", 15, 0, 0, 0, 1, 1, 0, 0, 0, 0);
+    colourOutput(door, "before", {.row = 1, .column = 1});
     const size_t shownBefore = fake.terminal.written.size();
     press(f9Key);
     EXPECT_EQ(s.localDisplay, 0);
@@ -183,7 +185,7 @@ TEST_F(SysopKeysTest, F9TurnsTheLocalDisplayOffAndBackOn) {
 
     // The caller is still served; the local screen stays blank.
     fake.line.sent.clear();
-    colourOutput(door, "hello", 15, 0, 0, 0, 2, 1, 0, 0, 0, 0);
+    colourOutput(door, "hello", {.row = 2, .column = 1});
     EXPECT_EQ(fake.line.sent, "hello");
     press(upKey);  // a status refresh draws nothing either
     EXPECT_EQ(fake.terminal.written.find("hello", shownBefore), std::string::npos);
@@ -225,11 +227,11 @@ Steerable steerable(const Session& s) {
 }
 
 TEST_F(SysopKeysTest, KeysOutsideTheTableAndEscapeOutsideChatChangeNothing) {
-    s.dropFileKind = 1;
+    s.dropFileKind = DropFileKind::pcboardSys;
     s.pcbSysopFlag = "X";
     s.securityLevel = 20;
     fake.line.arrive("ok");
-    read(ReadCall{2, 0, 1, "", 0, 0, 1});  // the screen as it stands before the keys
+    read({.maxLength = 2});  // the screen as it stands before the keys
     const Steerable before = steerable(s);
     const platform::ScreenCells screen = fake.console.snapshot();
     const std::string sent = fake.line.sent;
@@ -242,9 +244,7 @@ TEST_F(SysopKeysTest, KeysOutsideTheTableAndEscapeOutsideChatChangeNothing) {
                          Key{"ESC", escapeKey}}) {
         fake.terminal.type(k.bytes, 100);
         fake.terminal.type("\r", 200);
-        ReadCall quiet;
-        quiet.echoTyped = 0;
-        EXPECT_EQ(read(quiet), "") << k.name;  // ESC does not end a wait outside chat
+        EXPECT_EQ(read({.echoTyped = 0}), "") << k.name;  // ESC does not end a wait outside chat
         EXPECT_TRUE(steerable(s) == before) << k.name;
         EXPECT_EQ(fake.runner.shells, 0) << k.name;
     }

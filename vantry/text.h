@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/visible_controls.h"
+
 namespace vantry {
 
 inline std::string upperCased(std::string text) {
@@ -19,20 +21,8 @@ inline std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
-// Text from a drop file, shown within a streamed line: a control byte is
-// written as a caret and its letter (ESC as ^[), so that a name can neither
-// work the sysop's terminal nor hide in it. The field itself is left as read.
-inline std::string withVisibleControls(std::string_view text) {
-    std::string shown;
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) < 0x20) {
-            shown += '^';
-            shown += char(c + 0x40);
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
-}
+// Text from a drop file, shown within a streamed line, its control bytes
+// made visible: the platform's rule, which the protocol driver shares.
+using platform::withVisibleControls;
 
 }  // namespace vantry

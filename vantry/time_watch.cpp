@@ -1,6 +1,5 @@
 #include "vantry/time_watch.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,7 +17,6 @@ namespace vantry {
 namespace {
 
 constexpr int32_t secondsPerDay = 86400;
-constexpr int16_t minutesPerDay = 1440;
 
 // Differences of the session clock are taken modulo the day, so that a spell
 // that spans its midnight is measured as it lasted rather than going
@@ -34,16 +32,20 @@ std::string timeoutText(int16_t timeoutSeconds) {
            std::to_string(timeoutSeconds % 60 * 100 / 60) + " minutes . . .";
 }
 
+// The last word before the door ends the session: bright red with a bell,
+// centred on a line of its own.
+constexpr ColourOutputArgs lastWarning{.foreground = 12, .beep = 1, .lineEndAfter = 1, .centre = 1};
+
 [[noreturn]] void endForInactivity(Door& door) {
     newLines(door, 2);
-    colourOutput(door, timeoutText(door.session.inactivityTimeout), 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    colourOutput(door, timeoutText(door.session.inactivityTimeout), lastWarning);
     platform::delaySeconds(door.os, 3);
     endSession(door, "Y");
 }
 
 [[noreturn]] void endForExpiredTime(Door& door) {
     newLines(door, 1);
-    colourOutput(door, std::string_view("Sorry, but your time has expired!"), 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    colourOutput(door, std::string_view("Sorry, but your time has expired!"), lastWarning);
     endSession(door, "Y");
 }
 
@@ -63,22 +65,6 @@ void reopenPort(Door& door) {
 }
 
 }  // namespace
-
-void computeTimeLeft(Door& door) {
-    Session& s = door.session;
-    int16_t minute = sessionMinute(door);
-    if (minute < s.startMinute) minute = int16_t(minute + minutesPerDay);
-    s.nowMinute = minute;
-    s.minutesInDoor = int16_t(s.nowMinute - s.startMinute);
-    // The minutes from the BBS logon to the door's start are read on the
-    // BBS's own clock, the logon time it wrote, and those since on the
-    // door's: a change of the clocks meanwhile charges the caller nothing.
-    const int16_t beforeDoor =
-        int16_t(((s.startMinute - s.logonMinute) % minutesPerDay + minutesPerDay) % minutesPerDay);
-    s.minutesUsed = int16_t(beforeDoor + s.minutesInDoor);
-    const int32_t remaining = int32_t(s.minutesLeft) - s.timeDeducted - s.minutesInDoor;
-    s.minutesRemaining = int16_t(remaining < 1 ? 0 : std::min<int32_t>(remaining, INT16_MAX));
-}
 
 void checkTimeLimits(Door& door, int32_t& lastActivity) {
     Trap trap(door, TrapGroup::framework);

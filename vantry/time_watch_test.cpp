@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vantry/framework_fixture_for_tests.h"
+#include "vantry/time_left.h"
 #include "vantry/time_of_day.h"
 
 namespace vantry {
@@ -97,7 +98,7 @@ protected:
         s.comPort = 1;
         s.localDisplay = -1;
         s.boardName = "Local BBS";
-        s.dropFileKind = 5;
+        s.dropFileKind = DropFileKind::unused;
         s.minutesRemaining = 30;
         reconnect();
         line.door = &door;

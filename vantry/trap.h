@@ -11,6 +11,9 @@
 
 namespace vantry {
 
+// The run-time error codes (platform/error_code.h), as the framework names them.
+namespace error = platform::error;
+
 class Trap {
 public:
     Trap(Door& door, TrapGroup group)

@@ -50,7 +50,7 @@ public:
                           (driver == PortDriver::inherited ? std::string(" ").append(std::to_string(statusOrIrq)) : "") +
                           (usesTelnet() ? " telnet" : ""));
         if (port == 0) return;
-        if (failOpen) throw Failure{68};
+        if (failOpen) throw Failure{error::deviceUnavailable};
         if (driver == PortDriver::fossil) statusOrIrq = fossilAnswer;
         open_ = true;
     }

@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "vantry/text.h"
+#include "platform/visible_controls.h"
 
 namespace dsz {
 
 // A name in one of dsz's messages: its control bytes made visible as in
 // drop-file text, so that a name the caller chose cannot work a terminal.
-inline std::string shown(std::string_view name) { return vantry::withVisibleControls(name); }
+inline std::string shown(std::string_view name) { return platform::withVisibleControls(name); }
 
 // Starts argv (found on PATH) in `workingFolder` (empty: here) with `input`
 // and `output` as its standard input and output; -1 when it cannot start.

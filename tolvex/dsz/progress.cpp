@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <charconv>
 
-#include "vantry/text.h"
+#include "platform/visible_controls.h"
 
 namespace dsz {
 
@@ -83,7 +83,7 @@ void ProgressReport::takeLine(std::string_view line) {
         }
         return;
     }
-    say(vantry::withVisibleControls(line));
+    say(platform::withVisibleControls(line));
 }
 
 void ProgressReport::stored(const std::string& file, int64_t bytes, int64_t filesBefore) {
