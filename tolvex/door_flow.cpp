@@ -90,7 +90,7 @@ std::string askMenu(Door& door) {
 bool keyPressed(const Door& door) { return door.session.inputResult != "-1"; }
 
 void makeInDirectory(Door& door) {
-    if (!ensureInDirectory()) stopForSetup(door, "Cannot make the IN directory Please talk to sysop");
+    if (!ensureInDirectory(door.os.files)) stopForSetup(door, "Cannot make the IN directory Please talk to sysop");
 }
 
 void readDoorItems(Door& door, DoorState& state) {
@@ -107,7 +107,10 @@ void readDoorItems(Door& door, DoorState& state) {
 
 void findAccount(Door& door, DoorState& state) {
     DoorSettings& s = state.settings;
-    if (!vantry::attempt(door, [&] { state.accountFile = std::make_unique<platform::TextReader>("tolvex.dat"); })) {
+    const auto openAccounts = [&] {
+        state.accountFile = std::make_unique<platform::TextReader>(door.os.files, "tolvex.dat");
+    };
+    if (!vantry::attempt(door, openAccounts)) {
         stopForSetup(door, "No account file tolvex.dat Please talk to sysop");
     }
     switch (findAccountRecord(*state.accountFile, door.session, s.accountName, s.accountNodeText)) {
@@ -198,7 +201,7 @@ void receivePhase(Door& door, DoorState& state) {
 }  // namespace
 
 void runDoor(Door& door) {
-    auto log = std::make_unique<SessionLog>(door, sessionLogPath());
+    auto log = std::make_unique<SessionLog>(door, sessionLogPath(door.os.files, door.os.environment));
     DoorState state(*log);
     door.recorder = std::move(log);
     start(door, state);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/real_environment.h"
+#include "platform/real_file_system.h"
 #include "platform/real_platform.h"
 #include "tolvex/door_flow.h"
 #include "tolvex/information_words.h"
@@ -20,7 +22,9 @@ namespace {
 
 // One door session on the real platform, which is gone again when it returns.
 int runSession(const std::string& commandLine) {
-    auto real = platform::RealPlatform::create(vantry::lineOnStandardStreams(commandLine));
+    platform::RealFileSystem files;
+    const platform::RealEnvironment environment;
+    auto real = platform::RealPlatform::create(vantry::lineOnStandardStreams(files, environment, commandLine));
     vantry::Door door(real->services());
     door.commandLine = commandLine;
     return vantry::runEntry(door, [&] { tolvex::runDoor(door); });
@@ -51,8 +55,11 @@ int main(int argc, char** argv) {
             [&](std::ostream& out) { return tolvex::checkSetUp(platform::commandLine(argc - 1, argv + 1), out); });
     }
     if (argc >= 3 && std::string_view(argv[1]) == "--queue") {
-        return onStandardOutput(
-            [&](std::ostream& out) { return tolvex::listQueue(platform::commandLine(argc - 1, argv + 1), out); });
+        platform::RealFileSystem files;
+        const platform::RealEnvironment environment;
+        return onStandardOutput([&](std::ostream& out) {
+            return tolvex::listQueue(files, environment, platform::commandLine(argc - 1, argv + 1), out);
+        });
     }
     const int exitCode = runSession(platform::commandLine(argc, argv));
     // The bare name typed at a shell prompt: its error screen is gone with
