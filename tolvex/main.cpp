@@ -55,9 +55,9 @@ int main(int argc, char** argv) {
             [&](std::ostream& out) { return tolvex::checkSetUp(platform::commandLine(argc - 1, argv + 1), out); });
     }
     if (argc >= 3 && std::string_view(argv[1]) == "--queue") {
-        platform::RealFileSystem files;
-        const platform::RealEnvironment environment;
         return onStandardOutput([&](std::ostream& out) {
+            platform::RealFileSystem files;
+            const platform::RealEnvironment environment;
             return tolvex::listQueue(files, environment, platform::commandLine(argc - 1, argv + 1), out);
         });
     }
