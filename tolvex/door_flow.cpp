@@ -3,7 +3,6 @@
 #include <cctype>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 
@@ -16,6 +15,7 @@
 #include "tolvex/door_message.h"
 #include "tolvex/exchange.h"
 #include "tolvex/session_log.h"
+#include "vantry/command_line.h"
 #include "vantry/continue_prompt.h"
 #include "vantry/detect_terminal.h"
 #include "vantry/input.h"
@@ -50,13 +50,7 @@ struct DoorState {
 // LOCAL as a word of the command line, as start-up takes it: a local
 // start-up never opens the configuration file, so the door must not look for
 // its items there either.
-bool startedLocal(const Door& door) {
-    std::istringstream words(door.commandLine);
-    for (std::string word; words >> word;) {
-        if (word == "LOCAL") return true;
-    }
-    return false;
-}
+bool startedLocal(const Door& door) { return vantry::hasCommandWord(door.commandLine, "LOCAL"); }
 
 // The transfers are replaced by notices when no line can carry them.
 bool transferIsLocal(const Door& door, const DoorState& state) {

@@ -1,6 +1,8 @@
 // The program entry: builds the real platform and runs one door session.
+#include <ext/stdio_sync_filebuf.h>
+
 #include <cstdio>
-#include <iostream>
+#include <ostream>
 #include <string_view>
 #include <string>
 #include <vector>
@@ -28,6 +30,16 @@ int runSession(const std::string& commandLine) {
     return vantry::runEntry(door, [&] { tolvex::runDoor(door); });
 }
 
+// A sysop's tool writing to standard output. Its stream is made here, for
+// the tool alone, so that a session never spends its start on setting up
+// the standard streams.
+template <typename Tool>
+int onStandardOutput(Tool tool) {
+    __gnu_cxx::stdio_sync_filebuf<char> standardOutput(stdout);
+    std::ostream out(&standardOutput);
+    return tool(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -39,12 +51,15 @@ int main(int argc, char** argv) {
     // The sysop's tools: only as the first word, with a configuration path
     // after it; the rest is the command line a session would get.
     if (argc >= 3 && std::string_view(argv[1]) == "--check") {
-        return tolvex::checkSetUp(platform::commandLine(argc - 1, argv + 1), std::cout);
+        return onStandardOutput(
+            [&](std::ostream& out) { return tolvex::checkSetUp(platform::commandLine(argc - 1, argv + 1), out); });
     }
     if (argc >= 3 && std::string_view(argv[1]) == "--queue") {
-        platform::RealFileSystem files;
-        const platform::RealEnvironment environment;
-        return tolvex::listQueue(files, environment, platform::commandLine(argc - 1, argv + 1), std::cout);
+        return onStandardOutput([&](std::ostream& out) {
+            platform::RealFileSystem files;
+            const platform::RealEnvironment environment;
+            return tolvex::listQueue(files, environment, platform::commandLine(argc - 1, argv + 1), out);
+        });
     }
     const int exitCode = runSession(platform::commandLine(argc, argv));
     // The bare name typed at a shell prompt: its error screen is gone with
