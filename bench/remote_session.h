@@ -7,7 +7,7 @@
 namespace bench {
 
 struct RemoteSession {
-    platform::FakePlatform fake;
+    platform::FakePlatform fake{platform::onRealFiles};
     vantry::Door door{fake.services};
 
     RemoteSession() {

@@ -35,6 +35,7 @@ void clearScreen(Door& door, int16_t& background) {
 
     trap.at(2100);
     {
+        const platform::Console::Batch oneWrite(console);
         const platform::Console::Hidden unseen(console, s.localDisplay != -1);
         console.moveCursor(1, 1);
         if (s.ansiActive == -1) {

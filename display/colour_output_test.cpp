@@ -45,10 +45,10 @@ private:
 // The caller's echo goes out before the local screen's copy, so that the
 // console's work never delays what the caller sees; both still get it all.
 TEST(ColourOutputOrder, TheCallerHasTheTextBeforeTheConsoleShowsIt) {
-    platform::FakePlatform fake;
+    platform::FakePlatform fake{platform::onRealFiles};
     LineWatchingTerminal terminal(fake.clock, fake.line);
     platform::Console console(&terminal);
-    platform::Services services{fake.clock, fake.line, console, fake.dos, fake.runner, fake.waiter};
+    platform::Services services{fake.clock, fake.line, console, fake.dos, fake.runner, fake.waiter, fake.files, fake.environment};
     Door door(services);
     int16_t status = 0;
     fake.line.openPort(1, status, 8, 0, 0, 0, platform::PortDriver::direct);

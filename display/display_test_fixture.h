@@ -29,7 +29,7 @@ protected:
         fake.terminal.written.clear();
     }
 
-    platform::FakePlatform fake;
+    platform::FakePlatform fake{platform::onRealFiles};
     Door door{fake.services};
     Session& s = door.session;
 };

@@ -90,6 +90,7 @@ void drawStatusLine(Door& door) {
     if (door.session.localDisplay != -1) return;
 
     trap.at(4446);
+    const platform::Console::Batch oneWrite(door.os.console);
     beginBottomRows(door);
     door.session.helpBarShown = 0;
     drawRow24(door, trap);

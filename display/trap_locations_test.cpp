@@ -38,10 +38,10 @@ protected:
         return door.trap;
     }
 
-    platform::FakePlatform fake;
+    platform::FakePlatform fake{platform::onRealFiles};
     FailingTerminal terminal{fake.clock};
     platform::Console console{&terminal};
-    platform::Services services{fake.clock, fake.line, console, fake.dos, fake.runner, fake.waiter};
+    platform::Services services{fake.clock, fake.line, console, fake.dos, fake.runner, fake.waiter, fake.files, fake.environment};
     Door door{services};
 };
 

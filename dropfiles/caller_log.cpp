@@ -22,11 +22,12 @@ std::string asRecord(const std::string& line) {
     return record + "\r\n";  // a record is always 64 bytes, whatever else ends lines
 }
 
-void appendRecords(const Session& s, const std::vector<std::string>& lines) {
+void appendRecords(Door& door, const std::vector<std::string>& lines) {
+    const Session& s = door.session;
     std::string records;
     for (const std::string& line : lines) records += asRecord(line);
     const auto* bytes = reinterpret_cast<const uint8_t*>(records.data());
-    platform::appendRecords(callerLogName(s), recordLength, {bytes, records.size()});
+    door.os.files.appendRecords(callerLogName(s), recordLength, {bytes, records.size()});
 }
 
 // MM-DD-YY of today.
@@ -45,11 +46,11 @@ std::string callerLogName(const Session& s) {
     return trimmed(s.callerLogPath) + (node > 0 ? std::to_string(node) : "");
 }
 
-void appendCallerLogLine(Door& door, const std::string& line) { appendRecords(door.session, {line}); }
+void appendCallerLogLine(Door& door, const std::string& line) { appendRecords(door, {line}); }
 
 void logCallerOff(Door& door) {
     const Session& s = door.session;
-    appendRecords(s, {
+    appendRecords(door, {
                          indent + std::string("Logged off from (") + s.doorName + ")",
                          indent + std::string("Minutes Used:") + signedNumber(s.minutesUsed),
                          shortDate(door) + " (" + timeOfDay(door).substr(0, 5) + ") (" +

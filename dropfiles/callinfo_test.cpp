@@ -34,7 +34,7 @@ const Lines fullCallinfo = {
 
 // One door for one case, so that cases of a table do not share a session.
 struct Node {
-    platform::FakePlatform fake;  // ten o'clock
+    platform::FakePlatform fake{platform::onRealFiles};  // ten o'clock
     Door door{fake.services};
 };
 

@@ -26,7 +26,7 @@ std::vector<std::string> readDropLines(Door& door, size_t maxLines, bool strip) 
     std::vector<std::string> lines;
     lines.reserve(maxLines);
     const std::string& path = door.session.dropFilePath;
-    platform::TextReader file(door.dropFileFound.first == path ? door.dropFileFound.second : path);
+    platform::TextReader file(door.os.files, door.dropFileFound.first == path ? door.dropFileFound.second : path);
     std::string line;
     while (lines.size() < maxLines && file.readLine(line)) lines.push_back(strip ? stripped(line) : line);
     lines.resize(maxLines);
@@ -36,9 +36,9 @@ std::vector<std::string> readDropLines(Door& door, size_t maxLines, bool strip) 
 void checkDropFileExists(Door& door, int16_t location) {
     Trap trap(door, TrapGroup::dropReader);
     trap.at(location);
-    door.dropFileFound = {door.session.dropFilePath, platform::resolvePath(door.session.dropFilePath)};
+    door.dropFileFound = {door.session.dropFilePath, door.os.files.resolve(door.session.dropFilePath)};
     const std::string& path = door.dropFileFound.second;
-    if (platform::fileExists(path)) return;
+    if (door.os.files.canOpen(path)) return;
 
     showDropFileTrouble(door, "Error reading System File!!");
     throw platform::failureOn(error::fileNotFound, path, ENOENT);

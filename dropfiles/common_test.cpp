@@ -16,7 +16,7 @@ using Lines = std::vector<std::string>;
 
 struct DropFileTest : ::testing::Test {
     ScratchDirectory dir;
-    platform::FakePlatform fake;
+    platform::FakePlatform fake{platform::onRealFiles};
     Door door{fake.services};
 };
 
@@ -43,7 +43,7 @@ TEST_F(DropFileTest, AnExistingDropFilePassesTheCheckSilently) {
 TEST_F(DropFileTest, AMissingDropFileIsShownThenRaisesFileNotFoundAtTheReadersLocation) {
     for (int16_t location : {30, 120}) {
         SCOPED_TRACE(location);
-        platform::FakePlatform platform;
+        platform::FakePlatform platform{platform::onRealFiles};
         Door door(platform.services);
         door.session.dropFilePath = dir.path("NOWHERE.SYS");
 

@@ -96,9 +96,9 @@ Door32Line door32Line(int16_t commType, int16_t handle) {
     }
 }
 
-bool door32UsesStandardStreams(const std::string& path) {
+bool door32UsesStandardStreams(platform::FileSystem& files, const std::string& path) {
     try {
-        const std::vector<std::string> lines = platform::readLines(path, 2);
+        const std::vector<std::string> lines = platform::readLines(files, path, 2);
         const auto number = [&](size_t line) {
             return line <= lines.size() ? numberToInt16(lines[line - 1]) : int16_t(0);
         };

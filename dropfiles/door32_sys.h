@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_system.h"
+
 namespace vantry {
 
 // Where a DOOR32.SYS puts the caller's line, from its comm type (0 local,
@@ -23,6 +25,6 @@ Door32Line door32Line(int16_t commType, int16_t handle);
 // True when the DOOR32.SYS at `path` puts the caller's line on the door's
 // standard input and output; false for any other line and for a file that
 // cannot be read.
-bool door32UsesStandardStreams(const std::string& path);
+bool door32UsesStandardStreams(platform::FileSystem& files, const std::string& path);
 
 }  // namespace vantry

@@ -21,7 +21,7 @@ using Lines = std::vector<std::string>;
 
 struct Door32SysTest : ::testing::Test {
     ScratchDirectory dir;
-    platform::FakePlatform fake;
+    platform::FakePlatform fake{platform::onRealFiles};
     Door door{fake.services};
 
     void place(const Lines& lines) { door.session.dropFilePath = dir.writeLines("DOOR32.SYS", lines); }
@@ -58,7 +58,7 @@ TEST_F(Door32SysTest, EachBbsStyleGivesTheCallerAndTheLine) {
         ScratchDirectory node;
         node.copyIn(std::string(TOLVEX_SOURCE_DIR "/tests/fixtures/door32/") + c.style + "/input", "input");
         node.setEnvironment("DRIVE_C", node.path("input"));
-        platform::FakePlatform platform;
+        platform::FakePlatform platform{platform::onRealFiles};
         Door session(platform.services);
         Session& s = session.session;
         s.dropFilePath = c.dropFile;
@@ -104,7 +104,7 @@ TEST_F(Door32SysTest, CommTypeAndHandleChooseTheLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.commType) + " / " + (c.handle ? c.handle : "none"));
-        platform::FakePlatform platform;
+        platform::FakePlatform platform{platform::onRealFiles};
         Door session(platform.services);
         session.session.dropFilePath =
             c.handle ? dir.writeLines("DOOR32.SYS", {c.commType, c.handle, "2400"})
@@ -118,7 +118,7 @@ TEST_F(Door32SysTest, CommTypeAndHandleChooseTheLine) {
         EXPECT_EQ(s.lineHandle, c.lineHandle);
         EXPECT_EQ(s.telnetLine, c.telnetLine);
         EXPECT_EQ(s.baudRate, c.handle ? c.baudRate : "LOCAL");
-        EXPECT_EQ(door32UsesStandardStreams(s.dropFilePath), c.fossilMode == 1);
+        EXPECT_EQ(door32UsesStandardStreams(session.os.files, s.dropFilePath), c.fossilMode == 1);
     }
 }
 
@@ -133,7 +133,7 @@ TEST_F(Door32SysTest, CommTypeZeroWithAnInheritedDescriptorIsARemoteCallerOnIt) 
     for (const int handle : {STDERR_FILENO, ownFile, gone}) {
         const bool inherited = handle == STDERR_FILENO;
         SCOPED_TRACE(handle);
-        platform::FakePlatform platform;
+        platform::FakePlatform platform{platform::onRealFiles};
         Door session(platform.services);
         session.session.dropFilePath = dir.writeLines("DOOR32.SYS", {"0", std::to_string(handle), "19200"});
 
@@ -146,7 +146,7 @@ TEST_F(Door32SysTest, CommTypeZeroWithAnInheritedDescriptorIsARemoteCallerOnIt) 
         EXPECT_EQ(s.fossilMode, 0);
         EXPECT_EQ(s.baudRate, inherited ? "19200" : "LOCAL");
         EXPECT_EQ(s.telnetLine, inherited ? 1 : 0);
-        EXPECT_FALSE(door32UsesStandardStreams(s.dropFilePath));
+        EXPECT_FALSE(door32UsesStandardStreams(session.os.files, s.dropFilePath));
     }
     close(ownFile);
 }
@@ -212,7 +212,7 @@ TEST_F(Door32SysTest, AMissingFileIsLoggedAsFileNotFound) {
     EXPECT_NE(fake.terminal.written.find("Error reading System File!!"), std::string::npos);
     EXPECT_EQ(dir.read("VANTRY.ERR").rfind("Vantry: ERROR #  53  in Line 32  ON ", 0), 0u) << dir.read("VANTRY.ERR");
     EXPECT_EQ(door.session.dropFileKind, DropFileKind::door32Sys);
-    EXPECT_FALSE(door32UsesStandardStreams(door.session.dropFilePath));
+    EXPECT_FALSE(door32UsesStandardStreams(door.os.files, door.session.dropFilePath));
 }
 
 // Nothing is written back, whatever the session did.

@@ -60,7 +60,7 @@ private:
 
 struct DoorSysTest : ::testing::Test {
     ScratchDirectory dir;
-    platform::FakePlatform fake;
+    platform::FakePlatform fake{platform::onRealFiles};
     Door door{fake.services};
 
     void place(const Lines& lines) { door.session.dropFilePath = dir.writeLines("DOOR.SYS", lines); }
@@ -205,7 +205,7 @@ TEST_F(DoorSysTest, OnlyPortsOneToFifteenMakeARemoteSession) {
     };
     for (const PortCase& c : cases) {
         SCOPED_TRACE(c.portLine);
-        platform::FakePlatform platform;
+        platform::FakePlatform platform{platform::onRealFiles};
         Door door(platform.services);
         door.session.dropFilePath = dir.writeLines("DOOR.SYS", {c.portLine, c.rateLine});
 
@@ -251,7 +251,7 @@ TEST_F(DoorSysTest, FlagsGraphicsAndDatesAreConvertedOnReadingAndWrittenBackConv
     };
     for (const ConversionCase& c : cases) {
         SCOPED_TRACE("line " + std::to_string(c.line) + " \"" + c.text + "\"");
-        platform::FakePlatform platform;  // ten o'clock
+        platform::FakePlatform platform{platform::onRealFiles};  // ten o'clock
         Door door(platform.services);
         Lines lines = fullDoorSys;
         lines[c.line - 1] = c.text;
@@ -305,7 +305,7 @@ TEST_F(DoorSysTest, TheDirectoryLinesDecideHowManyLinesGoBack) {
 TEST_F(DoorSysTest, ANumberTooLargeForItsFieldIsAnOverflowInTheReader) {
     for (int line : {4, 16, 51}) {
         SCOPED_TRACE(line);
-        platform::FakePlatform platform;
+        platform::FakePlatform platform{platform::onRealFiles};
         Door door(platform.services);
         Lines lines = fullDoorSys;
         lines[line - 1] = "32768";

@@ -29,7 +29,7 @@ const Lines fullDorinfo = {
 
 // One door for one case, so that cases of a table do not share a session.
 struct Node {
-    platform::FakePlatform fake;
+    platform::FakePlatform fake{platform::onRealFiles};
     Door door{fake.services};
 };
 

@@ -24,18 +24,28 @@ inline void useRealBbsNode(platform::testing::ScratchDirectory& dir, const std::
     dir.setEnvironment("DRIVE_C", dir.path("input"));
 }
 
-// One text drop file of the given name in a scratch folder, and a door on
-// the fake platform (ten o'clock on 20 December 2026) to read and write it.
+// One text drop file of the given name on the in-memory files, and a door
+// on the fake platform (ten o'clock on 20 December 2026) to read and write
+// it; other doors of a test share the files through
+// FakePlatform{fake.files, fake.environment}.
 struct TextDropFileTest : ::testing::Test {
     explicit TextDropFileTest(std::string fileName) : name(std::move(fileName)) {}
 
-    platform::testing::ScratchDirectory dir;
     platform::FakePlatform fake;
+    platform::FakeFileSystem& dir = fake.files;
     Door door{fake.services};
     std::string name;
 
     void place(const std::vector<std::string>& lines) { door.session.dropFilePath = dir.writeLines(name, lines); }
     std::vector<std::string> written() { return platform::testing::splitLines(dir.read(name)); }
+};
+
+// A real BBS's node on real folders, where users meet the door: the scratch
+// directory and a door on the machine's files.
+struct RealNodeTest : ::testing::Test {
+    platform::testing::ScratchDirectory dir;
+    platform::FakePlatform fake{platform::onRealFiles};
+    Door door{fake.services};
 };
 
 // The failure code that `operation` raised, 0 when it raised none.

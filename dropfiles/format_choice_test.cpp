@@ -66,7 +66,7 @@ TEST(ReaderChoice, EachFormatNameReachesItsOwnReader) {
     dir.setEnvironment("DRIVE_C", dir.path().string());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        platform::FakePlatform fake;
+        platform::FakePlatform fake{platform::onRealFiles};
         Door door(fake.services);
         door.session.dropFilePath = c.path;
 
@@ -82,7 +82,7 @@ TEST(ReaderChoice, ANameOfNoKnownFormatIsLeftToTheCaller) {
     for (const char* path : {"", "C:\\BBS\\DOOR33.SYS", "C:\\BBS\\EXITINFO.BBS", "C:\\BBS\\DOOR.SYS.BAK",
                              "C:\\DORINFO1\\CHAIN.TXT"}) {
         SCOPED_TRACE(path);
-        platform::FakePlatform fake;
+        platform::FakePlatform fake{platform::onRealFiles};
         Door door(fake.services);
         door.session.dropFilePath = path;
 
@@ -98,7 +98,7 @@ TEST(ReaderChoice, ADoorSysPathInAnyLetterCaseIsRead) {
     ScratchDirectory dir;
     for (const char* name : {"DOOR.SYS", "door.sys"}) {
         SCOPED_TRACE(name);
-        platform::FakePlatform fake;
+        platform::FakePlatform fake{platform::onRealFiles};
         Door door(fake.services);
         door.session.dropFilePath = dir.writeLines(name, {"COM3:", "9600", "8", "4"});
 
@@ -118,7 +118,7 @@ TEST(WriterChoice, DoorSysIsRewrittenAndTheKindsWithoutAWriteBackWriteNothing) {
     using K = DropFileKind;
     for (DropFileKind kind : {K::doorSys, K::unused, K::gtuser, K::door32Sys}) {
         SCOPED_TRACE(int(kind));
-        platform::FakePlatform fake;
+        platform::FakePlatform fake{platform::onRealFiles};
         Door door(fake.services);
         dir.write("DOOR.SYS", original);
         door.session.dropFilePath = dir.path("DOOR.SYS");
@@ -151,7 +151,7 @@ TEST(WriterChoice, EachKindReachesItsOwnWriter) {
     ScratchDirectory dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.kind));
-        platform::FakePlatform fake;
+        platform::FakePlatform fake{platform::onRealFiles};
         Door door(fake.services);
         door.session.dropFilePath = dir.path("GONE/DROP.FILE");
         door.session.dropFileKind = c.kind;
@@ -167,7 +167,7 @@ TEST(WriterChoice, EachKindReachesItsOwnWriter) {
 TEST(WriterChoice, AKindOutsideTheTableIsLeftToTheSessionEnd) {
     for (int16_t code : {0, 12, -1, 3000}) {
         SCOPED_TRACE(code);
-        platform::FakePlatform fake;
+        platform::FakePlatform fake{platform::onRealFiles};
         Door door(fake.services);
         door.session.dropFileKind = DropFileKind(code);
 

@@ -35,7 +35,7 @@ constexpr SecurityRange securityRanges[] = {{'0', '9', 110}, {'A', 'Z', 117}, {'
 constexpr int32_t otherSecurity = 63;
 
 std::string firstLine(Door& door) {
-    platform::TextReader file(door.session.dropFilePath);
+    platform::TextReader file(door.os.files, door.session.dropFilePath);
     std::string line;
     if (!file.readLine(line)) fail(error::inputPastEnd);
     return trimmed(line);

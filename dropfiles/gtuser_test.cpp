@@ -38,12 +38,12 @@ struct GtLine {
 
 struct GtuserTest : ::testing::Test {
     ScratchDirectory dir;
-    platform::FakePlatform fake;
+    platform::FakePlatform fake{platform::onRealFiles};
     Door door{fake.services};
 
     // A fresh door at `hour`:`minute` that has read `line` as GTUSER.BBS.
     struct Read {
-        platform::FakePlatform platform;
+        platform::FakePlatform platform{platform::onRealFiles};
         Door door{platform.services};
     };
     void readLine(Read& read, const std::string& line, int hour = 14, int minute = 40) {
@@ -221,7 +221,7 @@ TEST_F(GtuserTest, AFileOutsideTheFormatIsTheReadersFailure) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        platform::FakePlatform platform;
+        platform::FakePlatform platform{platform::onRealFiles};
         Door door(platform.services);
         dir.write("GTUSER.BBS", c.bytes);
         door.session.dropFilePath = dir.path("GTUSER.BBS");

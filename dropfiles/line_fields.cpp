@@ -69,7 +69,7 @@ void writeLineFormat(Door& door, const LineFormat& format) {
         }
     }
     if (format.beforeWriting) format.beforeWriting(s, lines);
-    platform::rewriteTextFile(s.dropFilePath, lines);
+    platform::rewriteTextFile(door.os.files, s.dropFilePath, lines);
 }
 
 std::string mid(const std::string& text, size_t start, size_t count) {

@@ -31,11 +31,10 @@ void locatePcbDat(Door& door) {
     Trap trap(door, TrapGroup::dropReader);
     trap.at(location);
     Session& s = door.session;
-    const char* fromEnvironment = std::getenv("PCBDAT");
-    s.pcbDatPath = fromEnvironment ? fromEnvironment : "";
+    s.pcbDatPath = platform::valueOr(door.os.environment, "PCBDAT");
     if (s.pcbDatPath.empty()) s.pcbDatPath = defaultPcbDatPath(s);
 
-    const std::vector<std::string> lines = platform::readLines(s.pcbDatPath, linesRead);
+    const std::vector<std::string> lines = platform::readLines(door.os.files, s.pcbDatPath, linesRead);
     if (lines.size() < linesRead) fail(error::inputPastEnd);
     s.usersFilePath = lines[usersFileLine - 1];
     s.callerLogPath = lines[callerLogLine - 1];

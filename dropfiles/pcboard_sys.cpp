@@ -92,7 +92,7 @@ int16_t pcbSysNode(const Session& s) {
 
 void readPcbSysRecord(Door& door, const std::string& path, PcbSysFields fields) {
     Session& s = door.session;
-    platform::readRecord(path, 1, s.pcbSysRecord);
+    door.os.files.readRecord(path, 1, s.pcbSysRecord);
     const RecordBytes r = s.pcbSysRecord;
     s.baudRate = upperCased(strippedAt(r, connectRateAt, rateWidth));
     s.lockedBaudRate = strippedAt(r, portRateAt, rateWidth);
@@ -111,7 +111,7 @@ void writePcbSysReturn(Door& door, const std::string& path, PcbSysFields fields)
     s.bytesAllowed /= 1024;  // the session keeps the allowance in K from here on
     putInt16(r, kBytesAllowedAt, s.bytesAllowed);
     if (fields == PcbSysFields::all) putText(r, languageAt, languageWidth, trimmed(s.pcbLanguage));
-    platform::writeRecord(path, 1, r);
+    door.os.files.writeRecord(path, 1, r);
 }
 
 void writePcbSysLogoff(Door& door, const std::string& path) {
@@ -119,7 +119,7 @@ void writePcbSysLogoff(Door& door, const std::string& path) {
     std::array<uint8_t, 128> record;
     record.fill(blank);
     putRecordFields(record, s, switchesTable);
-    platform::writeRecord(path, 1, record);
+    door.os.files.writeRecord(path, 1, record);
 }
 
 void readPcboardSys(Door& door) {

@@ -21,7 +21,7 @@ inline std::string longWord(int32_t value) {
 // One PCBoard node as the BBS left it, on drive C:.
 struct PcboardNode {
     platform::testing::ScratchDirectory dir;
-    platform::FakePlatform fake;
+    platform::FakePlatform fake{platform::onRealFiles};
     Door door{fake.services};
 
     PcboardNode(const std::string& fixture, const std::string& dropFile) {

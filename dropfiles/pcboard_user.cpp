@@ -66,7 +66,7 @@ void putSessionValues(RecordSpace r, const Session& s) {
 
 void readPcbUserRecord(Door& door) {
     Session& s = door.session;
-    platform::readRecord(usersFile(s), recordNumber(s), s.pcbUserRecord);
+    door.os.files.readRecord(usersFile(s), recordNumber(s), s.pcbUserRecord);
 }
 
 void takeUserRecordDates(Session& s) {
@@ -87,7 +87,7 @@ void checkUserRecordValues(const Session& s) {
 void writePcbUserRecord(Door& door) {
     Session& s = door.session;
     checkUserRecordValues(s);
-    platform::updateRecord(usersFile(s), recordNumber(s), s.pcbUserRecord,
+    door.os.files.updateRecord(usersFile(s), recordNumber(s), s.pcbUserRecord,
                            [&s](RecordSpace record) { putSessionValues(record, s); });
 }
 

@@ -93,7 +93,9 @@ TEST_F(SfdoorsTest, AFullFileGoesBackAsItCameWithTheMinutesLeftNowAndWithoutItsE
 // A local session of a real BBS whose file runs to 39 lines: lines 34 on
 // are ignored and dropped, the rest goes back as it was, minutes left
 // apart.
-TEST_F(SfdoorsTest, ARealThirtyNineLineLocalFileGoesBackWithThirtyThreeLines) {
+struct SfdoorsRealNodeTest : testing::RealNodeTest {};
+
+TEST_F(SfdoorsRealNodeTest, ARealThirtyNineLineLocalFileGoesBackWithThirtyThreeLines) {
     testing::useRealBbsNode(dir, "sfdoors/02-spitfire-local-39-lines");
     const std::string path = "input/SF/SFDOORS.DAT";
     const Lines original = splitLines(dir.read(path));
@@ -184,7 +186,7 @@ TEST_F(SfdoorsTest, RatesSwitchesAndTimesAreConvertedOnReadingAndWrittenBackInTh
     };
     for (const ConversionCase& c : cases) {
         SCOPED_TRACE("line " + std::to_string(c.line) + " \"" + c.text + "\"");
-        platform::FakePlatform platform;
+        platform::FakePlatform platform{fake.files, fake.environment};
         Door door(platform.services);
         Lines lines = fullSfdoors;
         lines[c.line - 1] = c.text;
@@ -232,7 +234,7 @@ TEST_F(SfdoorsTest, TheLastLineGoesBackOnlyWhenItHoldsSomething) {
     } cases[] = {{"", {"Duluth, MN"}}, {"   ", {"Duluth, MN"}}, {" 60 ", {"Duluth, MN", "60"}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.line33 + "\"");
-        platform::FakePlatform platform;
+        platform::FakePlatform platform{fake.files, fake.environment};
         Door door(platform.services);
         Lines lines = fullSfdoors;
         lines[32] = c.line33;

@@ -69,7 +69,7 @@ TEST_P(TextFormatFailures, ANumberTooLargeForItsFieldIsAnOverflowInTheReader) {
     const TextFormat& format = GetParam();
     for (const TooLarge& c : format.tooLarge) {
         SCOPED_TRACE("line " + std::to_string(c.line) + " " + c.text);
-        platform::FakePlatform fake;
+        platform::FakePlatform fake{platform::onRealFiles};
         Door door(fake.services);
         std::vector<std::string> lines(c.line);
         lines[c.line - 1] = c.text;
@@ -83,7 +83,7 @@ TEST_P(TextFormatFailures, ANumberTooLargeForItsFieldIsAnOverflowInTheReader) {
 
 TEST_P(TextFormatFailures, AMissingFileIsLoggedAsFileNotFoundAtTheReadersLocation) {
     const TextFormat& format = GetParam();
-    platform::FakePlatform fake;
+    platform::FakePlatform fake{platform::onRealFiles};
     Door door(fake.services);
     door.session.dropFilePath = dir.path(std::string("ABSENT/") + format.name);
 
@@ -106,7 +106,7 @@ TEST_P(TextFormatFailures, AMissingFileIsLoggedAsFileNotFoundAtTheReadersLocatio
 TEST_P(TextFormatFailures, AFailedRewriteIsClaimedAtTheWritersLocation) {
     const TextFormat& format = GetParam();
     testing::useRealBbsNode(dir, format.fixture);
-    platform::FakePlatform fake;
+    platform::FakePlatform fake{platform::onRealFiles};
     Door door(fake.services);
     door.session.dropFilePath = dir.path(std::string("input/") + format.fixtureDropFile);
     format.read(door);

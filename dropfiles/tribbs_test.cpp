@@ -70,7 +70,9 @@ TEST_F(TribbsTest, EveryLineFillsItsField) {
 
 // A real BBS adds a 19th line (the caller's alias): it is ignored and not
 // written back; the 18 lines go back as they came, minutes left apart.
-TEST_F(TribbsTest, ARealNineteenLineFileGoesBackWithEighteenLines) {
+struct TribbsRealNodeTest : testing::RealNodeTest {};
+
+TEST_F(TribbsRealNodeTest, ARealNineteenLineFileGoesBackWithEighteenLines) {
     testing::useRealBbsNode(dir, "tribbs/02-sbbs-com1-115200-19-lines");
     const std::string path = "input/SBBS/NODE1/TRIBBS.SYS";
     const Lines original = splitLines(dir.read(path));
@@ -161,7 +163,7 @@ TEST_F(TribbsTest, OnlyARateOfExactlyZeroIsLocalAndLocalGoesBackAsZero) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.rateLine + "\" / \"" + c.lockedLine + "\"");
-        platform::FakePlatform platform;
+        platform::FakePlatform platform{fake.files, fake.environment};
         Door door(platform.services);
         Lines lines = fullTribbs;
         lines[12] = c.rateLine;
@@ -195,7 +197,7 @@ TEST_F(TribbsTest, NamesWithABlankGiveTheFirstNamesAndOneWordNamesLeaveThemAlone
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.userLine) + " / " + c.sysopLine);
-        platform::FakePlatform platform;
+        platform::FakePlatform platform{fake.files, fake.environment};
         Door door(platform.services);
         door.session.sysopFirstName = "Config";
         door.session.sysopLastName = "Name";
@@ -232,7 +234,7 @@ TEST_F(TribbsTest, FlagLinesAreYesOnlyForYAndGoBackAsYOrN) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("line " + std::to_string(c.line) + " \"" + c.text + "\"");
-        platform::FakePlatform platform;
+        platform::FakePlatform platform{fake.files, fake.environment};
         Door door(platform.services);
         Lines lines = fullTribbs;
         lines[c.line - 1] = c.text;

@@ -46,7 +46,7 @@ std::set<std::string> namesIn(const std::string& directory) {
 
 struct UserinfoTest : ::testing::Test {
     ScratchDirectory dir;
-    platform::FakePlatform fake;
+    platform::FakePlatform fake{platform::onRealFiles};
     Door door{fake.services};
 
     void place(const Lines& lines) { door.session.dropFilePath = dir.writeLines("USERINFO.DAT", lines); }
@@ -195,7 +195,7 @@ TEST_F(UserinfoTest, FlagsAndTheLogonTimeAreConvertedOnReadingAndWrittenBackConv
     };
     for (const ConversionCase& c : cases) {
         SCOPED_TRACE("line " + std::to_string(c.line) + " \"" + c.text + "\"");
-        platform::FakePlatform platform;
+        platform::FakePlatform platform{platform::onRealFiles};
         Door door(platform.services);
         door.session.logonTime = "14:22";
         door.session.logonMinute = 14 * 60 + 22;
@@ -252,7 +252,7 @@ TEST_F(UserinfoTest, AMissingFileIsFileNotFoundAtTheLocationOfTheStepThatWantedI
         ScratchDirectory node;
         if (c.doorSys) node.writeLines("DOOR.SYS", doorSysBeside);
         if (c.userinfo) node.writeLines("USERINFO.DAT", fullUserinfo);
-        platform::FakePlatform platform;
+        platform::FakePlatform platform{platform::onRealFiles};
         Door door(platform.services);
         door.session.dropFilePath = node.path("USERINFO.DAT");
 
@@ -270,7 +270,7 @@ TEST_F(UserinfoTest, ANumberTooLargeForItsFieldIsAnOverflowInTheReader) {
     } cases[] = {{8, "32768"}, {10, "-32769"}, {13, "99999"}, {17, "2147483648"}, {18, "-2147483649"}};
     for (const auto& c : cases) {
         SCOPED_TRACE("line " + std::to_string(c.line));
-        platform::FakePlatform platform;
+        platform::FakePlatform platform{platform::onRealFiles};
         Door door(platform.services);
         Lines lines = fullUserinfo;
         lines[c.line - 1] = c.text;

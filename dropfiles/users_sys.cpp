@@ -68,15 +68,17 @@ const RecordRow usersSysTable[] = {
 // The version picks the layout, but one BBS writes a later version into a
 // file of the short layout: a file too short for the long one is read and
 // written with the short one, and never made longer.
-bool hasAlias(const Session& s) {
-    return s.usersSysVersion >= layout15Version && platform::fileLength(s.dropFilePath) >= aliasLayoutLength;
+bool hasAlias(Door& door) {
+    const Session& s = door.session;
+    return s.usersSysVersion >= layout15Version && door.os.files.fileLength(s.dropFilePath) >= aliasLayoutLength;
 }
 
 // The marker is a byte to the BBS (0 for none); a "0" character says the same.
 bool aliasMarked(RecordBytes r) { return r[aliasMarkAt] != 0 && r[aliasMarkAt] != '0'; }
 
-RecordSpace keptRecord(Session& s) {
-    if (hasAlias(s)) return s.usersSysRecord15;
+RecordSpace keptRecord(Door& door) {
+    Session& s = door.session;
+    if (hasAlias(door)) return s.usersSysRecord15;
     return s.usersSysRecord;
 }
 
@@ -92,11 +94,12 @@ std::string pcbSysBeside(const Session& s) {
     terminate(door);
 }
 
-void takeFields(Session& s, RecordBytes r) {
+void takeFields(Door& door, RecordBytes r) {
+    Session& s = door.session;
     takeRecordFields(s, r, usersSysTable);
     // Built as one character: GCC 12 at -O2 warns falsely on assigning a literal here.
     s.expertMode = std::string(1, r[expertAt] == 1 ? 'Y' : 'N');
-    if (hasAlias(s)) s.userAlias = aliasMarked(r) ? nulCleanedAt(r, aliasAt, aliasWidth) : "";
+    if (hasAlias(door)) s.userAlias = aliasMarked(r) ? nulCleanedAt(r, aliasAt, aliasWidth) : "";
 }
 
 // Minutes used today as the BBS counts them on: this call's minutes only
@@ -116,7 +119,7 @@ void putFields(Door& door, RecordSpace r) {
     putRecordFields(r, s, usersSysTable);
     putInt16(r, minutesTodayAt, minutesToday(s));
     putInt16(r, expirationAt, dayNumberOfYymmdd(s.expirationDate));
-    if (hasAlias(s)) putTerminatedText(r, aliasAt, aliasWidth, s.userAlias);
+    if (hasAlias(door)) putTerminatedText(r, aliasAt, aliasWidth, s.userAlias);
 }
 
 // Every value that could stop the writer is tried first, so that a bad one
@@ -135,7 +138,7 @@ void readUsersSys(Door& door) {
     Session& s = door.session;
     s.dropFileKind = DropFileKind::usersSys;
     const std::string pcbSysPath = pcbSysBeside(s);
-    if (platform::fileLength(pcbSysPath) < pcbSysRecordLength) endForShortPcbSys(door);
+    if (door.os.files.fileLength(pcbSysPath) < pcbSysRecordLength) endForShortPcbSys(door);
     readPcbSysRecord(door, pcbSysPath, PcbSysFields::connection);
 
     locatePcbDat(door);
@@ -145,13 +148,13 @@ void readUsersSys(Door& door) {
     takeUserRecordDates(s);
 
     trap.at(usersSysLocation);
-    platform::readRecord(s.dropFilePath, 1, s.usersSysRecord);
+    door.os.files.readRecord(s.dropFilePath, 1, s.usersSysRecord);
     s.usersSysVersion = int16At(s.usersSysRecord, versionAt);
-    if (hasAlias(s)) {
+    if (hasAlias(door)) {
         trap.at(layout15Location);
-        platform::readRecord(s.dropFilePath, 1, s.usersSysRecord15);
+        door.os.files.readRecord(s.dropFilePath, 1, s.usersSysRecord15);
     }
-    takeFields(s, keptRecord(s));
+    takeFields(door, keptRecord(door));
 }
 
 void writeUsersSys(Door& door) {
@@ -170,10 +173,10 @@ void writeUsersSys(Door& door) {
         writePcbSysReturn(door, pcbSysPath, PcbSysFields::connection);
     }
 
-    trap.at(hasAlias(s) ? writerLayout15Location : writerLocation);
-    const RecordSpace record = keptRecord(s);
+    trap.at(hasAlias(door) ? writerLayout15Location : writerLocation);
+    const RecordSpace record = keptRecord(door);
     putFields(door, record);
-    platform::writeRecord(s.dropFilePath, 1, record);
+    door.os.files.writeRecord(s.dropFilePath, 1, record);
 }
 
 }  // namespace vantry

@@ -25,36 +25,31 @@
 
 namespace {
 
-struct DropFile {
-    const char* dosPath;  // as the BBS names it, on drive C:
-    const char* file;     // the same file in the scratch directory
-};
-
 struct Format {
     const char* name;
-    std::vector<DropFile> files;  // the drop file the configuration names comes first
+    std::vector<const char*> files;  // as the BBS names them, on drive C:; the one the configuration names first
 };
 
 const Format formats[] = {
-    {"door_sys", {{"C:\\NODE1\\DOOR.SYS", "NODE1/DOOR.SYS"}}},
-    {"callinfo", {{"C:\\NODE1\\CALLINFO.BBS", "NODE1/CALLINFO.BBS"}}},
-    {"dorinfo", {{"C:\\NODE1\\DORINFO1.DEF", "NODE1/DORINFO1.DEF"}}},
-    {"sfdoors", {{"C:\\NODE1\\SFDOORS.DAT", "NODE1/SFDOORS.DAT"}}},
-    {"userinfo", {{"C:\\NODE1\\USERINFO.DAT", "NODE1/USERINFO.DAT"}, {"C:\\NODE1\\DOOR.SYS", "NODE1/DOOR.SYS"}}},
-    {"gtuser", {{"C:\\NODE1\\GTUSER.BBS", "NODE1/GTUSER.BBS"}}},
-    {"tribbs", {{"C:\\NODE1\\TRIBBS.SYS", "NODE1/TRIBBS.SYS"}}},
-    {"door32", {{"C:\\NODE1\\DOOR32.SYS", "NODE1/DOOR32.SYS"}}},
+    {"door_sys", {"C:\\NODE1\\DOOR.SYS"}},
+    {"callinfo", {"C:\\NODE1\\CALLINFO.BBS"}},
+    {"dorinfo", {"C:\\NODE1\\DORINFO1.DEF"}},
+    {"sfdoors", {"C:\\NODE1\\SFDOORS.DAT"}},
+    {"userinfo", {"C:\\NODE1\\USERINFO.DAT", "C:\\NODE1\\DOOR.SYS"}},
+    {"gtuser", {"C:\\NODE1\\GTUSER.BBS"}},
+    {"tribbs", {"C:\\NODE1\\TRIBBS.SYS"}},
+    {"door32", {"C:\\NODE1\\DOOR32.SYS"}},
     {"pcboard_sys",
-     {{"C:\\PCB\\PCBOARD.SYS", "PCB/PCBOARD.SYS"},
-      {"C:\\PCB\\PCBOARD.DAT", "PCB/PCBOARD.DAT"},
-      {"C:\\PCB\\MAIN\\USERS", "PCB/MAIN/USERS"},
-      {"C:\\PCB\\MAIN\\CALLER", "PCB/MAIN/CALLER"}}},
+     {"C:\\PCB\\PCBOARD.SYS",
+      "C:\\PCB\\PCBOARD.DAT",
+      "C:\\PCB\\MAIN\\USERS",
+      "C:\\PCB\\MAIN\\CALLER"}},
     {"users_sys",
-     {{"C:\\PCB\\NODE1\\USERS.SYS", "PCB/NODE1/USERS.SYS"},
-      {"C:\\PCB\\NODE1\\PCBOARD.SYS", "PCB/NODE1/PCBOARD.SYS"},
-      {"C:\\PCB\\NODE1\\PCBOARD.DAT", "PCB/NODE1/PCBOARD.DAT"},
-      {"C:\\PCB\\MAIN\\USERS", "PCB/MAIN/USERS"},
-      {"C:\\PCB\\MAIN\\CALLER1", "PCB/MAIN/CALLER1"}}},
+     {"C:\\PCB\\NODE1\\USERS.SYS",
+      "C:\\PCB\\NODE1\\PCBOARD.SYS",
+      "C:\\PCB\\NODE1\\PCBOARD.DAT",
+      "C:\\PCB\\MAIN\\USERS",
+      "C:\\PCB\\MAIN\\CALLER1"}},
 };
 
 const Format& thisFormat() {
@@ -67,7 +62,7 @@ const Format& thisFormat() {
 // Port and node on lines 5 and 6 serve GTUSER.BBS; the other formats do not
 // read that far.
 std::string configuration(const Format& f) {
-    return std::string(f.files.front().dosPath) +
+    return std::string(f.files.front()) +
            "\r\nFuzz Board\r\nSam\r\nSysop\r\n1\r\n1\r\n714\r\nC:\\OUT\\\r\n";
 }
 
@@ -91,22 +86,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto sections = fuzzing::splitSections(data, size, format.files.size() + 1);
     const bool logOff = sections[0] && !sections[0]->empty() && ((*sections[0])[0] & 1);
 
-    fuzzing::clearScratch();
-    fuzzing::writeScratchFile("DOOR.CFG", configuration(format));
+    // In memory: whatever paths the files name, nothing else is reached.
+    fuzzing::FuzzMachine machine;
+    machine.files.write("DOOR.CFG", configuration(format));
     for (size_t i = 0; i < format.files.size(); ++i) {
-        if (sections[i + 1]) fuzzing::writeScratchFile(format.files[i].file, *sections[i + 1]);
+        if (sections[i + 1]) machine.files.write(format.files[i], *sections[i + 1]);
     }
 
-    fuzzing::FuzzPlatform fake;
+    fuzzing::FuzzPlatform fake(machine);
     vantry::Door door(fake.services);
     if (startDoor(door).ending != fuzzing::Ending::returned) return 0;
-    if (!fuzzing::writesStayInScratch(door.session)) return 0;
 
     const fuzzing::Outcome end = fuzzing::runTrapped(door, [&] { vantry::endSession(door, logOff ? "G" : "N"); });
     if (end.ending == fuzzing::Ending::returned) fuzzing::die("the session end returned");
     if (end.ending == fuzzing::Ending::failed) return 0;
 
-    fuzzing::FuzzPlatform again;
+    fuzzing::FuzzPlatform again(machine);
     vantry::Door reread(again.services);
     const fuzzing::Outcome second = startDoor(reread);
     if (second.ending == fuzzing::Ending::failed) {

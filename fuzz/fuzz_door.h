@@ -44,9 +44,24 @@ private:
     int64_t startMs_;
 };
 
+// The files and the environment of one input, in memory: the doors that
+// input runs share them, and nothing reaches the machine's own files.
+// Drive C: is the current directory, as with the scratch directory.
+struct FuzzMachine {
+    FuzzMachine() { files.drives['C'] = ""; }
+    platform::FakeFileSystem files;
+    platform::FakeEnvironment environment;
+};
+
 // The fake platform, built as the unit tests build theirs, over the guarded
-// clock.
+// clock: on the scratch directory and the process's environment, or on a
+// machine in memory.
 struct FuzzPlatform {
+    FuzzPlatform() : FuzzPlatform(realFiles, realEnvironment) {}
+    explicit FuzzPlatform(FuzzMachine& machine) : FuzzPlatform(machine.files, machine.environment) {}
+    FuzzPlatform(platform::FileSystem& files, platform::Environment& environment)
+        : services{clock, line, console, dos, runner, waiter, files, environment} {}
+
     GuardedClock clock;
     platform::FakeLine line{clock};
     platform::FakeTerminal terminal{clock};
@@ -54,7 +69,9 @@ struct FuzzPlatform {
     platform::FakeDos dos;
     platform::FakeRunner runner{clock};
     platform::FakeWaiter waiter{clock, line, terminal};
-    platform::Services services{clock, line, console, dos, runner, waiter};
+    platform::RealFileSystem realFiles;
+    platform::RealEnvironment realEnvironment;
+    platform::Services services;
 };
 
 // One directory for the whole fuzzing process, the current directory and

@@ -5,16 +5,11 @@
 // Input: sections (see fuzz_door.h): the program's arguments separated by
 // NULs, the configuration file (C:\DOOR.CFG), the drop file it names, and
 // the IRQ environment variable.
-#include <stdlib.h>
-
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_door.h"
-#include "platform/paths.h"
 #include "platform/real_platform.h"
 #include "vantry/command_line.h"
 #include "vantry/door.h"
@@ -32,8 +27,8 @@ struct Placeholder {
 constexpr Placeholder placeholders[] = {
     {"PCBDRIVE", "C:"}, {"PCBDIR", "C:\\PCB\\"}, {"PCBNODE", "1"}, {"WCNODEID", "1"}};
 
-void setPlaceholders() {
-    for (const Placeholder& p : placeholders) setenv(p.name, p.value, 1);
+void setPlaceholders(platform::FakeEnvironment& environment) {
+    for (const Placeholder& p : placeholders) environment.set(p.name, p.value);
 }
 
 std::string commandLineOf(const std::string& arguments) {
@@ -59,44 +54,29 @@ std::string dropFilePathOf(const std::string& configuration) {
     return path;
 }
 
-void writeResolved(const std::string& dosPath, const std::string& bytes) {
-    const std::filesystem::path target = platform::resolvePath(dosPath);
-    std::error_code ec;
-    std::filesystem::create_directories(target.parent_path(), ec);
-    std::ofstream(target, std::ios::binary) << bytes;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto sections = fuzzing::splitSections(data, size, 4);
-    fuzzing::clearScratch();
-    setPlaceholders();
-    if (sections[3]) {
-        setenv("IRQ", sections[3]->c_str(), 1);
-    } else {
-        unsetenv("IRQ");
-    }
+    // In memory: whatever paths the input names, nothing else is reached.
+    fuzzing::FuzzMachine machine;
+    setPlaceholders(machine.environment);
+    if (sections[3]) machine.environment.set("IRQ", sections[3]->c_str());
 
-    fuzzing::FuzzPlatform fake;
+    fuzzing::FuzzPlatform fake(machine);
     vantry::Door door(fake.services);
     door.session.doorName = "Tolvex";
     door.session.doorVersion = " v1.0";
     door.session.inactivityTimeout = 240;
     door.commandLine = commandLineOf(sections[0].value_or(""));
 
-    // Nothing the fuzzer names may lead outside the scratch directory.
-    const std::vector<std::string> words = vantry::commandWords(door.commandLine);
-    if (!words.empty() && !fuzzing::insideScratch(words.front())) return 0;
     if (sections[1]) {
         const std::string dropFile = dropFilePathOf(*sections[1]);
-        if (!dropFile.empty() && !fuzzing::insideScratch(dropFile)) return 0;
-        fuzzing::writeScratchFile("DOOR.CFG", *sections[1]);
-        if (!dropFile.empty() && sections[2]) writeResolved(dropFile, *sections[2]);
+        machine.files.write("DOOR.CFG", *sections[1]);
+        if (!dropFile.empty() && sections[2]) machine.files.write(dropFile, *sections[2]);
     }
 
     if (fuzzing::runTrapped(door, [&] { vantry::startUp(door); }).ending != fuzzing::Ending::returned) return 0;
-    if (!fuzzing::writesStayInScratch(door.session)) return 0;
     const fuzzing::Outcome end = fuzzing::runTrapped(door, [&] { vantry::endSession(door, "N"); });
     if (end.ending == fuzzing::Ending::returned) fuzzing::die("the session end returned");
     return 0;

@@ -98,7 +98,22 @@ Console::Output Console::begin() const { return Output{terminal_ && terminal_->u
 void Console::send(const Output& out) {
     placedAt_.reset();
     model_->feed(out.model);
-    if (terminal_ && !hidden_ && !out.terminal.empty()) terminal_->write(out.terminal);
+    if (!hidden_) show(out.terminal);
+}
+
+void Console::show(std::string_view bytes) {
+    if (!terminal_ || bytes.empty()) return;
+    if (batchDepth_ > 0) {
+        batched_.append(bytes);
+    } else {
+        terminal_->write(bytes);
+    }
+}
+
+void Console::flushBatch() {
+    const std::string held = std::move(batched_);
+    batched_.clear();
+    if (terminal_ && !held.empty()) terminal_->write(held);
 }
 
 void Console::stream(std::string_view cp437, bool interpretEscapes) {
@@ -244,12 +259,12 @@ void Console::clearWindow() {
 }
 
 void Console::bell() {
-    if (terminal_ && !hidden_) terminal_->write("\a");
+    if (!hidden_) show("\a");
 }
 
 void Console::blankTerminal() {
     placedAt_.reset();
-    if (terminal_) terminal_->write(attributeSgr(0x07) + "\x1b[r\x1b[?25l\x1b[2J\x1b[H");
+    show(attributeSgr(0x07) + "\x1b[r\x1b[?25l\x1b[2J\x1b[H");
 }
 
 void Console::putBack(std::string key) { keysPutBack_.push_back(std::move(key)); }
@@ -301,6 +316,7 @@ ScreenCells Console::snapshot() const {
 void Console::suspend() {
     placedAt_.reset();
     if (!terminal_) return;
+    flushBatch();
     // The shell gets a plain, whole, clean screen.
     terminal_->write("\x1b[0m\x1b[r\x1b[?25h\x1b[2J\x1b[H");
     terminal_->restoreMode();
@@ -309,7 +325,7 @@ void Console::suspend() {
 void Console::resume() {
     if (!terminal_) return;
     terminal_->enterRawMode();
-    terminal_->write(repaint());
+    show(repaint());
 }
 
 // The terminal's bytes that show the model again as it stands: every cell,

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,6 +104,35 @@ public:
         Console& console_;
         bool before_;
     };
+    // Terminal output made while one of these lives goes out in one write
+    // when the outermost ends: a screen drawn in many steps costs the
+    // terminal one write, not one for every step. The model follows every
+    // step at once, as ever. A terminal that fails fails at that write; when
+    // a failure already ends the drawing, that one is reported.
+    class Batch {
+    public:
+        explicit Batch(Console& console) : console_(console), failuresBefore_(std::uncaught_exceptions()) {
+            ++console_.batchDepth_;
+        }
+        ~Batch() noexcept(false) {
+            if (--console_.batchDepth_ > 0) return;
+            if (std::uncaught_exceptions() == failuresBefore_) {
+                console_.flushBatch();
+                return;
+            }
+            try {
+                console_.flushBatch();
+            } catch (...) {
+                // The failure under way is the one to report.
+            }
+        }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        Console& console_;
+        int failuresBefore_;
+    };
     // Blanks the terminal alone, with the whole screen as its window, light
     // grey on black and the cursor hidden at the top left; the model keeps
     // its cells.
@@ -116,6 +146,8 @@ private:
     bool continueEscape(uint8_t c, Output& out);
     void finishEscape(Output& out);
     std::string repaint() const;
+    void show(std::string_view bytes);
+    void flushBatch();
 
     Terminal* terminal_;
     std::unique_ptr<ScreenModel> model_;
@@ -128,6 +160,8 @@ private:
     std::optional<std::pair<int, int>> placedAt_;
     uint8_t colour_ = 0x07;
     bool hidden_ = false;
+    int batchDepth_ = 0;
+    std::string batched_;  // terminal output held back by a Batch
     int windowTop_ = 1;
     int windowBottom_ = screenRows;
 };

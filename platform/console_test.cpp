@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <stdexcept>
+
 #include "platform/fake/fake_clock.h"
 #include "platform/fake/fake_terminal.h"
 
@@ -232,6 +235,89 @@ TEST_F(ConsoleFixture, ACursorMoveToWhereTheLastMoveLeftItSendsNothing) {
     console.suspend();
     console.resume();
     EXPECT_NE(sentBy([&] { console.moveCursor(3, 8); }), "");
+}
+
+// A screen drawn in many steps: the model follows each step, the terminal
+// gets the same bytes as without the batch, in one write when the outermost
+// batch ends; what is hidden stays off the terminal.
+TEST_F(ConsoleFixture, ABatchShowsItsStepsInOneWriteAndTheModelAtOnce) {
+    auto draw = [](Console& target, bool batched) {
+        std::optional<Console::Batch> outer;
+        if (batched) outer.emplace(target);
+        target.setCursorVisible(false);
+        target.putText(24, 1, "Status", 0x70);
+        EXPECT_EQ(target.cell(24, 1).character, 'S');
+        {
+            std::optional<Console::Batch> inner;
+            if (batched) inner.emplace(target);
+            target.moveCursor(5, 5);
+            target.bell();
+        }
+        EXPECT_EQ(target.cursorRow(), 5);
+        {
+            const Console::Hidden unseen(target, true);
+            target.putText(1, 1, "secret", 0x07);
+        }
+        target.setCursorVisible(true);
+    };
+    FakeTerminal plainTerminal(clock);
+    Console plain(&plainTerminal);
+    plainTerminal.written.clear();
+    draw(plain, false);
+
+    terminal.written.clear();
+    terminal.writes = 0;
+    {
+        const Console::Batch outer(console);
+        draw(console, true);
+        EXPECT_EQ(terminal.writes, 0);
+    }
+    EXPECT_EQ(terminal.writes, 1);
+    EXPECT_EQ(terminal.written, plainTerminal.written);
+    EXPECT_EQ(terminal.written.find("secret"), std::string::npos);
+    EXPECT_EQ(console.rowText(1).substr(0, 6), "secret");
+    EXPECT_EQ(sentBy([&] { console.bell(); }), "\a") << "after the batch, output goes out at once";
+}
+
+// The shell's terminal gets what the door drew before it, in order.
+TEST_F(ConsoleFixture, TheShellGetsTheTerminalAfterWhatABatchHeldBack) {
+    const Console::Batch batch(console);
+    terminal.written.clear();
+    console.putText(1, 1, "drawn", 0x07);
+    console.suspend();
+    EXPECT_LT(terminal.written.find("drawn"), terminal.written.find("\x1b[0m\x1b[r"));
+    EXPECT_FALSE(terminal.raw);
+}
+
+// A terminal that fails does so at the batch's one write; a failure that
+// ends the drawing first is the one that comes out.
+TEST(ConsoleBatch, ATerminalFailureComesOutAtTheWriteUnlessAnotherEndsTheDrawing) {
+    struct FailingTerminal : FakeTerminal {
+        using FakeTerminal::FakeTerminal;
+        bool armed = false;
+        void write(std::string_view bytes) override {
+            if (armed) throw std::runtime_error("terminal gone");
+            FakeTerminal::write(bytes);
+        }
+    };
+    FakeClock clock;
+    FailingTerminal terminal(clock);
+    Console console(&terminal);
+    terminal.armed = true;
+    bool drawn = false;
+    auto draw = [&](bool failFirst) {
+        const Console::Batch batch(console);
+        console.putText(1, 1, "x", 0x07);
+        if (failFirst) throw std::logic_error("drawing failed");
+        drawn = true;
+    };
+    EXPECT_THROW(draw(false), std::runtime_error);
+    EXPECT_TRUE(drawn) << "the terminal fails at the end, once everything is drawn";
+    EXPECT_THROW(draw(true), std::logic_error);
+    terminal.armed = false;
+    terminal.written.clear();
+    console.bell();
+    EXPECT_EQ(terminal.written, "\a") << "nothing of the failed batches is left over";
 }
 
 TEST(ConsoleWithoutTerminal, KeepsTheModelAndShowsNothing) {

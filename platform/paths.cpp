@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cctype>
 #include <cstdlib>
-#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -30,15 +29,73 @@ std::string replaceDrive(const std::string& path) {
     return directory + rest;
 }
 
-std::vector<std::string> components(const std::string& path) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        const size_t end = std::min(path.find('/', start), path.size());
-        if (end > start) parts.push_back(path.substr(start, end - start));
-        start = end + 1;
+std::string joined(const std::string& folder, std::string_view name) {
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path.append(name);
+}
+
+// A path as its names, joined again by single "/" (after one "/" when it
+// starts at the root), so that every folder on the way is a prefix of it.
+class Names {
+public:
+    explicit Names(const std::string& path) {
+        if (path[0] == '/') text_ = "/";
+        size_t start = 0;
+        while (start <= path.size()) {
+            const size_t end = std::min(path.find('/', start), path.size());
+            if (end > start) {
+                if (!starts_.empty()) text_ += '/';
+                starts_.push_back(text_.size());
+                text_.append(path, start, end - start);
+            }
+            start = end + 1;
+        }
+        starts_.push_back(text_.size() + 1);  // where a name after the last would start
     }
-    return parts;
+    size_t count() const { return starts_.size() - 1; }
+    std::string name(size_t i) const { return text_.substr(starts_[i], starts_[i + 1] - 1 - starts_[i]); }
+    // The path up to and with name `i`.
+    std::string through(size_t i) const { return text_.substr(0, starts_[i + 1] - 1); }
+    // The folder holding name `i` ("" for the working folder).
+    std::string folderOf(size_t i) const { return i > 0 ? through(i - 1) : text_.substr(0, starts_[0]); }
+
+private:
+    std::string text_;
+    std::vector<size_t> starts_;
+};
+
+// The entry of the folder open as `listing` spelled like `name`: the name
+// itself when listed (a symbolic link whose target is missing, say), else the
+// first in byte order of those in another letter case, so that the choice
+// never depends on the order the folder lists them in. The entries are read
+// straight into a buffer of this call's own: one read for most folders and a
+// last one that finds the end, nothing allocated.
+std::optional<std::string> entryLike(int listing, const std::string& name) {
+    alignas(dirent64) char buffer[32 * 1024];
+    std::optional<std::string> best;
+    for (;;) {
+        const ssize_t filled = getdents64(listing, buffer, sizeof buffer);
+        if (filled <= 0) return best;
+        for (ssize_t at = 0; at < filled;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            if (name == entry->d_name) return name;
+            if (strcasecmp(entry->d_name, name.c_str()) == 0 && (!best || entry->d_name < *best)) best = entry->d_name;
+        }
+    }
+}
+
+// The same in the folder at `path` (empty: the working folder), or in the
+// folder open as `at` when `path` is null. `listed` tells whether the folder
+// could be listed at all.
+std::optional<std::string> entryLikeIn(int at, const char* path, const std::string& name, bool* listed = nullptr) {
+    const int listing = openat(at, path ? (*path ? path : ".") : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return std::nullopt;
+    if (listed) *listed = true;
+    std::optional<std::string> found = entryLike(listing, name);
+    close(listing);
+    return found;
 }
 
 // The folder a walk has reached, as a descriptor once the walk needs one:
@@ -64,27 +121,8 @@ public:
         fd_ = next;
         return true;
     }
-    // The entry spelled like `name`: the name itself when listed (a symbolic
-    // link whose target is missing, say), else the first in byte order of
-    // those in another letter case, so the choice never depends on the
-    // order the folder lists them in.
-    // `listed` tells whether the folder could be listed at all.
-    std::optional<std::string> entryLike(const std::string& name, bool* listed = nullptr) {
-        const int listing = opened_ ? openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                                    : open(start_.empty() ? "." : start_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (listing < 0) return std::nullopt;
-        if (listed) *listed = true;
-        std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(listing), closedir);
-        if (!dir) {
-            close(listing);
-            return std::nullopt;
-        }
-        std::optional<std::string> best;
-        while (const dirent* entry = readdir(dir.get())) {
-            if (name == entry->d_name) return name;
-            if (strcasecmp(entry->d_name, name.c_str()) == 0 && (!best || entry->d_name < *best)) best = entry->d_name;
-        }
-        return best;
+    std::optional<std::string> entryLike(const std::string& name) {
+        return opened_ ? entryLikeIn(fd_, nullptr, name) : entryLikeIn(AT_FDCWD, start_.c_str(), name);
     }
 
 private:
@@ -155,36 +193,29 @@ std::string resolvePath(const std::string& dosPath) {
     // folder holding it is listed at once. Failing that, the deepest folder
     // on the way that exists as given, and from there one step for each
     // component left.
-    const std::vector<std::string> parts = components(path);
-    std::vector<std::string> prefixes(parts.size());
-    for (size_t i = 0; i < parts.size(); ++i) {
-        const std::string before = i == 0 ? (path[0] == '/' ? "/" : "") : prefixes[i - 1];
-        prefixes[i] = (before.empty() || before.back() == '/' ? before : before + "/") + parts[i];
-    }
-    auto folderOf = [&](size_t part) { return part > 0 ? prefixes[part - 1] : path[0] == '/' ? "/" : ""; };
-    auto joined = [](const std::string& folder, const std::string& name) {
-        return (folder.empty() || folder.back() == '/' ? folder : folder + "/") + name;
-    };
-    size_t given = parts.size() - 1;
+    const Names names(path);
+    if (names.count() == 0) return path;  // nothing but "/": found above unless the root is gone
+    size_t given = names.count() - 1;
     std::string resolved;
     bool listed = false;
     {
-        const std::string holder = folderOf(given);
-        WalkedFolder folder(holder);
-        const std::optional<std::string> found = folder.entryLike(parts[given], &listed);
-        if (listed) resolved = joined(holder, found.value_or(parts[given]));
+        const std::string holder = names.folderOf(given);
+        const std::string last = names.name(given);
+        const std::optional<std::string> found = entryLikeIn(AT_FDCWD, holder.c_str(), last, &listed);
+        if (listed) resolved = joined(holder, found.value_or(last));
     }
     if (!listed) {
         if (given > 0) --given;
-        while (given > 0 && lstat(prefixes[given - 1].c_str(), &st) != 0) --given;
-        resolved = folderOf(given);
+        while (given > 0 && lstat(names.through(given - 1).c_str(), &st) != 0) --given;
+        resolved = names.folderOf(given);
         WalkedFolder folder(resolved);
         bool searching = true;
-        for (size_t i = given; i < parts.size(); ++i) {
-            const bool last = i + 1 == parts.size();
+        for (size_t i = given; i < names.count(); ++i) {
+            const bool last = i + 1 == names.count();
             // Known missing where the scan went back past it.
-            const bool missing = i == given && given + 2 < parts.size();
-            resolved = joined(resolved, searching ? step(folder, parts[i], last, missing, searching) : parts[i]);
+            const bool missing = i == given && given + 2 < names.count();
+            const std::string part = names.name(i);
+            resolved = joined(resolved, searching ? step(folder, part, last, missing, searching) : part);
         }
     }
     if (path.back() == '/' && resolved.back() != '/') resolved += '/';

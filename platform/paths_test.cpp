@@ -70,6 +70,25 @@ TEST_F(ResolvePath, EachAnswerFollowsTheFolderAsItIsNow) {
     EXPECT_EQ(resolvePath("BBS\\NODE1\\DOOR.SYS"), "Bbs/Node1/DOOR.SYS");  // the exact name wins
 }
 
+// A folder too big to be read in one go: the other-case names may come in
+// any of its reads, and the first in byte order still wins.
+TEST_F(ResolvePath, AFolderOfThousandsOfNamesIsReadToItsEnd) {
+    std::filesystem::create_directory("Many");
+    const std::string padding(60, 'x');
+    // Made apart, so that a listing meets them in different reads.
+    scratch.write("Many/lAST.DAT", "");
+    for (int i = 0; i < 3000; ++i) {
+        scratch.write("Many/file" + std::to_string(i) + padding, "");
+        if (i == 1500) scratch.write("Many/last.dat", "");
+    }
+    scratch.write("Many/Last.Dat", "");
+    scratch.write("Many/readme.TXT", "");
+    EXPECT_EQ(resolvePath("MANY\\README.TXT"), "Many/readme.TXT");
+    EXPECT_EQ(resolvePath("MANY\\LAST.DAT"), "Many/Last.Dat");
+    EXPECT_EQ(resolvePath("many\\FILE2999" + padding), "Many/file2999" + padding);
+    EXPECT_EQ(resolvePath("MANY\\GONE.DAT"), "Many/GONE.DAT");
+}
+
 TEST(MatchesWildcard, DosPatternsIgnoringLetterCase) {
     const struct {
         const char* pattern;

@@ -13,6 +13,8 @@
 #include "platform/process_runner.h"
 #include "platform/real_clock.h"
 #include "platform/real_dos.h"
+#include "platform/real_environment.h"
+#include "platform/real_file_system.h"
 #include "platform/real_waiter.h"
 
 namespace platform {
@@ -42,7 +44,7 @@ public:
           console_(terminal_.get()),
           runner_(terminal_ ? terminal_->descriptor() : -1),
           waiter_(line_, terminal_.get()),
-          services_{clock_, line_, console_, dos_, runner_, waiter_} {
+          services_{clock_, line_, console_, dos_, runner_, waiter_, files_, environment_} {
         if (terminal_) line_.keepApartFrom(terminal_->descriptor());
     }
 
@@ -50,6 +52,8 @@ public:
 
 private:
     RealDos dos_;
+    RealFileSystem files_;
+    RealEnvironment environment_;
     RealClock clock_;
     FdLine line_;
     std::unique_ptr<FdTerminal> terminal_;

@@ -14,12 +14,6 @@
 namespace platform {
 namespace {
 
-[[noreturn]] void failOpen(int error, bool forWriting, const std::string& path) {
-    if (error == ENOENT) throw failureOn(forWriting ? error::pathNotFound : error::fileNotFound, path, error);
-    if (error == EACCES || error == EPERM || error == EROFS) throw failureOn(error::permissionDenied, path, error);
-    throw failureOn(error::pathFileAccessError, path, error);
-}
-
 // One open file; closing it releases every lock it holds.
 class RecordFile {
 public:
@@ -27,7 +21,7 @@ public:
     // regular file is a record file.
     RecordFile(const std::string& path, int flags)
         : path_(resolvePath(path)), fd_(open(path_.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666)) {
-        if (fd_ < 0) failOpen(errno, (flags & O_ACCMODE) != O_RDONLY, path_);
+        if (fd_ < 0) throw recordOpenFailure(errno, (flags & O_ACCMODE) != O_RDONLY, path_);
         struct stat st {};
         if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
             close(fd_);
@@ -111,6 +105,12 @@ off_t recordOffset(uint32_t number, size_t length) {
 }
 
 }  // namespace
+
+Failure recordOpenFailure(int error, bool forWriting, const std::string& path) {
+    if (error == ENOENT) return failureOn(forWriting ? error::pathNotFound : error::fileNotFound, path, error);
+    if (error == EACCES || error == EPERM || error == EROFS) return failureOn(error::permissionDenied, path, error);
+    return failureOn(error::pathFileAccessError, path, error);
+}
 
 uint64_t fileLength(const std::string& path) { return RecordFile(path, O_RDONLY).length(); }
 

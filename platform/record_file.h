@@ -8,7 +8,14 @@
 #include <span>
 #include <string>
 
+#include "platform/failure.h"
+
 namespace platform {
+
+// The failure of an open of a record file that the system refused with
+// `error` (an errno value): 53 (76 when opened for writing) for a missing
+// file, 70 for a refusal, 75 for anything else.
+Failure recordOpenFailure(int error, bool forWriting, const std::string& path);
 
 // The length of the file in bytes; Failure 53 when it is missing.
 uint64_t fileLength(const std::string& path);

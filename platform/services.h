@@ -4,6 +4,8 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos_services.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
 #include "platform/line.h"
 #include "platform/runner.h"
 #include "platform/waiter.h"
@@ -17,6 +19,8 @@ struct Services {
     DosServices& dos;
     Runner& runner;
     Waiter& waiter;
+    FileSystem& files;
+    Environment& environment;
 };
 
 }  // namespace platform

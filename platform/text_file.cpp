@@ -111,14 +111,17 @@ std::string finalTarget(const std::string& path) {
 
 }  // namespace
 
-TextReader::TextReader(const std::string& path) {
+std::FILE* openTextFile(const std::string& path) {
     const std::string resolved = resolvePath(path);
     int error = 0;
-    file_ = openRegularFile(resolved, error);
-    if (!file_) {
+    std::FILE* file = openRegularFile(resolved, error);
+    if (!file) {
         throw Failure{error::fileNotFound, resolved, error != 0 ? systemReason(error) : "not a regular file"};
     }
+    return file;
 }
+
+TextReader::TextReader(FileSystem& files, const std::string& path) : file_(files.openForReading(path)) {}
 
 TextReader::~TextReader() { std::fclose(file_); }
 
@@ -167,17 +170,21 @@ bool TextReader::readItem(std::string& item) {
     return true;
 }
 
-std::vector<std::string> readLines(const std::string& path, size_t maxLines) {
-    TextReader reader(path);
+std::vector<std::string> readLines(FileSystem& files, const std::string& path, size_t maxLines) {
+    TextReader reader(files, path);
     std::vector<std::string> lines;
     for (std::string line; lines.size() < maxLines && reader.readLine(line);) lines.push_back(line);
     return lines;
 }
 
-void rewriteTextFile(const std::string& path, const std::vector<std::string>& lines) {
-    const std::string target = finalTarget(resolvePath(path));
+void rewriteTextFile(FileSystem& files, const std::string& path, const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
+    files.rewriteText(path, text);
+}
+
+void replaceTextFile(const std::string& path, const std::string& text) {
+    const std::string target = finalTarget(resolvePath(path));
 
     std::string scratch = target + ".XXXXXX";
     const int fd = mkostemp(scratch.data(), O_CLOEXEC);

@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace platform {
 
 // A text file open for reading. Paths are resolved with resolvePath.
 class TextReader {
 public:
     // A missing or unreadable file is a Failure 53.
-    explicit TextReader(const std::string& path);
+    TextReader(FileSystem& files, const std::string& path);
     ~TextReader();
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
@@ -36,12 +38,22 @@ private:
 };
 
 // Reads up to `maxLines` lines; fewer when the file ends first.
-std::vector<std::string> readLines(const std::string& path, size_t maxLines);
+std::vector<std::string> readLines(FileSystem& files, const std::string& path, size_t maxLines);
 
-// Writes `lines`, each followed by CR LF, into a new file beside `path` and
-// renames it over `path`: a failed write leaves the old file whole. A failure
-// is a Failure (61 for a full disk, 75 otherwise).
-void rewriteTextFile(const std::string& path, const std::vector<std::string>& lines);
+// Writes `lines`, each followed by CR LF, in place of the file `path` (see
+// replaceTextFile).
+void rewriteTextFile(FileSystem& files, const std::string& path, const std::vector<std::string>& lines);
+
+// The real files under those operations (RealFileSystem's).
+
+// The regular file `path` open for reading; a Failure 53 when it is missing,
+// unreadable or no regular file.
+std::FILE* openTextFile(const std::string& path);
+
+// Writes `text` into a new file beside `path` and renames it over `path`: a
+// failed write leaves the old file whole. A failure is a Failure (61 for a
+// full disk, 75 otherwise).
+void replaceTextFile(const std::string& path, const std::string& text);
 
 // Appends `text` to `path` (created when missing) under a POSIX record lock.
 void appendLocked(const std::string& path, const std::string& text);

@@ -18,21 +18,25 @@
 #include "platform/failure.h"
 #include "platform/fake/processes_at_once.h"
 #include "platform/fake/scratch_directory.h"
+#include "platform/real_file_system.h"
 
 namespace platform {
 namespace {
 
 using platform::testing::ScratchDirectory;
 
+// The real files: these tests try what the machine does.
+RealFileSystem files;
+
 std::vector<std::string> allLines(const std::string& path) {
-    TextReader reader(path);
+    TextReader reader(files, path);
     std::vector<std::string> lines;
     for (std::string line; reader.readLine(line);) lines.push_back(line);
     return lines;
 }
 
 std::vector<std::string> allItems(const std::string& path) {
-    TextReader reader(path);
+    TextReader reader(files, path);
     std::vector<std::string> items;
     for (std::string item; reader.readItem(item);) items.push_back(item);
     return items;
@@ -81,7 +85,7 @@ TEST(TextReader, ReadsItemsAsBasicInputDoes) {
 TEST(TextReader, LinesAndItemsMixAndTheEndIsSeen) {
     ScratchDirectory scratch;
     scratch.write("cfg", "C:\\BBS\\DOOR.SYS\r\nNet, 12\r\n");
-    TextReader reader("cfg");
+    TextReader reader(files, "cfg");
     std::string text;
     ASSERT_TRUE(reader.readLine(text));
     EXPECT_EQ(text, "C:\\BBS\\DOOR.SYS");
@@ -110,8 +114,8 @@ TEST(TextReader, FindsTheFileInAnyCaseAndAMissingOneIsFileNotFound) {
     EXPECT_EQ(allLines("DOOR.SYS"), Lines{"COM1:"});
     std::filesystem::create_directory("IN");
     for (const char* path : {"missing.sys", "IN", ""}) {
-        EXPECT_EQ(failureOf([&] { TextReader reader(path); }), 53) << path;
-        EXPECT_EQ(failureOf([&] { readLines(path, 5); }), 53) << path;
+        EXPECT_EQ(failureOf([&] { TextReader reader(files, path); }), 53) << path;
+        EXPECT_EQ(failureOf([&] { readLines(files, path, 5); }), 53) << path;
     }
 }
 
@@ -129,8 +133,8 @@ TEST(TextReader, AnythingButARegularFileIsFileNotFound) {
     std::filesystem::create_symlink("fifo", "link-to-fifo");
     std::filesystem::create_symlink("real.sys", "link.sys");
     for (const char* path : {"fifo", "socket", "/dev/zero", "/dev/null", "link-to-fifo"}) {
-        EXPECT_EQ(failureOf([&] { TextReader reader(path); }), 53) << path;
-        EXPECT_EQ(failureOf([&] { readLines(path, 5); }), 53) << path;
+        EXPECT_EQ(failureOf([&] { TextReader reader(files, path); }), 53) << path;
+        EXPECT_EQ(failureOf([&] { readLines(files, path, 5); }), 53) << path;
     }
     EXPECT_EQ(allLines("link.sys"), Lines{"COM1:"});
     close(listener);
@@ -139,22 +143,22 @@ TEST(TextReader, AnythingButARegularFileIsFileNotFound) {
 TEST(ReadLines, StopsAtTheLimitOrTheEnd) {
     ScratchDirectory scratch;
     scratch.write("three", "1\r\n2\r\n3\r\n");
-    EXPECT_EQ(readLines("three", 2), (Lines{"1", "2"}));
-    EXPECT_EQ(readLines("three", 10), (Lines{"1", "2", "3"}));
-    EXPECT_EQ(readLines("three", 0), Lines{});
+    EXPECT_EQ(readLines(files, "three", 2), (Lines{"1", "2"}));
+    EXPECT_EQ(readLines(files, "three", 10), (Lines{"1", "2", "3"}));
+    EXPECT_EQ(readLines(files, "three", 0), Lines{});
 }
 
 TEST(RewriteTextFile, ReplacesTheFileWithCrLfLinesKeepingItsModeAndLeavingNothingBeside) {
     ScratchDirectory scratch;
     scratch.write("DOOR.SYS", "old content that is longer than the new\r\n");
     chmod("DOOR.SYS", 0640);
-    rewriteTextFile("door.sys", {"COM1:", "", "JOHN DOE"});
+    rewriteTextFile(files, "door.sys", {"COM1:", "", "JOHN DOE"});
     EXPECT_EQ(scratch.read("DOOR.SYS"), "COM1:\r\n\r\nJOHN DOE\r\n");
     struct stat st {};
     ASSERT_EQ(stat("DOOR.SYS", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 
-    rewriteTextFile("NEW.SYS", {"x"});
+    rewriteTextFile(files, "NEW.SYS", {"x"});
     EXPECT_EQ(scratch.read("NEW.SYS"), "x\r\n");
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(scratch.path()))
@@ -173,7 +177,7 @@ TEST(RewriteTextFile, ALinkIsWrittenBackToTheFileItNames) {
     std::filesystem::create_directories("door");
     std::filesystem::create_symlink("../bbs/NODE1/DOOR.SYS", "door/DOOR.SYS");
     std::filesystem::create_symlink("DOOR.SYS", "door/SECOND.SYS");  // a link to a link
-    rewriteTextFile("door/second.sys", {"COM1:", "written back"});
+    rewriteTextFile(files, "door/second.sys", {"COM1:", "written back"});
     EXPECT_TRUE(std::filesystem::is_symlink("door/DOOR.SYS"));
     EXPECT_TRUE(std::filesystem::is_symlink("door/SECOND.SYS"));
     EXPECT_EQ(scratch.read("bbs/NODE1/DOOR.SYS"), "COM1:\r\nwritten back\r\n");
@@ -190,7 +194,7 @@ TEST(RewriteTextFile, ALinkIsWrittenBackToTheFileItNames) {
 
 TEST(RewriteTextFile, ANewFileInAMissingDirectoryIsAnAccessError) {
     ScratchDirectory scratch;
-    EXPECT_EQ(failureOf([] { rewriteTextFile("nodir/DOOR.SYS", {"x"}); }), 75);
+    EXPECT_EQ(failureOf([] { rewriteTextFile(files, "nodir/DOOR.SYS", {"x"}); }), 75);
 }
 
 // A write that fails part way (the file-size limit stands in for a full
@@ -204,7 +208,7 @@ TEST(RewriteTextFileDeathTest, AFailedWriteLeavesTheOldFileWhole) {
         signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{1000, 1000};
         setrlimit(RLIMIT_FSIZE, &limit);
-        const int16_t code = failureOf([] { rewriteTextFile("DOOR.SYS", Lines(100, std::string(80, 'n'))); });
+        const int16_t code = failureOf([] { rewriteTextFile(files, "DOOR.SYS", Lines(100, std::string(80, 'n'))); });
         const bool untouched = scratch.read("DOOR.SYS") == old &&
                                std::distance(std::filesystem::directory_iterator(scratch.path()),
                                              std::filesystem::directory_iterator()) == 1;

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 
@@ -16,6 +15,7 @@
 #include "tolvex/door_message.h"
 #include "tolvex/exchange.h"
 #include "tolvex/session_log.h"
+#include "vantry/command_line.h"
 #include "vantry/continue_prompt.h"
 #include "vantry/detect_terminal.h"
 #include "vantry/input.h"
@@ -50,13 +50,7 @@ struct DoorState {
 // LOCAL as a word of the command line, as start-up takes it: a local
 // start-up never opens the configuration file, so the door must not look for
 // its items there either.
-bool startedLocal(const Door& door) {
-    std::istringstream words(door.commandLine);
-    for (std::string word; words >> word;) {
-        if (word == "LOCAL") return true;
-    }
-    return false;
-}
+bool startedLocal(const Door& door) { return vantry::hasCommandWord(door.commandLine, "LOCAL"); }
 
 // The transfers are replaced by notices when no line can carry them.
 bool transferIsLocal(const Door& door, const DoorState& state) {
@@ -96,7 +90,7 @@ std::string askMenu(Door& door) {
 bool keyPressed(const Door& door) { return door.session.inputResult != "-1"; }
 
 void makeInDirectory(Door& door) {
-    if (!ensureInDirectory()) stopForSetup(door, "Cannot make the IN directory Please talk to sysop");
+    if (!ensureInDirectory(door.os.files)) stopForSetup(door, "Cannot make the IN directory Please talk to sysop");
 }
 
 void readDoorItems(Door& door, DoorState& state) {
@@ -113,7 +107,10 @@ void readDoorItems(Door& door, DoorState& state) {
 
 void findAccount(Door& door, DoorState& state) {
     DoorSettings& s = state.settings;
-    if (!vantry::attempt(door, [&] { state.accountFile = std::make_unique<platform::TextReader>("tolvex.dat"); })) {
+    const auto openAccounts = [&] {
+        state.accountFile = std::make_unique<platform::TextReader>(door.os.files, "tolvex.dat");
+    };
+    if (!vantry::attempt(door, openAccounts)) {
         stopForSetup(door, "No account file tolvex.dat Please talk to sysop");
     }
     switch (findAccountRecord(*state.accountFile, door.session, s.accountName, s.accountNodeText)) {
@@ -204,7 +201,7 @@ void receivePhase(Door& door, DoorState& state) {
 }  // namespace
 
 void runDoor(Door& door) {
-    auto log = std::make_unique<SessionLog>(door, sessionLogPath());
+    auto log = std::make_unique<SessionLog>(door, sessionLogPath(door.os.files, door.os.environment));
     DoorState state(*log);
     door.recorder = std::move(log);
     start(door, state);

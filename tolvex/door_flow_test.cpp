@@ -75,7 +75,9 @@ struct ScriptedPlatform {
     platform::FakeDos dos;
     platform::FakeRunner runner{clock};
     platform::FakeWaiter waiter{clock, line, terminal};
-    platform::Services services{clock, line, console, dos, runner, waiter};
+    platform::RealFileSystem files;
+    platform::RealEnvironment environment;
+    platform::Services services{clock, line, console, dos, runner, waiter, files, environment};
     ScriptedPlatform() { line.terminal = &terminal; }
 };
 

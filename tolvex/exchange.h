@@ -26,7 +26,7 @@ std::string nodeHex(int16_t nodeNumber);
 // The driver's command lines, as the door forms them, word by word: a blank
 // in the network id or the outbound folder stays inside its word.
 std::vector<std::string> receiveCommand(const DoorSettings& settings);
-std::vector<std::string> sendCommand(const DoorSettings& settings, int16_t nodeNumber);
+std::vector<std::string> sendCommand(platform::FileSystem& files, const DoorSettings& settings, int16_t nodeNumber);
 
 // outboundDir as a folder: with its trailing separator, also where the
 // sysop wrote none.
@@ -36,11 +36,11 @@ std::string nodeListPath(const DoorSettings& settings);
 // The node's outbound files by their Linux paths, in name order: the
 // folder, the network id and the node taken literally (a * or ? there
 // matches only itself), any extension, letter case ignored.
-std::vector<std::string> outboundFiles(const DoorSettings& settings, int16_t nodeNumber);
+std::vector<std::string> outboundFiles(platform::FileSystem& files, const DoorSettings& settings, int16_t nodeNumber);
 
 // IN (and in: on this system one folder, found whatever its letter case)
 // exists afterwards; false when it could not be made.
-bool ensureInDirectory();
+bool ensureInDirectory(platform::FileSystem& files);
 
 // The driver's run; nothing when IN could not be made and nothing ran.
 std::optional<DriverRun> receiveBatch(vantry::Door& door, const DoorSettings& settings);

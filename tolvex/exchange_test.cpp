@@ -2,21 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <cerrno>
 #include <map>
 #include <set>
 
 #include "platform/fake/fake_platform.h"
 #include "tolvex/protocol_driver.h"
-#include "platform/fake/scratch_directory.h"
 #include "tolvex/transfer_log.h"
 
 namespace tolvex {
 namespace {
-
-namespace fs = std::filesystem;
 
 TEST(NodeHex, UnsignedUpperCaseWithALeadingZeroOnlyForOneDigit) {
     const struct {
@@ -30,20 +25,22 @@ TEST(NodeHex, UnsignedUpperCaseWithALeadingZeroOnlyForOneDigit) {
 using Words = std::vector<std::string>;
 
 TEST(CommandLines, AreFormedAsTheBbsSideExpectsThem) {
+    platform::FakeFileSystem files;
     const DoorSettings remote{" 1", "714", "C:\\OUT\\", "", "", 0};
     EXPECT_EQ(receiveCommand(DoorSettings{" 2", "714", "", "", "", 0}), (Words{"DSZ", "port", "2", "rz", "in"}));
-    EXPECT_EQ(sendCommand(remote, 10),
+    EXPECT_EQ(sendCommand(files, remote, 10),
               (Words{"dsz", "port", "1", "sz", "C:\\OUT\\714b010A.*", "C:\\OUT\\Tvnodes.714"}));
     // An empty outbound folder means the current directory for both names.
     const DoorSettings here{" 1", "714", "", "", "", 0};
-    EXPECT_EQ(sendCommand(here, 5), (Words{"dsz", "port", "1", "sz", "714b0105.*", "Tvnodes.714"}));
+    EXPECT_EQ(sendCommand(files, here, 5), (Words{"dsz", "port", "1", "sz", "714b0105.*", "Tvnodes.714"}));
     EXPECT_EQ(outboundPattern(here, 300), "714b0112C.*");
     EXPECT_EQ(nodeListPath(here), "Tvnodes.714");
 }
 
 TEST(CommandLines, KeepBlanksInsideTheirWordsAndTheOutboundFolderAFolder) {
+    platform::FakeFileSystem files;
     const DoorSettings blanks{" 1", "714 C:\\secret.txt", "C:\\NET OUT\\", "", "", 0};
-    EXPECT_EQ(sendCommand(blanks, 10), (Words{"dsz", "port", "1", "sz", "C:\\NET OUT\\714 C:\\secret.txtb010A.*",
+    EXPECT_EQ(sendCommand(files, blanks, 10), (Words{"dsz", "port", "1", "sz", "C:\\NET OUT\\714 C:\\secret.txtb010A.*",
                                               "C:\\NET OUT\\Tvnodes.714 C:\\secret.txt"}));
     const struct {
         const char* written;
@@ -68,19 +65,25 @@ std::string driverLog(const platform::FakeRunner& runner) {
     return "";
 }
 
+// The folder of a path on the in-memory files ("" for the working folder).
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
 class ExchangeTest : public ::testing::Test {
 protected:
     ExchangeTest() {
-        folder.setEnvironment("DSZ", "/opt/bbs/dsz-under-test");
-        folder.setEnvironment("DSZLOG", "/var/bbs/node1/dszlog.txt");
-        folder.setEnvironment("DRIVE_C", folder.path().string());
+        fake.environment.set("DSZ", "/opt/bbs/dsz-under-test");
+        fake.environment.set("DSZLOG", "/var/bbs/node1/dszlog.txt");
+        folder.drives['C'] = "";
         int16_t status = 0;
         fake.line.openPort(1, status, 8, 0, 38400, 3, platform::PortDriver::direct);
         door.session.nodeNumber = 10;
     }
 
-    platform::testing::ScratchDirectory folder;
     platform::FakePlatform fake;
+    platform::FakeFileSystem& folder = fake.files;
     vantry::Door door{fake.services};
 };
 
@@ -88,27 +91,27 @@ TEST_F(ExchangeTest, ReceiveMakesInTellsTheCallerAndHandsTheLineToTheDriver) {
     std::string logDuringRun;
     fake.runner.behaviour = [&](const std::vector<std::string>&) {
         logDuringRun = driverLog(fake.runner);
-        EXPECT_STREQ(std::getenv("DSZLOG"), "/var/bbs/node1/dszlog.txt");  // the door's own is left alone
+        EXPECT_EQ(fake.environment.get("DSZLOG"), "/var/bbs/node1/dszlog.txt");  // the door's own is left alone
         EXPECT_EQ(fake.line.actions.back(), "child begin");
-        EXPECT_TRUE(fs::is_directory(fs::path(logDuringRun).parent_path()));
+        EXPECT_TRUE(folder.facts(folderOf(logDuringRun)).isFolder());
         return 0;
     };
     receiveBatch(door, DoorSettings{" 2", "714", "", "", "", 0});
 
     // The folder it makes is IN, as a tosser watching it expects.
-    EXPECT_TRUE(fs::is_directory("IN"));
+    EXPECT_TRUE(folder.facts("IN").isFolder());
     ASSERT_EQ(fake.runner.commands.size(), 1u);
     EXPECT_EQ(fake.runner.commands[0], (std::vector<std::string>{"/opt/bbs/dsz-under-test", "port", "2", "rz", "IN"}));
     EXPECT_NE(fake.line.sent.find("Send Now!!!!"), std::string::npos);
     EXPECT_EQ(fake.line.actions.back(), "child end");
     // A log of this run only, and the BBS's own setting back afterwards.
     EXPECT_NE(logDuringRun, "/var/bbs/node1/dszlog.txt");
-    EXPECT_FALSE(fs::exists(fs::path(logDuringRun).parent_path()));
-    EXPECT_STREQ(std::getenv("DSZLOG"), "/var/bbs/node1/dszlog.txt");
+    EXPECT_FALSE(folder.exists(folderOf(logDuringRun)));
+    EXPECT_EQ(fake.environment.get("DSZLOG"), "/var/bbs/node1/dszlog.txt");
 }
 
 TEST_F(ExchangeTest, TheTransferLogFolderOfAKilledRunIsSwept) {
-    folder.setEnvironment("TMPDIR", folder.path("tmp"));
+    fake.environment.temporary = "tmp";
     folder.write("tmp/tolvex-dszlog-AbC123/DSZLOG.TXT", "Z 1 0 bps 0 cps 0 errors 0 1024 /old/run 0\r\n");
     folder.write("tmp/tolvex-dszlog-notes", "not a run's folder");
     std::string logDuringRun;
@@ -117,25 +120,27 @@ TEST_F(ExchangeTest, TheTransferLogFolderOfAKilledRunIsSwept) {
         return 0;
     };
     receiveBatch(door, DoorSettings{" 1", "714", "", "", "", 0});
-    EXPECT_EQ(fs::path(logDuringRun).parent_path().parent_path(), folder.path() / "tmp");
-    EXPECT_FALSE(fs::exists(folder.path() / "tmp" / "tolvex-dszlog-AbC123"));
+    EXPECT_EQ(folderOf(folderOf(logDuringRun)), "tmp");
+    EXPECT_FALSE(folder.exists("tmp/tolvex-dszlog-AbC123"));
     EXPECT_EQ(folder.read("tmp/tolvex-dszlog-notes"), "not a run's folder");
 }
 
 TEST_F(ExchangeTest, ReceiveUsesAnInFolderThatExistsInAnotherCase) {
-    fs::create_directory("in");
+    folder.makeFolder("in");
     receiveBatch(door, DoorSettings{" 1", "714", "", "", "", 0});
     ASSERT_EQ(fake.runner.commands.size(), 1u);
     EXPECT_EQ(fake.runner.commands[0].back(), "in");
     int folders = 0;
-    for (const auto& entry : fs::directory_iterator(".")) folders += entry.is_directory() ? 1 : 0;
+    for (const platform::FolderEntry& entry : folder.list("")) folders += entry.kind == platform::FileFacts::Kind::folder;
     EXPECT_EQ(folders, 1);  // no second IN beside it
 }
 
 TEST_F(ExchangeTest, DriverWithoutDszVariableIsTheOneBesideThisProgram) {
-    folder.setEnvironment("DSZ", std::nullopt);
-    const fs::path self = fs::read_symlink("/proc/self/exe");
-    EXPECT_EQ(driverProgram(), (self.parent_path() / "dsz").string());
+    fake.environment.set("DSZ", std::nullopt);
+    fake.environment.program = "/usr/local/bin/tolvex";
+    EXPECT_EQ(driverProgram(door.os.environment), "/usr/local/bin/dsz");
+    fake.environment.program = "";  // not to be told
+    EXPECT_EQ(driverProgram(door.os.environment), "dsz");
 }
 
 TEST_F(ExchangeTest, NodeNumberFollowsTheLeadingNumberRuleInMemory) {
@@ -173,11 +178,9 @@ protected:
         folder.write("OUT/Tvnodes.714", "node list");
     }
 
-    std::set<std::string> remaining() const {
+    std::set<std::string> remaining() {
         std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder.path() / "OUT")) {
-            names.insert(entry.path().filename().string());
-        }
+        for (const platform::FolderEntry& entry : fake.files.list("OUT")) names.insert(entry.name);
         return names;
     }
 
@@ -188,7 +191,7 @@ protected:
 TEST_F(SendTest, OffersTheNodesFilesAndTheNodeListByLinuxPaths) {
     sendBatch(door, settings);
     ASSERT_EQ(fake.runner.commands.size(), 1u);
-    const std::string out = (folder.path() / "OUT").string();
+    const std::string out = "OUT";
     EXPECT_EQ(fake.runner.commands[0], (std::vector<std::string>{"/opt/bbs/dsz-under-test", "port", "1", "sz",
                                                                   out + "/714b010A.*", out + "/Tvnodes.714"}));
     EXPECT_EQ(fake.line.actions.back(), "child end");
@@ -201,7 +204,7 @@ TEST_F(SendTest, AWildcardInTheNetworkIdMatchesOnlyItselfWhenSendingAndDeleting)
     const DoorSettings starred{" 1", "*", "C:\\OUT", "Marta Klein", "10", 2};
     sendBatch(door, starred);
     ASSERT_EQ(fake.runner.commands.size(), 1u);
-    const std::string out = (folder.path() / "OUT").string();
+    const std::string out = "OUT";
     // No Tvnodes.* is there, so none is offered.
     EXPECT_EQ(fake.runner.commands[0],
               (std::vector<std::string>{"/opt/bbs/dsz-under-test", "port", "1", "sz", out + "/*b010A.su0"}));
@@ -215,7 +218,7 @@ TEST_F(SendTest, AWildcardInTheNetworkIdMatchesOnlyItselfWhenSendingAndDeleting)
     ASSERT_EQ(fake.runner.commands.size(), 2u);
     EXPECT_EQ(fake.runner.commands[1],
               (std::vector<std::string>{"/opt/bbs/dsz-under-test", "port", "1", "sz", out + "/Tvnodes.?"}));
-    EXPECT_TRUE(fs::exists(folder.path() / "OUT" / "7b010A.X"));
+    EXPECT_TRUE(folder.exists("OUT/7b010A.X"));
 }
 
 TEST_F(SendTest, AWildcardInTheOutboundFolderMatchesOnlyItself) {
@@ -223,10 +226,10 @@ TEST_F(SendTest, AWildcardInTheOutboundFolderMatchesOnlyItself) {
     const DoorSettings settings{" 1", "714", "C:\\O?T", "Marta Klein", "10", 2};
     sendBatch(door, settings);
     ASSERT_EQ(fake.runner.commands.size(), 1u);
-    const std::string odd = (folder.path() / "O?T").string();
+    const std::string odd = "O?T";
     EXPECT_EQ(fake.runner.commands[0], (std::vector<std::string>{"/opt/bbs/dsz-under-test", "port", "1", "sz",
                                                                   odd + "/714b010A.*", odd + "/Tvnodes.714"}));
-    EXPECT_FALSE(fs::exists(odd + "/714b010A.MO0"));
+    EXPECT_FALSE(folder.exists(odd + "/714b010A.MO0"));
     EXPECT_EQ(remaining(), (std::set<std::string>{"714b010A.MO0", "714b010A.TU1", "714B010a.we2", "714b010B.MO0",
                                                   "Tvnodes.714"}));
 }
@@ -260,14 +263,15 @@ TEST_F(SendTest, DeletesExactlyTheOutboundFilesThatWentAcross) {
         for (const char* name : node10Files) folder.write(std::string("OUT/") + name, name);
         fake.runner.behaviour = [&](const std::vector<std::string>&) {
             if (c.writesLog) {
-                std::ofstream log(driverLog(fake.runner), std::ios::binary);
+                std::string log;
                 for (const auto& [name, entry] : c.log) {
                     TransferLogEntry e;
                     e.status = entry.status;
                     e.bytes = entry.bytes;
-                    e.path = (folder.path() / "OUT" / name).string();
-                    log << formatLogLine(e) << "\r\n";
+                    e.path = "OUT/" + name;
+                    log += formatLogLine(e) + "\r\n";
                 }
+                folder.write(driverLog(fake.runner), log);
             }
             return c.exitStatus;
         };
@@ -277,6 +281,20 @@ TEST_F(SendTest, DeletesExactlyTheOutboundFilesThatWentAcross) {
         for (const std::string& gone : c.deleted) expected.erase(gone);
         EXPECT_EQ(remaining(), expected);
     }
+}
+
+// A file that went across but cannot be deleted stays, is told to the sysop
+// and is not taken for one still waiting; the others go as they should.
+TEST_F(SendTest, ASentFileThatCannotBeDeletedIsKeptAndToldToTheSysop) {
+    folder.plant(platform::FakeFileSystem::Operation::remove, "OUT/714b010A.TU1", EACCES);
+    const SendResult result = sendBatch(door, settings);
+    EXPECT_EQ(result.sentButKept, (std::vector<std::string>{"OUT/714b010A.TU1"}));
+    EXPECT_TRUE(result.kept.empty());
+    EXPECT_EQ(remaining(), (std::set<std::string>{"714b010A.TU1", "714b010B.MO0", "Tvnodes.714"}));
+    const std::string notice = "Sent, but cannot be deleted: OUT/714b010A.TU1";
+    bool told = false;
+    for (int row = 1; row <= 25; ++row) told = told || fake.console.rowText(row).find(notice) != std::string::npos;
+    EXPECT_TRUE(told);
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // The program entry: builds the real platform and runs one door session.
+#include <ext/stdio_sync_filebuf.h>
+
 #include <cstdio>
-#include <iostream>
+#include <ostream>
 #include <string_view>
 #include <string>
 #include <vector>
 
+#include "platform/real_environment.h"
+#include "platform/real_file_system.h"
 #include "platform/real_platform.h"
 #include "tolvex/door_flow.h"
 #include "tolvex/information_words.h"
@@ -18,10 +22,22 @@ namespace {
 
 // One door session on the real platform, which is gone again when it returns.
 int runSession(const std::string& commandLine) {
-    auto real = platform::RealPlatform::create(vantry::lineOnStandardStreams(commandLine));
+    platform::RealFileSystem files;
+    const platform::RealEnvironment environment;
+    auto real = platform::RealPlatform::create(vantry::lineOnStandardStreams(files, environment, commandLine));
     vantry::Door door(real->services());
     door.commandLine = commandLine;
     return vantry::runEntry(door, [&] { tolvex::runDoor(door); });
+}
+
+// A sysop's tool writing to standard output. Its stream is made here, for
+// the tool alone, so that a session never spends its start on setting up
+// the standard streams.
+template <typename Tool>
+int onStandardOutput(Tool tool) {
+    __gnu_cxx::stdio_sync_filebuf<char> standardOutput(stdout);
+    std::ostream out(&standardOutput);
+    return tool(out);
 }
 
 }  // namespace
@@ -35,10 +51,15 @@ int main(int argc, char** argv) {
     // The sysop's tools: only as the first word, with a configuration path
     // after it; the rest is the command line a session would get.
     if (argc >= 3 && std::string_view(argv[1]) == "--check") {
-        return tolvex::checkSetUp(platform::commandLine(argc - 1, argv + 1), std::cout);
+        return onStandardOutput(
+            [&](std::ostream& out) { return tolvex::checkSetUp(platform::commandLine(argc - 1, argv + 1), out); });
     }
     if (argc >= 3 && std::string_view(argv[1]) == "--queue") {
-        return tolvex::listQueue(platform::commandLine(argc - 1, argv + 1), std::cout);
+        return onStandardOutput([&](std::ostream& out) {
+            platform::RealFileSystem files;
+            const platform::RealEnvironment environment;
+            return tolvex::listQueue(files, environment, platform::commandLine(argc - 1, argv + 1), out);
+        });
     }
     const int exitCode = runSession(platform::commandLine(argc, argv));
     // The bare name typed at a shell prompt: its error screen is gone with

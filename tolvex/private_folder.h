@@ -6,14 +6,17 @@
 // or another, tells the folders of a run that was killed from those of a run
 // that is still going, and cleans up only the former.
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "platform/file_system.h"
 
 namespace tolvex {
 
 class PrivateFolder {
 public:
     // Makes parent/prefixXXXXXX; made() is false when it cannot be made.
-    PrivateFolder(const std::string& parent, const std::string& prefix);
+    PrivateFolder(platform::FileSystem& files, const std::string& parent, const std::string& prefix);
     // Removes the folder and everything in it.
     ~PrivateFolder();
     PrivateFolder(const PrivateFolder&) = delete;
@@ -23,14 +26,15 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    platform::FileSystem& files_;
     std::string path_;
-    int lock_ = -1;
+    std::unique_ptr<platform::FolderLock> lock_;  // released after the removal
 };
 
 // Every folder parent/prefix* whose run has ended without removing it:
 // `recover` (when given) sees it first, under its lock; then it is removed.
 // Entries that are no folder of a run are left alone.
-void sweepAbandoned(const std::string& parent, const std::string& prefix,
+void sweepAbandoned(platform::FileSystem& files, const std::string& parent, const std::string& prefix,
                     const std::function<void(const std::string& folder)>& recover = {});
 
 }  // namespace tolvex

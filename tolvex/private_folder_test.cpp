@@ -10,11 +10,15 @@
 #include <set>
 
 #include "platform/fake/scratch_directory.h"
+#include "platform/real_file_system.h"
 
 namespace tolvex {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The machine's own folders: the locks must hold between processes.
+platform::RealFileSystem files;
 
 std::set<std::string> namesIn(const fs::path& folder) {
     std::set<std::string> names;
@@ -30,7 +34,7 @@ struct RunInChild {
         EXPECT_EQ(pipe(ready), 0);
         pid = fork();
         if (pid == 0) {
-            PrivateFolder folder(parent, ".run-");
+            PrivateFolder folder(files, parent, ".run-");
             std::ofstream(folder.path() + "/part.bin") << "half";
             const std::string name = fs::path(folder.path()).filename().string();
             if (write(ready[1], name.data(), name.size()) != ssize_t(name.size())) _exit(1);
@@ -55,7 +59,7 @@ TEST(PrivateFolder, IsMadeUnderItsPrefixAndGoesWithItsRun) {
     platform::testing::ScratchDirectory scratch;
     std::string path;
     {
-        PrivateFolder folder(scratch.path().string(), ".mine-");
+        PrivateFolder folder(files, scratch.path().string(), ".mine-");
         ASSERT_TRUE(folder.made());
         path = folder.path();
         EXPECT_EQ(fs::path(path).parent_path(), scratch.path());
@@ -63,13 +67,13 @@ TEST(PrivateFolder, IsMadeUnderItsPrefixAndGoesWithItsRun) {
         std::ofstream(path + "/inside") << "x";
     }
     EXPECT_FALSE(fs::exists(path));
-    EXPECT_FALSE(PrivateFolder((scratch.path() / "no-such-folder").string(), ".mine-").made());
+    EXPECT_FALSE(PrivateFolder(files, (scratch.path() / "no-such-folder").string(), ".mine-").made());
 }
 
 TEST(PrivateFolder, ASweepTakesOnlyTheFoldersOfRunsThatWereKilled) {
     platform::testing::ScratchDirectory scratch;
     const std::string parent = scratch.path().string();
-    PrivateFolder live(parent, ".run-");
+    PrivateFolder live(files, parent, ".run-");
     RunInChild killed(parent);
     RunInChild alive(parent);
     killed.kill();
@@ -80,7 +84,7 @@ TEST(PrivateFolder, ASweepTakesOnlyTheFoldersOfRunsThatWereKilled) {
     fs::create_directory_symlink(scratch.path() / "elsewhere", scratch.path() / ".run-LiNkEd");
 
     std::vector<std::string> recovered;
-    sweepAbandoned(parent, ".run-", [&](const std::string& folder) {
+    sweepAbandoned(files, parent, ".run-", [&](const std::string& folder) {
         recovered.push_back(fs::path(folder).filename().string());
         EXPECT_TRUE(fs::exists(fs::path(folder) / "part.bin"));
     });
@@ -89,7 +93,7 @@ TEST(PrivateFolder, ASweepTakesOnlyTheFoldersOfRunsThatWereKilled) {
               (std::set<std::string>{fs::path(live.path()).filename().string(), alive.folderName, ".run-short",
                                      ".run-AbCdEf", "elsewhere", ".run-LiNkEd"}));
     alive.kill();
-    sweepAbandoned(parent, ".run-");
+    sweepAbandoned(files, parent, ".run-");
     EXPECT_FALSE(fs::exists(scratch.path() / alive.folderName));
     EXPECT_TRUE(fs::exists(live.path()));
 }

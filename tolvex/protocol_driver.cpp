@@ -1,19 +1,11 @@
 #include "tolvex/protocol_driver.h"
 
-#include <unistd.h>
-
 #include <cctype>
-#include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
-#include "platform/paths.h"
 #include "tolvex/driver_watch.h"
 #include "tolvex/private_folder.h"
 
 namespace tolvex {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -30,10 +22,9 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
 constexpr const char* logFolderPrefix = "tolvex-dszlog-";
 
 // The temporary folder, rid of the log folders that killed runs left.
-std::string sweptTemporaryFolder() {
-    std::error_code ec;
-    const std::string folder = fs::temp_directory_path(ec).string();
-    sweepAbandoned(folder, logFolderPrefix);
+std::string sweptTemporaryFolder(platform::Services& os) {
+    const std::string folder = os.environment.temporaryFolder();
+    sweepAbandoned(os.files, folder, logFolderPrefix);
     return folder;
 }
 
@@ -42,7 +33,8 @@ std::string sweptTemporaryFolder() {
 // environment only; the door's own stays as the BBS set it.
 class FreshTransferLog {
 public:
-    FreshTransferLog() : folder_(sweptTemporaryFolder(), logFolderPrefix) {
+    explicit FreshTransferLog(platform::Services& os)
+        : files_(os.files), folder_(os.files, sweptTemporaryFolder(os), logFolderPrefix) {
         if (folder_.made()) path_ = folder_.path() + "/DSZLOG.TXT";
     }
     FreshTransferLog(const FreshTransferLog&) = delete;
@@ -55,32 +47,32 @@ public:
 
     std::optional<std::vector<TransferLogEntry>> read() const {
         if (path_.empty()) return std::nullopt;
-        return readTransferLog(path_);
+        return readTransferLog(files_, path_);
     }
 
 private:
+    platform::FileSystem& files_;
     PrivateFolder folder_;
     std::string path_;
 };
 
 }  // namespace
 
-std::string driverProgram() {
-    if (const char* chosen = std::getenv("DSZ"); chosen != nullptr && *chosen != '\0') return chosen;
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return "dsz";
-    return (self.parent_path() / "dsz").string();
+std::string driverProgram(const platform::Environment& environment) {
+    if (const std::string chosen = platform::valueOr(environment, "DSZ"); !chosen.empty()) return chosen;
+    const std::string self = environment.programPath();
+    if (self.empty()) return "dsz";
+    return self.substr(0, self.rfind('/') + 1) + "dsz";
 }
 
-std::vector<std::string> driverArguments(const std::vector<std::string>& command) {
+std::vector<std::string> driverArguments(platform::Services& os, const std::vector<std::string>& command) {
     std::vector<std::string> argv;
     bool filesFollow = false;
     for (const std::string& word : command) {
         if (argv.empty()) {
-            argv.push_back(driverProgram());
+            argv.push_back(driverProgram(os.environment));
         } else if (filesFollow) {
-            argv.push_back(platform::resolvePath(word));
+            argv.push_back(os.files.resolve(word));
         } else {
             filesFollow = equalsIgnoringCase(word, "rz") || equalsIgnoringCase(word, "sz");
             argv.push_back(word);
@@ -103,8 +95,8 @@ std::string transferAction(const std::vector<std::string>& argv) {
 }  // namespace
 
 DriverRun runDriver(vantry::Door& door, const std::vector<std::string>& command) {
-    const std::vector<std::string> argv = driverArguments(command);
-    FreshTransferLog log;
+    const std::vector<std::string> argv = driverArguments(door.os, command);
+    FreshTransferLog log(door.os);
     platform::Line& line = door.os.line;
     const int lineFd = line.beginChildUse();
     DriverRun result;

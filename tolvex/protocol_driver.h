@@ -27,12 +27,12 @@ struct DriverRun {
 
 // The program the command word "DSZ" stands for: $DSZ when set, otherwise the
 // dsz installed beside this program.
-std::string driverProgram();
+std::string driverProgram(const platform::Environment& environment);
 
 // The argument vector for a driver command given word by word: the program
 // in place of the command word, and the file words after "rz" or "sz"
 // turned from DOS paths into Linux ones. Words are never split or joined.
-std::vector<std::string> driverArguments(const std::vector<std::string>& command);
+std::vector<std::string> driverArguments(platform::Services& os, const std::vector<std::string>& command);
 
 // Runs it and watches it to its end (tolvex/driver_watch.h), with DSZLOG
 // naming a fresh log of this run only. A driver the door stopped leaves

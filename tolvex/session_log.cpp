@@ -25,11 +25,11 @@ const char* failureOf(char status) { return status == 'L' ? "lost carrier" : "er
 
 }  // namespace
 
-std::optional<std::string> sessionLogPath() {
-    const char* chosen = std::getenv("TOLVEX_LOG");
-    if (chosen == nullptr || *chosen == '\0') return platform::resolvePath("TOLVEX.LOG");
-    if (std::string(chosen) == "none") return std::nullopt;
-    return platform::resolvePath(chosen);
+std::optional<std::string> sessionLogPath(platform::FileSystem& files, const platform::Environment& environment) {
+    const std::string chosen = platform::valueOr(environment, "TOLVEX_LOG");
+    if (chosen.empty()) return files.resolve("TOLVEX.LOG");
+    if (chosen == "none") return std::nullopt;
+    return files.resolve(chosen);
 }
 
 std::string sessionLogLine(char level, const platform::LocalTime& when, long processId, const std::string& event) {
@@ -45,7 +45,7 @@ SessionLog::SessionLog(vantry::Door& door, std::optional<std::string> path) : do
 void SessionLog::write(char level, const std::string& event) {
     if (!path_ || failedToWrite_) return;
     try {
-        platform::appendLocked(*path_, sessionLogLine(level, door_.os.clock.now(), long(getpid()), event));
+        door_.os.files.appendLocked(*path_, sessionLogLine(level, door_.os.clock.now(), long(getpid()), event));
     } catch (const platform::Failure& failure) {
         // Once, where the sysop looks, and never towards the caller: the
         // status row, which the next refresh redraws.
@@ -66,7 +66,7 @@ std::string SessionLog::nodeText() const { return node_.empty() ? "no node" : "n
 void SessionLog::sessionStarted(const DoorSettings& settings) {
     const vantry::Session& s = door_.session;
     started_ = true;
-    const vantry::LineFacts line = vantry::examineLine(s);
+    const vantry::LineFacts line = vantry::examineLine(door_.os.environment, s);
     std::string event = "session: " + quoted(s.userName);
     if (settings.accountFound == 2) {
         node_ = vantry::trimmed(settings.accountNodeText);
@@ -75,7 +75,7 @@ void SessionLog::sessionStarted(const DoorSettings& settings) {
         event += ", no account in tolvex.dat";
     }
     if (s.dropFileKind != vantry::DropFileKind::none) {
-        event += ", " + vantry::dropFileKindName(s.dropFileKind) + " " + platform::resolvePath(s.dropFilePath);
+        event += ", " + vantry::dropFileKindName(s.dropFileKind) + " " + door_.os.files.resolve(s.dropFilePath);
     }
     event += ", line " + line.description;
     if (s.localMode != 1) event += line.telnet ? ", telnet" : ", no telnet";
@@ -144,7 +144,7 @@ void SessionLog::beginUnfinished() {
     started_ = true;
     std::string event = s.userName.empty() ? std::string("session: start-up did not finish")
                                            : "session: " + quoted(s.userName) + ", ended before the account lookup";
-    if (!s.dropFilePath.empty()) event += ", drop file " + platform::resolvePath(s.dropFilePath);
+    if (!s.dropFilePath.empty()) event += ", drop file " + door_.os.files.resolve(s.dropFilePath);
     write('+', event);
 }
 

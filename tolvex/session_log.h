@@ -19,7 +19,7 @@
 namespace tolvex {
 
 // TOLVEX_LOG when set ("none" turns the log off), else TOLVEX.LOG here.
-std::optional<std::string> sessionLogPath();
+std::optional<std::string> sessionLogPath(platform::FileSystem& files, const platform::Environment& environment);
 
 // One line of the log, with its line end.
 std::string sessionLogLine(char level, const platform::LocalTime& when, long processId, const std::string& event);

@@ -42,7 +42,7 @@ protected:
     }
 
     ScratchDirectory directory;
-    platform::FakePlatform fake;
+    platform::FakePlatform fake{platform::onRealFiles};
     vantry::Door door{fake.services};
     DoorSettings settings;
 };
@@ -121,14 +121,16 @@ TEST_F(SessionLogTest, ALogThatCannotBeWrittenIsSaidOnceOnTheConsoleAndNeverFail
 
 TEST(SessionLogPath, TheEnvironmentNamesAnotherLogOrNone) {
     ScratchDirectory directory;
+    platform::RealFileSystem files;
+    const platform::RealEnvironment environment;
     unsetenv("TOLVEX_LOG");
-    EXPECT_EQ(sessionLogPath(), std::optional<std::string>("TOLVEX.LOG"));
+    EXPECT_EQ(sessionLogPath(files, environment), std::optional<std::string>("TOLVEX.LOG"));
     directory.write("tolvex.log", "");  // found whatever its letter case
-    EXPECT_EQ(sessionLogPath(), std::optional<std::string>("tolvex.log"));
+    EXPECT_EQ(sessionLogPath(files, environment), std::optional<std::string>("tolvex.log"));
     setenv("TOLVEX_LOG", "/var/log/tolvex/node1.log", 1);
-    EXPECT_EQ(sessionLogPath(), std::optional<std::string>("/var/log/tolvex/node1.log"));
+    EXPECT_EQ(sessionLogPath(files, environment), std::optional<std::string>("/var/log/tolvex/node1.log"));
     setenv("TOLVEX_LOG", "none", 1);
-    EXPECT_EQ(sessionLogPath(), std::nullopt);
+    EXPECT_EQ(sessionLogPath(files, environment), std::nullopt);
     unsetenv("TOLVEX_LOG");
 }
 
@@ -138,7 +140,7 @@ TEST(SessionLogLines, NodesLoggingAtOnceLeaveOnlyWholeLinesOfTheirOwn) {
     constexpr int nodes = 20;
     constexpr int linesEach = 200;
     ASSERT_TRUE(platform::testing::runAtOnce(nodes, [&](int node) {
-        platform::FakePlatform fake;
+        platform::FakePlatform fake{platform::onRealFiles};
         vantry::Door door{fake.services};
         door.session.userName = "Node " + std::to_string(node) + std::string(300, 'x');
         SessionLog log(door, path);

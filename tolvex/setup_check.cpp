@@ -1,17 +1,16 @@
 #include "tolvex/setup_check.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <system_error>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/paths.h"
 #include "platform/real_clock.h"
+#include "platform/real_environment.h"
+#include "platform/real_file_system.h"
 #include "platform/services.h"
 #include "tolvex/account_lookup.h"
 #include "tolvex/door_identity.h"
@@ -26,8 +25,6 @@
 #include "vantry/text.h"
 
 namespace tolvex {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -93,7 +90,9 @@ struct ReportPlatform {
     ReportDos dos;
     NoRunner runner;
     NoWaiter waiter;
-    platform::Services services{clock, line, console, dos, runner, waiter};
+    platform::RealFileSystem files;
+    platform::RealEnvironment environment;
+    platform::Services services{clock, line, console, dos, runner, waiter, files, environment};
 };
 
 class Report {
@@ -120,10 +119,9 @@ private:
 
 // The path as given and, where the system found it under another name (a
 // drive mapping, another letter case), the file that was used.
-std::string shownResolved(const std::string& dosPath) {
-    const std::string found = platform::resolvePath(dosPath);
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(found, ec).lexically_normal();
+std::string shownResolved(platform::FileSystem& files, const std::string& dosPath) {
+    const std::string found = files.resolve(dosPath);
+    const std::filesystem::path absolute = std::filesystem::path(files.absolute(found)).lexically_normal();
     return absolute.string() == dosPath ? dosPath : dosPath + " (" + absolute.string() + ")";
 }
 
@@ -162,10 +160,11 @@ bool startLikeASession(vantry::Door& door, Report& report) {
 void reportSession(vantry::Door& door, Report& report) {
     const vantry::Session& s = door.session;
     if (s.dropFileKind != vantry::DropFileKind::none) {
-        report.fact("Drop file", vantry::dropFileKindName(s.dropFileKind) + " " + shownResolved(s.dropFilePath));
+        report.fact("Drop file",
+                    vantry::dropFileKindName(s.dropFileKind) + " " + shownResolved(door.os.files, s.dropFilePath));
     }
     report.fact("Caller", "\"" + s.userName + "\"");
-    const vantry::LineFacts line = vantry::examineLine(s);
+    const vantry::LineFacts line = vantry::examineLine(door.os.environment, s);
     report.fact("Line", line.description);
     if (s.localMode != 1) report.fact("Telnet", line.telnet ? "yes" : "no");
     if (!line.problem.empty()) report.problem(line.problem);
@@ -188,14 +187,14 @@ bool readDoorItems(vantry::Door& door, DoorSettings& settings, bool local, Repor
         return false;
     }
     report.fact("Network id", settings.networkId);
-    report.fact("Outbound", settings.outboundDir.empty() ? "this folder" : shownResolved(settings.outboundDir));
+    report.fact("Outbound", settings.outboundDir.empty() ? "this folder" : shownResolved(door.os.files, settings.outboundDir));
     return true;
 }
 
 bool findAccount(vantry::Door& door, DoorSettings& settings, Report& report) {
     std::unique_ptr<platform::TextReader> accounts;
     try {
-        accounts = std::make_unique<platform::TextReader>("tolvex.dat");
+        accounts = std::make_unique<platform::TextReader>(door.os.files, "tolvex.dat");
     } catch (const platform::Failure& failure) {
         report.problem("The account file tolvex.dat cannot be read" +
                        (failure.reason.empty() ? std::string() : ": " + failure.reason) + ".");
@@ -226,44 +225,45 @@ bool findAccount(vantry::Door& door, DoorSettings& settings, Report& report) {
 }
 
 void reportOutbound(const vantry::Door& door, const DoorSettings& settings, Report& report) {
-    std::error_code ec;
-    const std::string folder = settings.outboundDir.empty() ? "." : platform::resolvePath(settings.outboundDir);
-    if (!fs::is_directory(folder, ec)) {
-        report.problem("The outbound folder " + shownResolved(settings.outboundDir) + " does not exist.");
+    platform::FileSystem& files = door.os.files;
+    const std::string folder = settings.outboundDir.empty() ? "." : files.resolve(settings.outboundDir);
+    if (!files.facts(folder).isFolder()) {
+        report.problem("The outbound folder " + shownResolved(door.os.files, settings.outboundDir) + " does not exist.");
         return;
     }
-    const std::string nodeList = platform::resolvePath(nodeListPath(settings));
+    const platform::FileFacts nodeList = files.facts(files.resolve(nodeListPath(settings)));
     int64_t bytes = 0;
-    int files = 0;
-    for (const std::string& file : outboundFiles(settings, door.session.nodeNumber)) {
-        if (fs::equivalent(file, nodeList, ec)) continue;
-        ++files;
-        bytes += int64_t(fs::file_size(file, ec));
+    int count = 0;
+    for (const std::string& file : outboundFiles(files, settings, door.session.nodeNumber)) {
+        const platform::FileFacts facts = files.facts(file);
+        if (platform::sameFile(facts, nodeList)) continue;
+        ++count;
+        bytes += int64_t(facts.size);
     }
-    report.fact("Waiting", std::to_string(files) + " files, " + std::to_string(bytes) + " bytes (" +
+    report.fact("Waiting", std::to_string(count) + " files, " + std::to_string(bytes) + " bytes (" +
                                outboundPattern(settings, door.session.nodeNumber) + ")");
-    const bool listThere = fs::is_regular_file(nodeList, ec);
-    report.fact("Node list", shownResolved(nodeListPath(settings)) + (listThere ? "" : ", missing"));
-    if (!listThere) report.problem("The node list " + shownResolved(nodeListPath(settings)) + " does not exist.");
+    const bool listThere = nodeList.isRegular();
+    report.fact("Node list", shownResolved(door.os.files, nodeListPath(settings)) + (listThere ? "" : ", missing"));
+    if (!listThere) report.problem("The node list " + shownResolved(door.os.files, nodeListPath(settings)) + " does not exist.");
 }
 
-void reportFolders(Report& report) {
-    std::error_code ec;
-    const std::string in = platform::resolvePath("IN");
-    if (fs::is_directory(in, ec)) {
-        const bool writable = access(in.c_str(), W_OK | X_OK) == 0;
-        report.fact("IN", fs::absolute(in, ec).string() + (writable ? "" : ", not writable"));
+void reportFolders(vantry::Door& door, Report& report) {
+    platform::FileSystem& files = door.os.files;
+    const std::string in = files.resolve("IN");
+    if (files.facts(in).isFolder()) {
+        const bool writable = files.mayWriteInto(in);
+        report.fact("IN", files.absolute(in) + (writable ? "" : ", not writable"));
         if (!writable) report.problem("IN exists but cannot be written to: " + platform::systemReason(EACCES) + ".");
-    } else if (access(".", W_OK | X_OK) == 0) {
-        report.fact("IN", "missing; a session makes it in " + fs::current_path(ec).string());
+    } else if (files.mayWriteInto(".")) {
+        report.fact("IN", "missing; a session makes it in " + files.workingFolder());
     } else {
-        report.problem("IN does not exist and cannot be made in " + fs::current_path(ec).string() + ": " +
+        report.problem("IN does not exist and cannot be made in " + files.workingFolder() + ": " +
                        platform::systemReason(errno) + ".");
     }
-    const std::optional<std::string> log = sessionLogPath();
-    report.fact("Session log", log ? fs::absolute(*log, ec).string() : "off (TOLVEX_LOG=none)");
-    const std::string driver = driverProgram();
-    const bool runnable = access(driver.c_str(), X_OK) == 0;
+    const std::optional<std::string> log = sessionLogPath(door.os.files, door.os.environment);
+    report.fact("Session log", log ? files.absolute(*log) : "off (TOLVEX_LOG=none)");
+    const std::string driver = driverProgram(door.os.environment);
+    const bool runnable = files.mayRun(driver);
     report.fact("Driver", driver + (runnable ? "" : ", not found"));
     if (!runnable) report.problem("The protocol driver " + driver + " cannot be run.");
 }
@@ -275,12 +275,11 @@ int checkSetUp(const std::string& commandLine, std::ostream& out) {
     vantry::Door door(platform.services);
     door.commandLine = commandLine;
     Report report(out);
-    std::error_code ec;
-    report.fact("Node folder", fs::current_path(ec).string());
+    report.fact("Node folder", door.os.files.workingFolder());
     const bool local = vantry::hasCommandWord(commandLine, "LOCAL");
     if (!local) {
         const std::vector<std::string> words = vantry::commandWords(commandLine);
-        if (!words.empty()) report.fact("Configuration", shownResolved(words.front()));
+        if (!words.empty()) report.fact("Configuration", shownResolved(door.os.files, words.front()));
     }
     if (startLikeASession(door, report)) {
         reportSession(door, report);
@@ -289,7 +288,7 @@ int checkSetUp(const std::string& commandLine, std::ostream& out) {
             reportOutbound(door, settings, report);
         }
     }
-    reportFolders(report);
+    reportFolders(door, report);
     return report.finish();
 }
 

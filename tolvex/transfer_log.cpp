@@ -1,9 +1,10 @@
 #include "tolvex/transfer_log.h"
 
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string_view>
+
+#include "platform/real_file_system.h"
 
 namespace tolvex {
 
@@ -113,15 +114,21 @@ std::optional<TransferLogEntry> parseLogLine(const std::string& line) {
     return e;
 }
 
-std::optional<std::vector<TransferLogEntry>> readTransferLog(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+std::optional<std::vector<TransferLogEntry>> readTransferLog(platform::FileSystem& files, const std::string& path) {
+    const std::optional<std::string> text = files.readWhole(path);
+    if (!text) return std::nullopt;
+    std::istringstream in(*text);
     std::vector<TransferLogEntry> entries;
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (auto entry = parseLogLine(line)) entries.push_back(*entry);
     }
     return entries;
+}
+
+std::optional<std::vector<TransferLogEntry>> readTransferLog(const std::string& path) {
+    platform::RealFileSystem machine;
+    return readTransferLog(machine, path);
 }
 
 bool countsAsSent(const TransferLogEntry& entry) {

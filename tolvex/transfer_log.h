@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace tolvex {
 
 struct TransferLogEntry {
@@ -32,6 +34,8 @@ std::string formatLogLine(const TransferLogEntry& entry);
 // Nothing for a line that is not a log line.
 std::optional<TransferLogEntry> parseLogLine(const std::string& line);
 // Nothing when the file does not exist (the driver wrote no log).
+std::optional<std::vector<TransferLogEntry>> readTransferLog(platform::FileSystem& files, const std::string& path);
+// The same on the machine's own files, for the driver and its tests.
 std::optional<std::vector<TransferLogEntry>> readTransferLog(const std::string& path);
 
 // Only a whole file with bytes in it counts as sent.

@@ -31,16 +31,16 @@ platform::Line::OutputPatience patienceWithHeldOutput(Door& door) {
 
 }  // namespace
 
-bool lineSpeaksTelnet(const Session& s) {
-    const char* chosen = std::getenv("VANTRY_TELNET");
-    if (chosen != nullptr && std::string_view(chosen) == "1") return true;
-    if (chosen != nullptr && std::string_view(chosen) == "0") return false;
+bool lineSpeaksTelnet(const platform::Environment& environment, const Session& s) {
+    const std::optional<std::string> chosen = environment.get("VANTRY_TELNET");
+    if (chosen == "1") return true;
+    if (chosen == "0") return false;
     return s.telnetLine == 1;
 }
 
 void openCallerPort(Door& door) {
     Session& s = door.session;
-    door.os.line.useTelnet(lineSpeaksTelnet(s));
+    door.os.line.useTelnet(lineSpeaksTelnet(door.os.environment, s));
     door.os.line.whileOutputHeld(patienceWithHeldOutput(door));
     if (s.lineHandle > 0) {
         door.os.line.openPort(s.comPort, s.lineHandle, 0, 0, 0, flowBoth, platform::PortDriver::inherited);

@@ -18,7 +18,7 @@ void openCallerPort(Door& door);
 // telnetLine, unless VANTRY_TELNET says otherwise: "1" for a BBS that hands
 // over a telnet connection with another drop file, "0" for a raw socket
 // that a DOOR32.SYS hands over.
-bool lineSpeaksTelnet(const Session& s);
+bool lineSpeaksTelnet(const platform::Environment& environment, const Session& s);
 bool fossilMissing(const Session& s);
 // "Fossil driver not initialized!" on both sides, 5 seconds, then "Y".
 [[noreturn]] void endForMissingFossil(Door& door);

@@ -1,15 +1,26 @@
 #include "vantry/command_line.h"
 
 #include <algorithm>
-#include <sstream>
 
 namespace vantry {
 
+namespace {
+
+// The white space that separates words, as in the C locale the door runs in.
+bool separates(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
 std::vector<std::string> commandWords(std::string_view commandLine) {
-    std::istringstream in{std::string(commandLine)};
     std::vector<std::string> words;
-    for (std::string word; in >> word;) words.push_back(word);
-    return words;
+    auto at = commandLine.begin();
+    for (;;) {
+        at = std::find_if_not(at, commandLine.end(), separates);
+        if (at == commandLine.end()) return words;
+        const auto end = std::find_if(at, commandLine.end(), separates);
+        words.emplace_back(at, end);
+        at = end;
+    }
 }
 
 bool hasCommandWord(std::string_view commandLine, std::string_view word) {

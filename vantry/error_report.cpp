@@ -114,7 +114,7 @@ std::string whatFailed(const Door& door, const platform::Failure& failure) {
         trap.claimed && (trap.group == TrapGroup::dropReader || trap.group == TrapGroup::dropWriter);
     if (subject.empty() && inDropFile && !door.session.dropFilePath.empty()) {
         subject = door.dropFileFound.first == door.session.dropFilePath ? door.dropFileFound.second
-                                                                        : platform::resolvePath(door.session.dropFilePath);
+                                                                        : door.os.files.resolve(door.session.dropFilePath);
     }
     if (subject.empty()) return failure.reason;
     return failure.reason.empty() ? subject : subject + ": " + failure.reason;
@@ -142,7 +142,7 @@ void reportError(Door& door, int16_t errorCode, int16_t location, const std::str
         door.recorder->sessionFailed(door, line);
     }
     try {
-        platform::appendLocked("VANTRY.ERR", logLine(door, errorCode, location));
+        door.os.files.appendLocked("VANTRY.ERR", logLine(door, errorCode, location));
     } catch (const platform::Failure&) {
     }
     // The BBS takes the line back with the caller still on it: the port is

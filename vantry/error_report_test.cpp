@@ -42,7 +42,7 @@ protected:
     }
 
     ScratchDirectory directory;
-    platform::FakePlatform fake;
+    platform::FakePlatform fake{platform::onRealFiles};
     Door door{fake.services};
 };
 
@@ -80,7 +80,7 @@ TEST(ProcessEndTest, EveryWayOutCarriesTheLastStoredCodeToTheEntry) {
     } cases[] = {{{}, 0}, {{62}, 62}, {{1, 62}, 62}, {{62, 1}, 1}};
     for (const auto& wayOut : waysOut) {
         for (const auto& c : cases) {
-            platform::FakePlatform fake;
+            platform::FakePlatform fake{platform::onRealFiles};
             Door door(fake.services);
             for (uint8_t code : c.stored) fake.dos.storeExitCode(code);
             EXPECT_EQ(runEntry(door, [&] { wayOut.second(door); }), c.exitCode)
@@ -127,7 +127,7 @@ TEST_F(ErrorReportTest, OnlyFailuresReadingTheStartFilesTurnLocalModeOn) {
     } cases[] = {{10, true}, {20, true}, {30, true}, {40, true}, {50, true}, {60, true}, {70, true},
                  {0, false}, {45, false}, {73, false}, {120, false}, {1100, false}, {-10, false}};
     for (const auto& c : cases) {
-        platform::FakePlatform platform;
+        platform::FakePlatform platform{platform::onRealFiles};
         Door fresh(platform.services);
         runEntry(fresh, [&] { reportError(fresh, 53, c.location); });
         EXPECT_EQ(fresh.session.localMode, c.local ? 1 : 0) << "location " << c.location;
@@ -191,7 +191,7 @@ TEST_F(ErrorReportTest, WaitsTwoSecondsUnlessTheSysopPressesAKey) {
     failInFramework(53, 10);
     EXPECT_EQ(fake.clock.milliseconds() - start, 2000);
 
-    platform::FakePlatform platform;
+    platform::FakePlatform platform{platform::onRealFiles};
     Door pressed(platform.services);
     const int64_t before = platform.clock.milliseconds();
     platform.terminal.type("x", 500);
@@ -214,7 +214,7 @@ TEST_F(ErrorReportTest, TwoProcessesLoggingAtOnceLeaveOnlyWholeLines) {
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            platform::FakePlatform platform;
+            platform::FakePlatform platform{platform::onRealFiles};
             Door child(platform.services);
             for (int i = 0; i < entriesEach; ++i) runEntry(child, [&] { reportError(child, code, 2000); });
             _exit(0);
@@ -256,7 +256,7 @@ TEST_F(ErrorReportTest, AFailureThatNamesItsFileShowsFileAndReasonAndTheRecorder
     runEntry(door, [&] {
         Trap trap(door, TrapGroup::framework);
         trap.at(10);
-        platform::TextReader reader(missing);
+        platform::TextReader reader(door.os.files, missing);
     });
     const std::string detail = missing + ": No such file or directory";
     const std::string row21 = fake.console.rowText(21);

@@ -1,5 +1,6 @@
 #pragma once
-// A door on the fake platform in a scratch directory, with a remote caller
+// A door on the fake platform in a scratch directory (or on files in
+// memory), with a remote caller
 // connected the way start-up leaves one, for the framework's tests.
 #include <gtest/gtest.h>
 
@@ -16,6 +17,12 @@ namespace vantry::testing {
 
 class FrameworkTest : public ::testing::Test {
 protected:
+    // On real folders: the scratch directory and the process's environment.
+    FrameworkTest() = default;
+    // On files and an environment in memory, the fake's own.
+    struct InMemory {};
+    explicit FrameworkTest(InMemory) : fake() {}
+
     // A remote caller on port 1 with a plain terminal, the local display on.
     void connect() {
         Session& s = door.session;
@@ -63,7 +70,7 @@ protected:
     }
 
     platform::testing::ScratchDirectory directory;
-    platform::FakePlatform fake;
+    platform::FakePlatform fake{platform::onRealFiles};
     Door door{fake.services};
 };
 

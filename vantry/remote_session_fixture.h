@@ -57,7 +57,7 @@ protected:
         return draws;
     }
 
-    platform::FakePlatform fake;
+    platform::FakePlatform fake{platform::onRealFiles};
     Door door{fake.services};
     Session& s = door.session;
 };

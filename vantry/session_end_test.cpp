@@ -43,7 +43,7 @@ TEST_F(SessionEndTest, PlainIndentRoundsHalfToEvenAndStopsAtOneBlank) {
         {std::string(70, 'd'), 1},      // and stays there
     };
     for (const auto& c : cases) {
-        platform::FakePlatform platform;
+        platform::FakePlatform platform{platform::onRealFiles};
         Door plain(platform.services);
         plain.session = door.session;
         plain.session.doorName = c.doorName;
@@ -72,7 +72,7 @@ TEST_F(SessionEndTest, ThankYouOnAnAnsiTerminalIsCentredWithColourCodes) {
 
 TEST_F(SessionEndTest, OtherCodesEndQuietly) {
     for (const std::string code : {"N", "n", "Q", "", "YES", "GO"}) {
-        platform::FakePlatform platform;
+        platform::FakePlatform platform{platform::onRealFiles};
         Door quiet(platform.services);
         quiet.session = door.session;
         int16_t irq = 0;
@@ -118,7 +118,7 @@ TEST_F(SessionEndTest, LogoffExitCodeFollowsTheDropFileKind) {
                  {DropFileKind::callinfo, 1},
                  {DropFileKind::userinfo, 1}};
     for (const auto& c : cases) {
-        platform::FakePlatform platform;
+        platform::FakePlatform platform{platform::onRealFiles};
         Door leaving(platform.services);
         leaving.session = door.session;
         leaving.session.dropFileKind = c.kind;
@@ -154,7 +154,7 @@ TEST_F(SessionEndTest, LocalOnTheCommandLineOnlySaysGoodbyeLocally) {
     door.session.dropFilePath = (directory.path() / "DOOR.SYS").string();
     door.session.localMode = 1;
     door.commandLine = "LOCAL";
-    door.configFile = std::make_unique<platform::TextReader>((directory.path() / "DOOR.SYS").string());
+    door.configFile = std::make_unique<platform::TextReader>(door.os.files, (directory.path() / "DOOR.SYS").string());
 
     EXPECT_EQ(end("G"), 0);
     EXPECT_GT(rowHolding("Returning you to DOS"), 0) << screenText();

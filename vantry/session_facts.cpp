@@ -41,9 +41,9 @@ std::string dropFileKindName(DropFileKind kind) {
     return kindNames[code];
 }
 
-LineFacts examineLine(const Session& s) {
+LineFacts examineLine(const platform::Environment& environment, const Session& s) {
     LineFacts facts;
-    const bool telnetWanted = lineSpeaksTelnet(s);
+    const bool telnetWanted = lineSpeaksTelnet(environment, s);
     if (s.localMode == 1) {
         facts.description = "local (no line; the transfers are replaced by notices)";
         return facts;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/environment.h"
 #include "vantry/session.h"
 
 namespace vantry {
@@ -20,6 +21,6 @@ struct LineFacts {
 // Looks at the line the session's fields name without opening it: the
 // serial device a port stands for, the descriptor the BBS left open, the
 // door's standard input and output.
-LineFacts examineLine(const Session& s);
+LineFacts examineLine(const platform::Environment& environment, const Session& s);
 
 }  // namespace vantry

@@ -10,15 +10,16 @@
 
 namespace vantry {
 
-bool lineOnStandardStreams(const std::string& commandLine) {
+bool lineOnStandardStreams(platform::FileSystem& files, const platform::Environment& environment,
+                           const std::string& commandLine) {
     if (hasCommandWord(commandLine, "/FD")) return true;
     const std::vector<std::string> words = commandWords(commandLine);
     if (words.empty() || hasCommandWord(commandLine, "LOCAL")) return false;
     try {
-        const std::vector<std::string> config = platform::readLines(words.front(), 1);
+        const std::vector<std::string> config = platform::readLines(files, words.front(), 1);
         if (config.empty()) return false;
-        const std::string dropFile = configuredDropFilePath(config.front());
-        return dropFile.ends_with("DOOR32.SYS") && door32UsesStandardStreams(dropFile);
+        const std::string dropFile = configuredDropFilePath(environment, config.front());
+        return dropFile.ends_with("DOOR32.SYS") && door32UsesStandardStreams(files, dropFile);
     } catch (const platform::Failure&) {
         // Start-up meets the same failure and reports it.
         return false;

@@ -5,8 +5,12 @@
 // configuration file) that puts the line there.
 #include <string>
 
+#include "platform/environment.h"
+#include "platform/file_system.h"
+
 namespace vantry {
 
-bool lineOnStandardStreams(const std::string& commandLine);
+bool lineOnStandardStreams(platform::FileSystem& files, const platform::Environment& environment,
+                           const std::string& commandLine);
 
 }  // namespace vantry

@@ -4,12 +4,11 @@
 
 #include <string>
 
-#include "platform/fake/scratch_directory.h"
+#include "platform/fake/fake_environment.h"
+#include "platform/fake/fake_file_system.h"
 
 namespace vantry {
 namespace {
-
-using platform::testing::ScratchDirectory;
 
 // Decided from the command line, the configuration and the first two lines
 // of a DOOR32.SYS, before start-up; whatever cannot be read says no, and
@@ -34,14 +33,16 @@ TEST(StandardStreamLine, FdOrADoor32SysThatSaysSo) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.dropFile) + c.commandWords);
-        ScratchDirectory dir;
-        dir.setEnvironment("DRIVE_C", dir.path().string());
-        dir.write("TV.CFG", std::string(c.dropFile) + "\r\nLocal BBS\r\n");
-        if (c.dropText) dir.write(std::string("NODE/") + (c.dropFile + 8), c.dropText);
-        EXPECT_EQ(lineOnStandardStreams(dir.path("TV.CFG") + c.commandWords), c.standardStreams);
+        platform::FakeFileSystem files;
+        const platform::FakeEnvironment environment;
+        files.write("TV.CFG", std::string(c.dropFile) + "\r\nLocal BBS\r\n");
+        if (c.dropText) files.write(c.dropFile, c.dropText);
+        EXPECT_EQ(lineOnStandardStreams(files, environment, std::string("TV.CFG") + c.commandWords), c.standardStreams);
     }
-    EXPECT_FALSE(lineOnStandardStreams("/NO/SUCH/TV.CFG"));
-    EXPECT_FALSE(lineOnStandardStreams(""));
+    platform::FakeFileSystem files;
+    const platform::FakeEnvironment environment;
+    EXPECT_FALSE(lineOnStandardStreams(files, environment, "/NO/SUCH/TV.CFG"));
+    EXPECT_FALSE(lineOnStandardStreams(files, environment, ""));
 }
 
 }  // namespace

@@ -26,11 +26,6 @@ namespace vantry {
 
 namespace {
 
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
 [[noreturn]] void refuseOldDos(Door& door) {
     platform::Console& console = door.os.console;
     console.bell();
@@ -73,7 +68,7 @@ void readSwitches(Door& door) {
     }
     const bool star = door.commandLine.find('*') != std::string::npos;
     if (irqFromEnvironment && (slashSwitch || star)) {
-        s.irqNumber = numberToInt16(environment("IRQ"));
+        s.irqNumber = numberToInt16(platform::valueOr(door.os.environment, "IRQ"));
     } else if (slashSwitch) {
         s.irqNumber = numberToInt16(slashSwitch->substr(1, 2));
     }
@@ -110,28 +105,28 @@ void setLocalSession(Door& door) {
 std::string nextConfigLine(Door& door) {
     std::string line;
     if (!door.configFile->readLine(line)) {
-        throw platform::Failure{error::inputPastEnd, platform::resolvePath(door.session.configPath),
+        throw platform::Failure{error::inputPastEnd, door.os.files.resolve(door.session.configPath),
                                 "it has fewer than four lines"};
     }
     return line;
 }
 
-void expandPlaceholders(std::string& path) {
+void expandPlaceholders(const platform::Environment& environment, std::string& path) {
     for (const char* name : {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"}) {
         const std::string placeholder = std::string("%") + name + "%";
         const auto at = path.find(placeholder);
-        if (at != std::string::npos) path.replace(at, placeholder.size(), environment(name));
+        if (at != std::string::npos) path.replace(at, placeholder.size(), platform::valueOr(environment, name));
     }
 }
 
 void readConfiguration(Door& door) {
     Session& s = door.session;
-    door.configFile = std::make_unique<platform::TextReader>(s.configPath);
+    door.configFile = std::make_unique<platform::TextReader>(door.os.files, s.configPath);
     s.dropFilePath = nextConfigLine(door);
     s.boardName = nextConfigLine(door);
     s.sysopFirstName = nextConfigLine(door);
     s.sysopLastName = nextConfigLine(door);
-    s.dropFilePath = configuredDropFilePath(s.dropFilePath);
+    s.dropFilePath = configuredDropFilePath(door.os.environment, s.dropFilePath);
     s.boardName = trimmed(s.boardName);
     s.sysopFirstName = trimmed(s.sysopFirstName);
     s.sysopLastName = trimmed(s.sysopLastName);
@@ -187,9 +182,9 @@ void completeSession(Door& door) {
 
 }  // namespace
 
-std::string configuredDropFilePath(const std::string& configLine) {
+std::string configuredDropFilePath(const platform::Environment& environment, const std::string& configLine) {
     std::string path = upperCased(trimmed(configLine));
-    expandPlaceholders(path);
+    expandPlaceholders(environment, path);
     return path;
 }
 

@@ -11,6 +11,6 @@ void startUp(Door& door);
 
 // The drop-file path that the first line of the configuration file gives:
 // trimmed, upper-cased, with the environment placeholders expanded.
-std::string configuredDropFilePath(const std::string& configLine);
+std::string configuredDropFilePath(const platform::Environment& environment, const std::string& configLine);
 
 }  // namespace vantry

@@ -1,7 +1,6 @@
 #include "vantry/startup.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <string>
@@ -15,27 +14,11 @@ namespace {
 
 using Actions = std::vector<std::string>;
 
-// Sets an environment variable for one test and puts the old state back.
-class EnvironmentVariable {
-public:
-    EnvironmentVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = ::getenv(name)) old_ = old;
-        if (value) ::setenv(name, value, 1); else ::unsetenv(name);
-    }
-    ~EnvironmentVariable() {
-        if (old_.empty()) ::unsetenv(name_); else ::setenv(name_, old_.c_str(), 1);
-    }
-
-private:
-    const char* name_;
-    std::string old_;
-};
-
 const std::string doorSys = "COM1:\r\n19200\r\n8\r\n1\r\n19200\r\nY\r\nN\r\nY\r\nY\r\nAnn Smith\r\n";
 
 class StartUpTest : public testing::FrameworkTest {
 protected:
-    StartUpTest() { fake.clock.set({2026, 12, 20, 9, 5, 30, 0}); }
+    StartUpTest() : FrameworkTest(InMemory{}) { fake.clock.set({2026, 12, 20, 9, 5, 30, 0}); }
 
     int start(const std::string& commandLine) {
         door.commandLine = commandLine;
@@ -47,15 +30,14 @@ protected:
         });
         return ready ? -1 : code;  // -1: start-up returned a ready session
     }
-    // A configuration file in the scratch directory naming `dropFile` there.
+    // A configuration file naming `dropFile`.
     std::string configure(const std::string& dropFile, const std::string& more = "") {
-        directory.write("TV.CFG", (directory.path() / dropFile).string() + "\r\nLocal BBS \r\n Sam \r\nSysop\r\n" + more);
-        return (directory.path() / "TV.CFG").string();
+        fake.files.write("TV.CFG", dropFile + "\r\nLocal BBS \r\n Sam \r\nSysop\r\n" + more);
+        return "TV.CFG";
     }
 };
 
 TEST_F(StartUpTest, CommandLineSwitchesAreWordsOfTheirOwn) {
-    EnvironmentVariable irq("IRQ", "7");
     const struct {
         const char* commandLine;
         const char* configPath;
@@ -76,6 +58,7 @@ TEST_F(StartUpTest, CommandLineSwitchesAreWordsOfTheirOwn) {
     };
     for (const auto& c : cases) {
         platform::FakePlatform platform;
+        platform.environment.set("IRQ", "7");
         Door starting(platform.services);
         starting.commandLine = c.commandLine;
         EXPECT_EQ(runEntry(starting, [&] { startUp(starting); }), 0) << c.commandLine;
@@ -84,8 +67,8 @@ TEST_F(StartUpTest, CommandLineSwitchesAreWordsOfTheirOwn) {
         EXPECT_EQ(starting.session.fossilMode, c.fossil) << c.commandLine;
         // Not one of them is a local session: each went on to the missing file.
         EXPECT_EQ(starting.session.baudRate, "") << c.commandLine;
+        EXPECT_EQ(platform.files.read("VANTRY.ERR").find("Vantry: ERROR #  53  in Line 10  ON"), 0u) << c.commandLine;
     }
-    EXPECT_EQ(directory.read("VANTRY.ERR").find("Vantry: ERROR #  53  in Line 10  ON"), 0u);
 }
 
 TEST_F(StartUpTest, LocalSessionAtTheSysopsKeyboard) {
@@ -123,7 +106,7 @@ TEST_F(StartUpTest, LocalSessionAtTheSysopsKeyboard) {
 }
 
 TEST_F(StartUpTest, RemoteSessionOpensThePortAndWatchesTheCarrier) {
-    directory.write("DOOR.SYS", doorSys);
+    fake.files.write("DOOR.SYS", doorSys);
     ASSERT_EQ(start(configure("DOOR.SYS") + " /4"), -1);
     const Session& s = door.session;
     EXPECT_EQ(s.boardName, "Local BBS");
@@ -138,12 +121,11 @@ TEST_F(StartUpTest, RemoteSessionOpensThePortAndWatchesTheCarrier) {
 }
 
 TEST_F(StartUpTest, PlaceholdersAreExpandedOnceEachAndInsertedAsTheyAre) {
-    EnvironmentVariable drive("PCBDRIVE", "c:");
-    EnvironmentVariable dir("PCBDIR", "\\pcb");
-    EnvironmentVariable node("PCBNODE", "3");
-    EnvironmentVariable wc("WCNODEID", nullptr);
-    directory.write("TV.CFG", "  %pcbdrive%%PCBDIR%\\N%PCBNODE%\\%PCBNODE%%WCNODEID%\\door.sys \r\nB\r\nS\r\nO\r\n");
-    start((directory.path() / "TV.CFG").string());
+    fake.environment.set("PCBDRIVE", "c:");
+    fake.environment.set("PCBDIR", "\\pcb");
+    fake.environment.set("PCBNODE", "3");
+    fake.files.write("TV.CFG", "  %pcbdrive%%PCBDIR%\\N%PCBNODE%\\%PCBNODE%%WCNODEID%\\door.sys \r\nB\r\nS\r\nO\r\n");
+    start("TV.CFG");
     EXPECT_EQ(door.session.dropFilePath, "c:\\pcb\\N3\\%PCBNODE%\\DOOR.SYS");
 }
 
@@ -156,13 +138,12 @@ TEST_F(StartUpTest, ConfigurationFileMissingOrShortGoesToTheErrorTrap) {
         {"DOOR.SYS\r\nBoard\r\nSam\r\n", "Vantry: ERROR #  62  in Line 10  ON"},
     };
     for (const auto& c : cases) {
-        platform::testing::ScratchDirectory scratch;
         platform::FakePlatform platform;
         Door starting(platform.services);
-        if (c.content) scratch.write("TV.CFG", c.content);
-        starting.commandLine = (scratch.path() / "TV.CFG").string();
+        if (c.content) platform.files.write("TV.CFG", c.content);
+        starting.commandLine = "TV.CFG";
         EXPECT_EQ(runEntry(starting, [&] { startUp(starting); }), 0);
-        EXPECT_EQ(scratch.read("VANTRY.ERR").find(c.logged), 0u) << scratch.read("VANTRY.ERR");
+        EXPECT_EQ(platform.files.read("VANTRY.ERR").find(c.logged), 0u) << platform.files.read("VANTRY.ERR");
         EXPECT_EQ(starting.session.localMode, 1);
         EXPECT_NE(platform.console.rowText(20).find("Aborting......."), std::string::npos);
     }
@@ -174,7 +155,7 @@ TEST_F(StartUpTest, NoConfigurationPathEndsAfterThreeSeconds) {
     EXPECT_EQ(fake.console.rowText(20).find("No Configuration file has been specified!"), 19u);
     EXPECT_GT(bigLetterCells(), 0);
     EXPECT_EQ(fake.clock.milliseconds() - before, 3000);
-    EXPECT_EQ(directory.read("VANTRY.ERR"), "");
+    EXPECT_FALSE(fake.files.exists("VANTRY.ERR"));
     EXPECT_TRUE(fake.line.actions.empty());
 }
 
@@ -199,7 +180,7 @@ TEST_F(StartUpTest, DosOlderThanThreeIsRefused) {
 }
 
 TEST_F(StartUpTest, FossilDriverThatDoesNotAnswerEndsWithTheThankYou) {
-    directory.write("DOOR.SYS", doorSys);
+    fake.files.write("DOOR.SYS", doorSys);
     fake.line.fossilAnswer = 0;
     const int64_t before = fake.clock.milliseconds();
     EXPECT_EQ(start(configure("DOOR.SYS") + " /FD"), 0);
@@ -210,7 +191,7 @@ TEST_F(StartUpTest, FossilDriverThatDoesNotAnswerEndsWithTheThankYou) {
 }
 
 TEST_F(StartUpTest, FossilDriverThatAnswersIsUsed) {
-    directory.write("DOOR.SYS", doorSys);
+    fake.files.write("DOOR.SYS", doorSys);
     ASSERT_EQ(start(configure("DOOR.SYS") + " /FD"), -1);
     EXPECT_EQ(door.session.fossilStatus, 6484);
     EXPECT_EQ(fake.line.actions, Actions{"open 1 fossil"});
@@ -249,8 +230,8 @@ TEST_F(StartUpTest, Door32SysOpensTheLineItNamesAndTelnetAsChosen) {
         SCOPED_TRACE(std::string(c.firstLines ? c.firstLines : c.dropFile) + (c.telnetChoice ? c.telnetChoice : "-"));
         door.session = Session{};
         fake.line.actions.clear();
-        EnvironmentVariable telnet("VANTRY_TELNET", c.telnetChoice);
-        directory.write(c.dropFile, c.firstLines ? std::string(c.firstLines) + "38400\r\nSome BBS\r\n1\r\nAnn Smith\r\n"
+        fake.environment.set("VANTRY_TELNET", c.telnetChoice ? std::optional<std::string>(c.telnetChoice) : std::nullopt);
+        fake.files.write(c.dropFile, c.firstLines ? std::string(c.firstLines) + "38400\r\nSome BBS\r\n1\r\nAnn Smith\r\n"
                                                  : doorSys);
         const int code = start(configure(c.dropFile) + c.switches);
         EXPECT_EQ(code, -1);

@@ -2,7 +2,8 @@
 // drop-file format, beside the smallest program that starts and writes the
 // same request. Nodes where the BBS put the caller at the keyboard send no
 // request; for them the mark is the banner on the console, which follows at
-// once.
+// once. A missed target names the share of the door's program start alone
+// (tolvex --version, timed in the same rounds) and what the session adds.
 #include <stdexcept>
 
 #include "bench/system/measures.h"
@@ -44,19 +45,26 @@ double toRequestNs(const Setup& setup, const Node& node, bool remote) {
     return double(at - run.startNs());
 }
 
-double smallestProgramNs() {
+// From the start of `argv` to the first `mark` it writes on a pty.
+double toOutputNs(const std::vector<std::string>& argv, const std::string& mark) {
     Pty line;
     const int64_t start = nowNs();
-    Process printer(launchOf({"printf", "\\033[6n"}, line.slave()));
+    Process printer(launchOf(argv, line.slave()));
     std::string seen;
-    while (seen.find("\x1b[6n") == std::string::npos) {
+    while (seen.find(mark) == std::string::npos) {
         pollfd p{line.master(), POLLIN, 0};
         poll(&p, 1, 1000);
         seen += readAvailable(line.master());
-        if (nowNs() - start > 10'000'000'000) throw std::runtime_error("printf wrote nothing");
+        if (nowNs() - start > 10'000'000'000) throw std::runtime_error(argv.front() + " wrote nothing");
     }
     return double(nowNs() - start);
 }
+
+double smallestProgramNs() { return toOutputNs({"printf", "\\033[6n"}, "\x1b[6n"); }
+
+// The door's program doing nothing but start and answer: the part of its
+// start-up that a session's own work cannot shorten.
+double bareDoorNs(const Setup& setup) { return toOutputNs({setup.tolvex, "--version"}, "\n"); }
 
 }  // namespace
 
@@ -64,18 +72,25 @@ void measureStartUp(const Setup& setup, Table& table) {
     for (const FormatNode& format : formatNodes) {
         Scratch scratch;
         const Node node = copyNode(setup, format.fixture, scratch.path() / "node");
-        std::vector<double> door, peer;
+        std::vector<double> door, peer, bare;
         for (int i = 0; i < repeats; ++i) {
             peer.push_back(smallestProgramNs());
             door.push_back(toRequestNs(setup, node, format.remote));
+            bare.push_back(bareDoorNs(setup));
         }
         const double doorMedian = percentile(door, 0.5), peerMedian = percentile(peer, 0.5);
+        const double bareMedian = percentile(bare, 0.5);
         const double ratio = doorMedian / peerMedian;
         Figure f(std::string("5 start-up to request, ") + format.format + (format.remote ? "" : " (local: banner)"),
                  "median " + fixed(doorMedian / 1e6, 2) + " ms, best " + fixed(percentile(door, 0) / 1e6, 2) + " ms",
                  "printf(1) of the request: median " + fixed(peerMedian / 1e6, 2) + " ms",
                  fixed(ratio, 2) + "x printf", "<= 1.2x printf", ratio <= 1.2);
-        if (!f.met) f.reason = "the door starts slower than the smallest program (figures are noisy on a loaded machine)";
+        if (!f.met) {
+            f.reason = "the door's program alone (tolvex --version) starts in " + fixed(bareMedian / 1e6, 2) +
+                       " ms = " + fixed(bareMedian / peerMedian, 2) + "x printf; the session's start-up adds " +
+                       fixed((doorMedian - bareMedian) / 1e6, 2) + " ms (screen model, drop file, port)" +
+                       " (noisy on a loaded machine)";
+        }
         table.add(f);
     }
 }

@@ -2,7 +2,7 @@
 // The whole platform faked for tests: one fake clock shared by a fake line, a
 // fake terminal under a real Console (so its screen model can be read), a
 // waiter that jumps the clock to the next arrival, and recording DOS and
-// runner services.
+// runner services, and files and an environment in memory.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,8 +14,12 @@
 #include "platform/console.h"
 #include "platform/dos_services.h"
 #include "platform/fake/fake_clock.h"
+#include "platform/fake/fake_environment.h"
+#include "platform/fake/fake_file_system.h"
 #include "platform/fake/fake_line.h"
 #include "platform/fake/fake_terminal.h"
+#include "platform/real_environment.h"
+#include "platform/real_file_system.h"
 #include "platform/runner.h"
 #include "platform/services.h"
 #include "platform/waiter.h"
@@ -171,7 +175,21 @@ private:
     FakeTerminal& terminal_;
 };
 
+// Tests that work on real folders (a ScratchDirectory) and the process's
+// environment ask for them with FakePlatform{onRealFiles}.
+struct OnRealFiles {};
+inline constexpr OnRealFiles onRealFiles{};
+
 struct FakePlatform {
+    FakePlatform() = default;
+    explicit FakePlatform(OnRealFiles) : FakePlatform(realFiles, realEnvironment) {}
+    // On another platform's files and environment, so that several doors of
+    // one test share them.
+    FakePlatform(FileSystem& shared, Environment& sharedEnvironment)
+        : services{clock, line, console, dos, runner, waiter, shared, sharedEnvironment} {}
+    FakePlatform(const FakePlatform&) = delete;
+    FakePlatform& operator=(const FakePlatform&) = delete;
+
     FakeClock clock;
     FakeLine line{clock};
     FakeTerminal terminal{clock};
@@ -179,7 +197,11 @@ struct FakePlatform {
     FakeDos dos;
     FakeRunner runner{clock};
     FakeWaiter waiter{clock, line, terminal};
-    Services services{clock, line, console, dos, runner, waiter};
+    FakeFileSystem files;
+    FakeEnvironment environment;
+    RealFileSystem realFiles;
+    RealEnvironment realEnvironment;
+    Services services{clock, line, console, dos, runner, waiter, files, environment};
 };
 
 }  // namespace platform

@@ -20,9 +20,13 @@ public:
     int64_t nextEventAt() const { return keys_.empty() ? -1 : keys_.front().at; }
 
     std::string written;  // everything the console wrote
+    int writes = 0;       // in how many writes
     bool raw = false;
 
-    void write(std::string_view bytes) override { written.append(bytes); }
+    void write(std::string_view bytes) override {
+        written.append(bytes);
+        ++writes;
+    }
     std::string readAvailable() override {
         std::string out;
         while (!keys_.empty() && keys_.front().at <= clock_.milliseconds()) {

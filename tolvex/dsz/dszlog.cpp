@@ -1,6 +1,5 @@
 #include "tolvex/dsz/dszlog.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 
@@ -8,9 +7,9 @@
 
 namespace dsz {
 
-void appendToDszLog(const std::vector<tolvex::TransferLogEntry>& entries) {
-    const char* logPath = std::getenv("DSZLOG");
-    if (logPath == nullptr || *logPath == '\0') return;
+void appendToDszLog(const platform::Environment& environment, const std::vector<tolvex::TransferLogEntry>& entries) {
+    const std::string logPath = platform::valueOr(environment, "DSZLOG");
+    if (logPath.empty()) return;
     std::ofstream log(logPath, std::ios::app | std::ios::binary);
     for (const tolvex::TransferLogEntry& entry : entries) log << formatLogLine(entry) << "\r\n";
     if (!log) std::cerr << "dsz: cannot write the log " << shown(logPath) << "\n";

@@ -3,10 +3,11 @@
 // a DSZ-compatible driver: one line per file, nothing when DSZLOG is unset.
 #include <vector>
 
+#include "platform/environment.h"
 #include "tolvex/transfer_log.h"
 
 namespace dsz {
 
-void appendToDszLog(const std::vector<tolvex::TransferLogEntry>& entries);
+void appendToDszLog(const platform::Environment& environment, const std::vector<tolvex::TransferLogEntry>& entries);
 
 }  // namespace dsz

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/real_environment.h"
+#include "platform/real_file_system.h"
 #include "tolvex/dsz/lrzsz.h"
 #include "tolvex/dsz/receive.h"
 #include "tolvex/dsz/send.h"
@@ -56,13 +58,15 @@ int main(int argc, char** argv) {
     // rather than ending this program before it has told what went across.
     std::signal(SIGPIPE, SIG_IGN);
     dsz::makeLineBlocking();
+    platform::RealFileSystem files;
+    const platform::RealEnvironment environment;
     if (isWord(command, "rz")) {
         if (rest.size() != 1) return usage("rz takes one folder");
-        return dsz::receiveInto(rest[0]);
+        return dsz::receiveInto(files, environment, rest[0]);
     }
     if (isWord(command, "sz")) {
         if (rest.empty()) return usage("sz needs files");
-        return dsz::sendFiles(rest);
+        return dsz::sendFiles(files, environment, rest);
     }
     return usage("unknown command " + command);
 }

@@ -18,7 +18,6 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/paths.h"
 #include "tolvex/dsz/dszlog.h"
 #include "tolvex/dsz/line_routes.h"
 #include "tolvex/dsz/lrzsz.h"
@@ -155,19 +154,19 @@ constexpr const char* stagingPrefix = ".dsz-rz-";
 
 }  // namespace
 
-int receiveInto(const std::string& folderWord) {
-    const fs::path folder = platform::resolvePath(folderWord);
+int receiveInto(platform::FileSystem& files, const platform::Environment& environment, const std::string& folderWord) {
+    const fs::path folder = files.resolve(folderWord);
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) {
+    if (!files.facts(folder).isFolder()) {
         std::cerr << "dsz: no folder " << shown(folderWord) << " to receive into\n";
         return 2;
     }
     const fs::path target = fs::canonical(folder, ec);
     // A receive that was killed left its staging folder: the files it had
     // whole go in now, a cut-off one is dropped.
-    tolvex::sweepAbandoned(target.string(), stagingPrefix,
+    tolvex::sweepAbandoned(files, target.string(), stagingPrefix,
                            [&](const std::string& staging) { storeStaged(staging, target, true); });
-    const tolvex::PrivateFolder staging(target.string(), stagingPrefix);
+    const tolvex::PrivateFolder staging(files, target.string(), stagingPrefix);
     if (!staging.made()) {
         std::cerr << "dsz: cannot make a staging folder in " << shown(folderWord) << "\n";
         return 2;
@@ -183,7 +182,7 @@ int receiveInto(const std::string& folderWord) {
     std::vector<tolvex::TransferLogEntry> entries;
     const bool allMoved = storeStaged(staging.path(), target, status != 0, &entries);
     setRate(entries, seconds);
-    appendToDszLog(entries);
+    appendToDszLog(environment, entries);
     return status == 0 && allMoved ? 0 : 1;
 }
 

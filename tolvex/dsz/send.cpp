@@ -41,10 +41,10 @@ struct Offered {
 };
 
 // Every file once, in the order the words name them.
-std::vector<Offered> expand(const std::vector<std::string>& words) {
+std::vector<Offered> expand(platform::FileSystem& machine, const std::vector<std::string>& words) {
     std::vector<Offered> files;
     for (const std::string& word : words) {
-        const std::vector<std::string> matches = tolvex::filesMatching(word);
+        const std::vector<std::string> matches = tolvex::filesMatching(machine, word);
         if (matches.empty()) std::cerr << "dsz: no file matches " << shown(word) << "; skipped\n";
         for (const std::string& match : matches) {
             std::error_code ec;
@@ -59,11 +59,6 @@ std::vector<Offered> expand(const std::vector<std::string>& words) {
 
 constexpr const char* linkPrefix = ".dsz-sz-";
 constexpr const char* copyPrefix = "dsz-sz-";
-
-std::string temporaryFolder() {
-    std::error_code ec;
-    return fs::temp_directory_path(ec).string();
-}
 
 // A copy that reads as the original does to the receiver: the same bytes,
 // mode and modification time.
@@ -104,12 +99,17 @@ bool copyPrivately(const fs::path& original, const fs::path& copy) {
 // copy: reading the original is enough to send it.
 class OfferedFolders {
 public:
+    OfferedFolders(platform::FileSystem& files, const platform::Environment& environment)
+        : files_(files), environment_(environment) {}
+
     void prepare(Offered& file) {
         const std::string source = file.original.parent_path().string();
         auto it = folders_.find(source);
         if (it == folders_.end()) {
-            auto folder = std::make_unique<tolvex::PrivateFolder>(source, linkPrefix);
-            if (!folder->made()) folder = std::make_unique<tolvex::PrivateFolder>(temporaryFolder(), copyPrefix);
+            auto folder = std::make_unique<tolvex::PrivateFolder>(files_, source, linkPrefix);
+            if (!folder->made()) {
+                folder = std::make_unique<tolvex::PrivateFolder>(files_, environment_.temporaryFolder(), copyPrefix);
+            }
             it = folders_.emplace(source, std::move(folder)).first;
         }
         if (!it->second->made()) return;
@@ -121,18 +121,21 @@ public:
     }
 
 private:
+    platform::FileSystem& files_;
+    const platform::Environment& environment_;
     std::map<std::string, std::unique_ptr<tolvex::PrivateFolder>> folders_;
 };
 
 // What a send that was killed left: its links and copies, which are no
 // one's files.
-void sweepKilledSends(const std::vector<Offered>& files) {
-    tolvex::sweepAbandoned(temporaryFolder(), copyPrefix);
+void sweepKilledSends(platform::FileSystem& machine, const platform::Environment& environment,
+                      const std::vector<Offered>& files) {
+    tolvex::sweepAbandoned(machine, environment.temporaryFolder(), copyPrefix);
     std::vector<std::string> swept;
     for (const Offered& file : files) {
         const std::string source = file.original.parent_path().string();
         if (std::find(swept.begin(), swept.end(), source) != swept.end()) continue;
-        tolvex::sweepAbandoned(source, linkPrefix);
+        tolvex::sweepAbandoned(machine, source, linkPrefix);
         swept.push_back(source);
     }
 }
@@ -146,15 +149,16 @@ char statusOf(const Offered& file, int szStatus, bool hungUp) {
 
 }  // namespace
 
-int sendFiles(const std::vector<std::string>& words) {
-    std::vector<Offered> files = expand(words);
+int sendFiles(platform::FileSystem& machine, const platform::Environment& environment,
+              const std::vector<std::string>& words) {
+    std::vector<Offered> files = expand(machine, words);
     if (files.empty()) {
         std::cerr << "dsz: nothing to send\n";
-        appendToDszLog({});
+        appendToDszLog(environment, {});
         return 1;
     }
-    sweepKilledSends(files);
-    OfferedFolders folders;
+    sweepKilledSends(machine, environment, files);
+    OfferedFolders folders(machine, environment);
     std::vector<std::string> argv = {"sz", "-b", "-u"};
     for (Offered& file : files) {
         folders.prepare(file);
@@ -188,7 +192,7 @@ int sendFiles(const std::vector<std::string>& words) {
         entries.push_back(entry);
         whole = whole && entry.status == 'Z';
     }
-    appendToDszLog(entries);
+    appendToDszLog(environment, entries);
     return whole ? 0 : 1;
 }
 

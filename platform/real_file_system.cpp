@@ -1,0 +1,181 @@
+#include "platform/real_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "platform/dos.h"
+#include "platform/paths.h"
+#include "platform/record_file.h"
+#include "platform/text_file.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+FileFacts::Kind kindOf(mode_t mode) {
+    if (S_ISREG(mode)) return FileFacts::Kind::regular;
+    if (S_ISDIR(mode)) return FileFacts::Kind::folder;
+    return FileFacts::Kind::other;
+}
+
+// From the type the folder's listing gives, without a look at the entry
+// unless it is a link.
+FileFacts::Kind kindOf(const fs::directory_entry& entry) {
+    std::error_code ec;
+    if (entry.is_regular_file(ec)) return FileFacts::Kind::regular;
+    if (entry.is_directory(ec)) return FileFacts::Kind::folder;
+    return entry.exists(ec) ? FileFacts::Kind::other : FileFacts::Kind::missing;
+}
+
+bool sameEntry(int fd, const std::string& path) {
+    struct stat open {}, named {};
+    return fstat(fd, &open) == 0 && lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+// The lock is the folder's own descriptor, deliberately inherited by the
+// programs the run starts (no close-on-exec): an rz that outlives a killed
+// dsz still holds its staging folder.
+class DescriptorLock : public FolderLock {
+public:
+    explicit DescriptorLock(int fd) : fd_(fd) {}
+    ~DescriptorLock() override { close(fd_); }
+    DescriptorLock(const DescriptorLock&) = delete;
+    DescriptorLock& operator=(const DescriptorLock&) = delete;
+
+private:
+    int fd_;
+};
+
+int openLocked(const std::string& path, int how) {
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (fd < 0) return -1;
+    while (flock(fd, how) != 0) {
+        if (errno != EINTR) {
+            close(fd);
+            return -1;
+        }
+    }
+    return fd;
+}
+
+}  // namespace
+
+std::string RealFileSystem::resolve(const std::string& dosPath) { return resolvePath(dosPath); }
+
+std::FILE* RealFileSystem::openForReading(const std::string& path) { return openTextFile(path); }
+
+bool RealFileSystem::canOpen(const std::string& path) { return fileExists(path) != 0; }
+
+void RealFileSystem::rewriteText(const std::string& path, const std::string& text) { replaceTextFile(path, text); }
+
+void RealFileSystem::appendLocked(const std::string& path, const std::string& text) {
+    platform::appendLocked(path, text);
+}
+
+uint64_t RealFileSystem::fileLength(const std::string& path) { return platform::fileLength(path); }
+
+void RealFileSystem::readRecord(const std::string& path, uint32_t number, std::span<uint8_t> record) {
+    platform::readRecord(path, number, record);
+}
+
+void RealFileSystem::writeRecord(const std::string& path, uint32_t number, std::span<const uint8_t> record) {
+    platform::writeRecord(path, number, record);
+}
+
+void RealFileSystem::updateRecord(const std::string& path, uint32_t number, std::span<uint8_t> record,
+                                  const std::function<void(std::span<uint8_t>)>& change) {
+    platform::updateRecord(path, number, record, change);
+}
+
+void RealFileSystem::appendRecords(const std::string& path, size_t recordLength, std::span<const uint8_t> records) {
+    platform::appendRecords(path, recordLength, records);
+}
+
+std::optional<std::string> RealFileSystem::readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+FileFacts RealFileSystem::facts(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return {};
+    FileFacts facts;
+    facts.kind = kindOf(st.st_mode);
+    facts.size = uint64_t(st.st_size);
+    facts.modified = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::seconds(st.st_mtim.tv_sec) +
+                                                                        std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    facts.device = uint64_t(st.st_dev);
+    facts.inode = uint64_t(st.st_ino);
+    return facts;
+}
+
+std::vector<FolderEntry> RealFileSystem::list(const std::string& folder) {
+    std::vector<FolderEntry> entries;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder.empty() ? "." : folder, ec)) {
+        entries.push_back({entry.path().filename().string(), kindOf(entry)});
+    }
+    return entries;
+}
+
+bool RealFileSystem::makeFolder(const std::string& path) {
+    std::error_code ec;
+    return fs::create_directory(path, ec);
+}
+
+std::string RealFileSystem::makeUniqueFolder(const std::string& prefix) {
+    std::string folder = prefix + "XXXXXX";
+    return mkdtemp(folder.data()) == nullptr ? std::string() : folder;
+}
+
+std::unique_ptr<FolderLock> RealFileSystem::lockFolder(const std::string& path, bool wait) {
+    const int fd = openLocked(path, wait ? LOCK_EX : LOCK_EX | LOCK_NB);
+    if (fd < 0) return nullptr;
+    // Another may have removed or replaced it between the open and the lock.
+    if (!sameEntry(fd, path)) {
+        close(fd);
+        return nullptr;
+    }
+    return std::make_unique<DescriptorLock>(fd);
+}
+
+bool RealFileSystem::remove(const std::string& path) {
+    std::error_code ec;
+    return fs::remove(path, ec) || !ec;
+}
+
+void RealFileSystem::removeTree(const std::string& path) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+}
+
+std::string RealFileSystem::workingFolder() {
+    std::error_code ec;
+    return fs::current_path(ec).string();
+}
+
+std::string RealFileSystem::absolute(const std::string& path) {
+    std::error_code ec;
+    return fs::absolute(path, ec).string();
+}
+
+bool RealFileSystem::mayWriteInto(const std::string& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
+
+bool RealFileSystem::mayRun(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
+
+}  // namespace platform
