@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -24,6 +25,7 @@ struct FileFacts {
     Kind kind = Kind::missing;
     uint64_t size = 0;
     std::chrono::system_clock::time_point modified{};
+    std::chrono::system_clock::time_point changed{};  // of the file's status: any write, a chmod, a rename
     // Two paths with the same identity are the same file.
     uint64_t device = 0;
     uint64_t inode = 0;
@@ -101,6 +103,27 @@ public:
     // Whether this user may create files in `folder`, and run `path`.
     virtual bool mayWriteInto(const std::string& folder) = 0;
     virtual bool mayRun(const std::string& path) = 0;
+
+    // What the protocol driver does with the files it receives and sends.
+    // Appends `text` to `path` (made when missing) as the log BBS software
+    // names for the driver, with no lock; false when not all of it went in.
+    virtual bool append(const std::string& path, const std::string& text) = 0;
+    // The regular files below `folder` at any depth, links not followed,
+    // with their facts.
+    virtual std::vector<std::pair<std::string, FileFacts>> filesBelow(const std::string& folder) = 0;
+    enum class Move { moved, nameTaken, failed };
+    // Moves `from` to `to`, never over an existing file.
+    virtual Move moveWithoutReplacing(const std::string& from, const std::string& to) = 0;
+    // Makes `to` a hard link of the file `from` names (a link followed).
+    virtual bool hardLink(const std::string& from, const std::string& to) = 0;
+    // Makes the new file `to` (this user's alone while it is made) with the
+    // bytes, mode and times of `from`; false, leaving nothing, when it cannot.
+    virtual bool copyKeepingLooks(const std::string& from, const std::string& to) = 0;
+    // What was written to the file or folder `path` is on the disk once this
+    // returns, as far as the system can tell.
+    virtual void flush(const std::string& path) = 0;
+    // `path` with every link, "." and ".." resolved; empty when it is missing.
+    virtual std::string canonical(const std::string& path) = 0;
 };
 
 }  // namespace platform

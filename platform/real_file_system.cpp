@@ -1,6 +1,7 @@
 #include "platform/real_file_system.h"
 
 #include <dirent.h>
+#include <stdio.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -35,6 +36,22 @@ FileFacts::Kind kindOf(const fs::directory_entry& entry) {
     if (entry.is_regular_file(ec)) return FileFacts::Kind::regular;
     if (entry.is_directory(ec)) return FileFacts::Kind::folder;
     return entry.exists(ec) ? FileFacts::Kind::other : FileFacts::Kind::missing;
+}
+
+std::chrono::system_clock::time_point timeOf(const timespec& t) {
+    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec)));
+}
+
+FileFacts factsOf(const struct stat& st) {
+    FileFacts facts;
+    facts.kind = kindOf(st.st_mode);
+    facts.size = uint64_t(st.st_size);
+    facts.modified = timeOf(st.st_mtim);
+    facts.changed = timeOf(st.st_ctim);
+    facts.device = uint64_t(st.st_dev);
+    facts.inode = uint64_t(st.st_ino);
+    return facts;
 }
 
 bool sameEntry(int fd, const std::string& path) {
@@ -113,15 +130,7 @@ std::optional<std::string> RealFileSystem::readWhole(const std::string& path) {
 FileFacts RealFileSystem::facts(const std::string& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return {};
-    FileFacts facts;
-    facts.kind = kindOf(st.st_mode);
-    facts.size = uint64_t(st.st_size);
-    facts.modified = std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::seconds(st.st_mtim.tv_sec) +
-                                                                        std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
-    facts.device = uint64_t(st.st_dev);
-    facts.inode = uint64_t(st.st_ino);
-    return facts;
+    return factsOf(st);
 }
 
 std::vector<FolderEntry> RealFileSystem::list(const std::string& folder) {
@@ -177,5 +186,79 @@ std::string RealFileSystem::absolute(const std::string& path) {
 bool RealFileSystem::mayWriteInto(const std::string& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
 
 bool RealFileSystem::mayRun(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
+
+bool RealFileSystem::append(const std::string& path, const std::string& text) {
+    std::ofstream log(path, std::ios::app | std::ios::binary);
+    log << text;
+    return bool(log);
+}
+
+std::vector<std::pair<std::string, FileFacts>> RealFileSystem::filesBelow(const std::string& folder) {
+    std::vector<std::pair<std::string, FileFacts>> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        struct stat info {};
+        if (lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            files.emplace_back(it->path().string(), factsOf(info));
+        }
+    }
+    return files;
+}
+
+FileSystem::Move RealFileSystem::moveWithoutReplacing(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Move::moved;
+    if (errno == EEXIST) return Move::nameTaken;
+    if (errno != EINVAL && errno != ENOSYS) return Move::failed;
+    // A file system without the no-replace rename: a hard link fails on an
+    // existing name just as well.
+    if (link(from.c_str(), to.c_str()) == 0) return unlink(from.c_str()) == 0 ? Move::moved : Move::failed;
+    return errno == EEXIST ? Move::nameTaken : Move::failed;
+}
+
+bool RealFileSystem::hardLink(const std::string& from, const std::string& to) {
+    return linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+bool RealFileSystem::copyKeepingLooks(const std::string& original, const std::string& copy) {
+    const int from = open(original.c_str(), O_RDONLY | O_CLOEXEC);
+    if (from < 0) return false;
+    struct stat info {};
+    const int to = fstat(from, &info) == 0 ? open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
+    bool copied = to >= 0;
+    char buffer[65536];
+    while (copied) {
+        const ssize_t n = read(from, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            copied = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; copied && done < n;) {
+            const ssize_t w = write(to, buffer + done, size_t(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            copied = w > 0;
+            done += w;
+        }
+    }
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    copied = copied && fchmod(to, info.st_mode & 0777) == 0 && futimens(to, times) == 0;
+    if (to >= 0 && close(to) != 0) copied = false;
+    close(from);
+    if (!copied && to >= 0) unlink(copy.c_str());
+    return copied;
+}
+
+void RealFileSystem::flush(const std::string& path) {
+    if (const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+std::string RealFileSystem::canonical(const std::string& path) {
+    std::error_code ec;
+    return fs::canonical(path, ec).string();
+}
 
 }  // namespace platform

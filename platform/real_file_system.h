@@ -29,6 +29,13 @@ public:
     std::string absolute(const std::string& path) override;
     bool mayWriteInto(const std::string& folder) override;
     bool mayRun(const std::string& path) override;
+    bool append(const std::string& path, const std::string& text) override;
+    std::vector<std::pair<std::string, FileFacts>> filesBelow(const std::string& folder) override;
+    Move moveWithoutReplacing(const std::string& from, const std::string& to) override;
+    bool hardLink(const std::string& from, const std::string& to) override;
+    bool copyKeepingLooks(const std::string& from, const std::string& to) override;
+    void flush(const std::string& path) override;
+    std::string canonical(const std::string& path) override;
 };
 
 }  // namespace platform

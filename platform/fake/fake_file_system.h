@@ -209,6 +209,39 @@ public:
     }
     bool mayRun(const std::string& path) override { return files.count(key(path)) != 0; }
 
+    bool append(const std::string& path, const std::string& text) override {
+        if (fault(Operation::write, key(path)) != 0) return false;
+        files[key(path)].bytes += text;
+        return true;
+    }
+    std::vector<std::pair<std::string, FileFacts>> filesBelow(const std::string& folder) override {
+        std::vector<std::pair<std::string, FileFacts>> below;
+        const std::string base = key(folder);
+        for (const auto& [path, file] : files) {
+            if (path != base && within(path, base)) below.emplace_back(path, facts(path));
+        }
+        return below;
+    }
+    Move moveWithoutReplacing(const std::string& from, const std::string& to) override {
+        const std::string source = key(from);
+        const std::string target = key(to);
+        if (exists(target)) return Move::nameTaken;
+        if (!files.count(source) || fault(Operation::rename, source) != 0) return Move::failed;
+        files[target] = files[source];
+        files.erase(source);
+        return Move::moved;
+    }
+    bool hardLink(const std::string& from, const std::string& to) override { return copyKeepingLooks(from, to); }
+    bool copyKeepingLooks(const std::string& from, const std::string& to) override {
+        const std::string source = key(from);
+        const std::string target = key(to);
+        if (!files.count(source) || exists(target) || fault(Operation::write, target) != 0) return false;
+        files[target] = files[source];
+        return true;
+    }
+    void flush(const std::string&) override {}
+    std::string canonical(const std::string& path) override { return exists(key(path)) ? key(path) : ""; }
+
 private:
     class Lock : public FolderLock {
     public:

@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "platform/environment.h"
+#include "platform/file_system.h"
 #include "tolvex/transfer_log.h"
 
 namespace dsz {
 
-void appendToDszLog(const platform::Environment& environment, const std::vector<tolvex::TransferLogEntry>& entries);
+void appendToDszLog(platform::FileSystem& files, const platform::Environment& environment,
+                    const std::vector<tolvex::TransferLogEntry>& entries);
 
 }  // namespace dsz

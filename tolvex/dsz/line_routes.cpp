@@ -76,12 +76,12 @@ termios senderMode(termios mode) {
 
 }  // namespace
 
-int runReceiver(const std::vector<std::string>& argv, const std::string& folder) {
+int runReceiver(platform::FileSystem& files, const std::vector<std::string>& argv, const std::string& folder) {
     termios lineMode{};
     const bool terminal = tcgetattr(STDIN_FILENO, &lineMode) == 0;
     Pipe output;
     if (!output.open()) return 127;
-    const pid_t rz = startLrzsz(argv, folder, STDIN_FILENO, output.write);
+    const pid_t rz = startLrzsz(files, argv, folder, STDIN_FILENO, output.write);
     close(output.write);
     if (rz < 0) {
         close(output.read);
@@ -124,7 +124,7 @@ int runReceiver(const std::vector<std::string>& argv, const std::string& folder)
     return 0;
 }
 
-int runSender(const std::vector<std::string>& argv) {
+int runSender(platform::FileSystem& files, const std::vector<std::string>& argv) {
     termios lineMode{};
     const bool terminal = tcgetattr(STDIN_FILENO, &lineMode) == 0;
     if (terminal) {
@@ -134,7 +134,7 @@ int runSender(const std::vector<std::string>& argv) {
     Pipe input;
     pid_t sz = -1;
     if (input.open()) {
-        sz = startLrzsz(argv, "", input.read, STDOUT_FILENO);
+        sz = startLrzsz(files, argv, "", input.read, STDOUT_FILENO);
         close(input.read);
     }
     char bytes[4096];

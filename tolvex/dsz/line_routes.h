@@ -6,18 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace dsz {
 
 // Runs lrzsz's rz (argv) in `folder`, reading the line itself; what it
 // writes passes through here. Once rz has answered the sender's end of the
 // batch, every file is in: a sender whose last "OO" never comes does not
 // keep it waiting out its time-outs. The exit status, 0 for such an end.
-int runReceiver(const std::vector<std::string>& argv, const std::string& folder);
+int runReceiver(platform::FileSystem& files, const std::vector<std::string>& argv, const std::string& folder);
 
 // Runs lrzsz's sz (argv), writing to the line itself; what it reads passes
 // through here, so that its closing flush of its input cannot throw away
 // its own last bytes still on their way out of a pseudo-terminal. The exit
 // status.
-int runSender(const std::vector<std::string>& argv);
+int runSender(platform::FileSystem& files, const std::vector<std::string>& argv);
 
 }  // namespace dsz

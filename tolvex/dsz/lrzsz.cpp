@@ -9,9 +9,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <filesystem>
+#include <functional>
 #include <string_view>
-#include <system_error>
 #include <thread>
 
 #include "platform/program_start.h"
@@ -55,20 +54,19 @@ constexpr int folderLookMs = 250;
 
 // The regular files in `folder`: the one changed last, its bytes, and how
 // many others there are.
-void lookAt(const std::string& folder, ProgressReport& report) {
-    std::error_code ec;
-    std::filesystem::file_time_type latest{};
+void lookAt(platform::FileSystem& machine, const std::string& folder, ProgressReport& report) {
+    std::chrono::system_clock::time_point latest{};
     std::string file;
     int64_t bytes = 0;
     int64_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        if (!entry.is_regular_file(ec)) continue;
+    for (const platform::FolderEntry& entry : machine.list(folder)) {
+        if (entry.kind != platform::FileFacts::Kind::regular) continue;
         ++files;
-        const auto changed = entry.last_write_time(ec);
-        if (file.empty() || changed >= latest) {
-            latest = changed;
-            file = entry.path().filename().string();
-            bytes = int64_t(entry.file_size(ec));
+        const platform::FileFacts facts = machine.facts(folder + "/" + entry.name);
+        if (file.empty() || facts.modified >= latest) {
+            latest = facts.modified;
+            file = entry.name;
+            bytes = int64_t(facts.size);
         }
     }
     if (!file.empty()) report.stored(file, bytes, files - 1);
@@ -76,7 +74,7 @@ void lookAt(const std::string& folder, ProgressReport& report) {
 
 // lrzsz's standard error, to its end, and the files of `folder` (empty:
 // none) as they grow.
-void reportFrom(int messages, std::string folder) {
+void reportFrom(platform::FileSystem& files, int messages, std::string folder) {
     ProgressReport report;
     char chunk[4096];
     for (;;) {
@@ -95,10 +93,10 @@ void reportFrom(int messages, std::string folder) {
             if (n <= 0) break;
             report.take(std::string_view(chunk, size_t(n)));
         }
-        if (!folder.empty()) lookAt(folder, report);
+        if (!folder.empty()) lookAt(files, folder, report);
         report.sayWhenDue();
     }
-    if (!folder.empty()) lookAt(folder, report);
+    if (!folder.empty()) lookAt(files, folder, report);
     report.finish();
     close(messages);
 }
@@ -108,7 +106,8 @@ std::thread reporter;
 
 }  // namespace
 
-pid_t startLrzsz(const std::vector<std::string>& argv, const std::string& workingFolder, int input, int output) {
+pid_t startLrzsz(platform::FileSystem& files, const std::vector<std::string>& argv, const std::string& workingFolder,
+                 int input, int output) {
     passEndRequestsOn();
     int messages[2];
     if (pipe2(messages, O_CLOEXEC) != 0) return -1;
@@ -125,7 +124,7 @@ pid_t startLrzsz(const std::vector<std::string>& argv, const std::string& workin
         close(messages[0]);
         return -1;
     }
-    reporter = std::thread(reportFrom, messages[0], workingFolder);
+    reporter = std::thread(reportFrom, std::ref(files), messages[0], workingFolder);
     return child;
 }
 

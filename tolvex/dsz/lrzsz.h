@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "platform/visible_controls.h"
 
 namespace dsz {
@@ -23,7 +24,8 @@ inline std::string shown(std::string_view name) { return platform::withVisibleCo
 // files growing in `workingFolder` (rz tells its bytes only now and then), and a request to
 // end this program (a termination, hang-up or interrupt signal) is passed
 // on to it. One runs at a time.
-pid_t startLrzsz(const std::vector<std::string>& argv, const std::string& workingFolder, int input, int output);
+pid_t startLrzsz(platform::FileSystem& files, const std::vector<std::string>& argv, const std::string& workingFolder,
+                 int input, int output);
 
 // Waits for a started program: its exit status, 128 + signal when killed,
 // 127 when it could not start.

@@ -4,18 +4,11 @@
 // (the target may be a link to another disk, a tmpfs or a mount point).
 #include "tolvex/dsz/receive.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 #include "tolvex/dsz/dszlog.h"
@@ -32,33 +25,22 @@ namespace {
 
 struct Staged {
     fs::path path;
-    timespec changed;
-    timespec modified;
+    std::chrono::system_clock::time_point changed;
+    std::chrono::system_clock::time_point modified;
     int64_t bytes;
 };
 
-bool later(const timespec& a, const timespec& b) {
-    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
-}
-
 // A write sets a file's modification and change times alike; rz finishing
 // the file then sets the modification time to the sender's.
-bool finished(const Staged& file) {
-    return file.modified.tv_sec != file.changed.tv_sec || file.modified.tv_nsec != file.changed.tv_nsec;
-}
+bool finished(const Staged& file) { return file.modified != file.changed; }
 
 // Regular files only: nothing else that lands in staging is taken.
-std::vector<Staged> stagedFiles(const fs::path& staging) {
-    std::vector<Staged> files;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(staging, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        struct stat info {};
-        if (lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-            files.push_back({it->path(), info.st_ctim, info.st_mtim, int64_t(info.st_size)});
-        }
+std::vector<Staged> stagedFiles(platform::FileSystem& files, const fs::path& staging) {
+    std::vector<Staged> staged;
+    for (const auto& [path, facts] : files.filesBelow(staging.string())) {
+        staged.push_back({path, facts.changed, facts.modified, int64_t(facts.size)});
     }
-    return files;
+    return staged;
 }
 
 // rz works through a batch one file at a time and finishes each file by
@@ -71,7 +53,7 @@ std::optional<Staged> dropPossiblyCutOff(std::vector<Staged>& files) {
     if (files.empty()) return std::nullopt;
     size_t last = 0;
     for (size_t i = 1; i < files.size(); ++i) {
-        if (later(files[i].changed, files[last].changed)) last = i;
+        if (files[i].changed > files[last].changed) last = i;
     }
     if (finished(files[last])) return std::nullopt;
     std::cerr << "dsz: " << shown(files[last].path.filename().string()) << " did not arrive whole; dropped\n";
@@ -83,17 +65,15 @@ std::optional<Staged> dropPossiblyCutOff(std::vector<Staged>& files) {
 // Moves without ever replacing: an existing name is kept and the newcomer
 // gets the first free name of the form NAME.0, NAME.1, ... The name it got;
 // empty when it could not be stored.
-fs::path moveKeepingExisting(const fs::path& from, const fs::path& folder) {
+fs::path moveKeepingExisting(platform::FileSystem& files, const fs::path& from, const fs::path& folder) {
     const std::string name = from.filename().string();
     for (int attempt = -1; attempt < 10000; ++attempt) {
         const fs::path target = folder / (attempt < 0 ? name : name + "." + std::to_string(attempt));
-        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
-        if (errno == EEXIST) continue;
-        if (errno != EINVAL && errno != ENOSYS) return {};
-        // A file system without the no-replace rename: a hard link fails on
-        // an existing name just as well.
-        if (link(from.c_str(), target.c_str()) == 0) return unlink(from.c_str()) == 0 ? target : fs::path();
-        if (errno != EEXIST) return {};
+        switch (files.moveWithoutReplacing(from.string(), target.string())) {
+            case platform::FileSystem::Move::moved: return target;
+            case platform::FileSystem::Move::nameTaken: continue;
+            case platform::FileSystem::Move::failed: return {};
+        }
     }
     return {};
 }
@@ -120,25 +100,18 @@ void setRate(std::vector<tolvex::TransferLogEntry>& entries, int64_t seconds) {
     for (auto& entry : entries) entry.charactersPerSecond = bytes / std::max<int64_t>(1, seconds);
 }
 
-// rz does not flush what it writes; a file the sender was told is received
-// must survive a crash of the machine too.
-void flushToDisk(const fs::path& path) {
-    if (const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-}
-
 // Moves what a batch left in staging into the folder; false when a file
 // could not be stored. Each file's log line goes into `entries`, when given.
-bool storeStaged(const fs::path& staging, const fs::path& folder, bool batchFailed,
+// rz does not flush what it writes; a file the sender was told is received
+// must survive a crash of the machine too.
+bool storeStaged(platform::FileSystem& machine, const fs::path& staging, const fs::path& folder, bool batchFailed,
                  std::vector<tolvex::TransferLogEntry>* entries = nullptr) {
-    std::vector<Staged> files = stagedFiles(staging);
+    std::vector<Staged> files = stagedFiles(machine, staging);
     const std::optional<Staged> dropped = batchFailed ? dropPossiblyCutOff(files) : std::nullopt;
     bool allMoved = true;
     for (const Staged& file : files) {
-        flushToDisk(file.path);
-        const fs::path stored = moveKeepingExisting(file.path, folder);
+        machine.flush(file.path.string());
+        const fs::path stored = moveKeepingExisting(machine, file.path, folder);
         if (stored.empty()) {
             std::cerr << "dsz: cannot store " << shown(file.path.filename().string()) << "\n";
             allMoved = false;
@@ -146,7 +119,7 @@ bool storeStaged(const fs::path& staging, const fs::path& folder, bool batchFail
         if (entries) entries->push_back(receivedEntry(file, staging, stored, folder, stored.empty() ? 'E' : 'Z'));
     }
     if (dropped && entries) entries->push_back(receivedEntry(*dropped, staging, {}, folder, lineHungUp() ? 'L' : 'E'));
-    if (!files.empty()) flushToDisk(folder);
+    if (!files.empty()) machine.flush(folder.string());
     return allMoved;
 }
 
@@ -156,23 +129,22 @@ constexpr const char* stagingPrefix = ".dsz-rz-";
 
 int receiveInto(platform::FileSystem& files, const platform::Environment& environment, const std::string& folderWord) {
     const fs::path folder = files.resolve(folderWord);
-    std::error_code ec;
     if (!files.facts(folder).isFolder()) {
         std::cerr << "dsz: no folder " << shown(folderWord) << " to receive into\n";
         return 2;
     }
-    const fs::path target = fs::canonical(folder, ec);
+    const fs::path target = files.canonical(folder);
     // A receive that was killed left its staging folder: the files it had
     // whole go in now, a cut-off one is dropped.
     tolvex::sweepAbandoned(files, target.string(), stagingPrefix,
-                           [&](const std::string& staging) { storeStaged(staging, target, true); });
+                           [&](const std::string& staging) { storeStaged(files, staging, target, true); });
     const tolvex::PrivateFolder staging(files, target.string(), stagingPrefix);
     if (!staging.made()) {
         std::cerr << "dsz: cannot make a staging folder in " << shown(folderWord) << "\n";
         return 2;
     }
     const auto began = std::chrono::steady_clock::now();
-    const int status = runReceiver({"rz", "-E", "-u"}, staging.path());
+    const int status = runReceiver(files, {"rz", "-E", "-u"}, staging.path());
     const int64_t seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count();
     // rz can stop without telling the sender, on a name it refuses for one:
@@ -180,9 +152,9 @@ int receiveInto(platform::FileSystem& files, const platform::Environment& enviro
     // for its own.
     if (status != 0 && !lineHungUp()) cancelTransfer();
     std::vector<tolvex::TransferLogEntry> entries;
-    const bool allMoved = storeStaged(staging.path(), target, status != 0, &entries);
+    const bool allMoved = storeStaged(files, staging.path(), target, status != 0, &entries);
     setRate(entries, seconds);
-    appendToDszLog(environment, entries);
+    appendToDszLog(files, environment, entries);
     return status == 0 && allMoved ? 0 : 1;
 }
 

@@ -6,20 +6,12 @@
 // The originals stay for their owner to delete.
 #include "tolvex/dsz/send.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
-#include <system_error>
 
 #include "tolvex/dsz/dszlog.h"
 #include "tolvex/dsz/line_routes.h"
@@ -47,11 +39,11 @@ std::vector<Offered> expand(platform::FileSystem& machine, const std::vector<std
         const std::vector<std::string> matches = tolvex::filesMatching(machine, word);
         if (matches.empty()) std::cerr << "dsz: no file matches " << shown(word) << "; skipped\n";
         for (const std::string& match : matches) {
-            std::error_code ec;
-            const fs::path path = fs::absolute(match, ec).lexically_normal();
+            const fs::path path = fs::path(machine.absolute(match)).lexically_normal();
+            const platform::FileFacts facts = machine.facts(path.string());
             bool seen = false;
-            for (const Offered& f : files) seen = seen || fs::equivalent(f.original, path, ec);
-            if (!seen) files.push_back({path, int64_t(fs::file_size(path, ec)), {}});
+            for (const Offered& f : files) seen = seen || platform::sameFile(machine.facts(f.original.string()), facts);
+            if (!seen) files.push_back({path, int64_t(facts.size), {}});
         }
     }
     return files;
@@ -59,37 +51,6 @@ std::vector<Offered> expand(platform::FileSystem& machine, const std::vector<std
 
 constexpr const char* linkPrefix = ".dsz-sz-";
 constexpr const char* copyPrefix = "dsz-sz-";
-
-// A copy that reads as the original does to the receiver: the same bytes,
-// mode and modification time.
-bool copyPrivately(const fs::path& original, const fs::path& copy) {
-    const int from = open(original.c_str(), O_RDONLY | O_CLOEXEC);
-    if (from < 0) return false;
-    struct stat info {};
-    const int to = fstat(from, &info) == 0 ? open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
-    bool copied = to >= 0;
-    char buffer[65536];
-    while (copied) {
-        const ssize_t n = read(from, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            copied = n == 0;
-            break;
-        }
-        for (ssize_t done = 0; copied && done < n;) {
-            const ssize_t w = write(to, buffer + done, size_t(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            copied = w > 0;
-            done += w;
-        }
-    }
-    const timespec times[2] = {info.st_atim, info.st_mtim};
-    copied = copied && fchmod(to, info.st_mode & 0777) == 0 && futimens(to, times) == 0;
-    if (to >= 0 && close(to) != 0) copied = false;
-    close(from);
-    if (!copied && to >= 0) unlink(copy.c_str());
-    return copied;
-}
 
 // One private folder per source folder, so that each file offered keeps the
 // name the receiver should see. It is made inside the source folder, where a
@@ -113,9 +74,11 @@ public:
             it = folders_.emplace(source, std::move(folder)).first;
         }
         if (!it->second->made()) return;
+        // A copy reads as the original does to the receiver: the same bytes,
+        // mode and modification time.
         const fs::path offered = fs::path(it->second->path()) / file.original.filename();
-        if (linkat(AT_FDCWD, file.original.c_str(), AT_FDCWD, offered.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-            copyPrivately(file.original, offered)) {
+        if (files_.hardLink(file.original.string(), offered.string()) ||
+            files_.copyKeepingLooks(file.original.string(), offered.string())) {
             file.link = offered;
         }
     }
@@ -140,9 +103,8 @@ void sweepKilledSends(platform::FileSystem& machine, const platform::Environment
     }
 }
 
-char statusOf(const Offered& file, int szStatus, bool hungUp) {
-    std::error_code ec;
-    if (!file.link.empty() && !fs::exists(file.link, ec)) return 'Z';
+char statusOf(platform::FileSystem& machine, const Offered& file, int szStatus, bool hungUp) {
+    if (!file.link.empty() && !machine.facts(file.link.string()).exists()) return 'Z';
     if (hungUp) return 'L';
     return szStatus == 0 && !file.link.empty() ? 's' : 'E';
 }
@@ -154,7 +116,7 @@ int sendFiles(platform::FileSystem& machine, const platform::Environment& enviro
     std::vector<Offered> files = expand(machine, words);
     if (files.empty()) {
         std::cerr << "dsz: nothing to send\n";
-        appendToDszLog(environment, {});
+        appendToDszLog(machine, environment, {});
         return 1;
     }
     sweepKilledSends(machine, environment, files);
@@ -169,21 +131,21 @@ int sendFiles(platform::FileSystem& machine, const platform::Environment& enviro
         }
     }
     const auto began = std::chrono::steady_clock::now();
-    const int status = argv.size() > 3 ? runSender(argv) : 1;
+    const int status = argv.size() > 3 ? runSender(machine, argv) : 1;
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count();
     const bool hungUp = status != 0 && lineHungUp();
 
     int64_t sentBytes = 0;
     for (const Offered& file : files) {
-        if (statusOf(file, status, hungUp) == 'Z') sentBytes += file.bytes;
+        if (statusOf(machine, file, status, hungUp) == 'Z') sentBytes += file.bytes;
     }
     const int64_t cps = sentBytes / std::max<int64_t>(1, seconds);
     std::vector<tolvex::TransferLogEntry> entries;
     bool whole = true;
     for (const Offered& file : files) {
         tolvex::TransferLogEntry entry;
-        entry.status = statusOf(file, status, hungUp);
+        entry.status = statusOf(machine, file, status, hungUp);
         entry.bytes = entry.status == 'Z' ? file.bytes : 0;
         entry.bitsPerSecond = lineRate();
         entry.charactersPerSecond = entry.status == 'Z' ? cps : 0;
@@ -192,7 +154,7 @@ int sendFiles(platform::FileSystem& machine, const platform::Environment& enviro
         entries.push_back(entry);
         whole = whole && entry.status == 'Z';
     }
-    appendToDszLog(environment, entries);
+    appendToDszLog(machine, environment, entries);
     return whole ? 0 : 1;
 }
 
