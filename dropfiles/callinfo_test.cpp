@@ -11,12 +11,10 @@
 
 #include "dropfiles/drop_file_test_support.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/fake/scratch_directory.h"
 
 namespace vantry {
 namespace {
 
-using platform::testing::ScratchDirectory;
 using platform::testing::splitLines;
 using testing::useRealBbsNode;
 using Lines = std::vector<std::string>;
@@ -32,14 +30,17 @@ const Lines fullCallinfo = {
     "38400", "X", "V.42bis/MNP5", "Y", "3", "Z",                                         // 31-36
 };
 
-// One door for one case, so that cases of a table do not share a session.
+// One door for one case, so that cases of a table do not share a session,
+// on the test's files.
 struct Node {
-    platform::FakePlatform fake{platform::onRealFiles};  // ten o'clock
+    explicit Node(platform::FakeFileSystem& files) : fake{files, environment} {}
+    platform::FakeEnvironment environment;
+    platform::FakePlatform fake;  // ten o'clock
     Door door{fake.services};
 };
 
 struct CallinfoTest : ::testing::Test {
-    ScratchDirectory dir;
+    platform::FakeFileSystem dir;
 
     // Reads `lines` with `node`'s door, then writes the file back with the
     // minutes the caller had.
@@ -53,17 +54,19 @@ struct CallinfoTest : ::testing::Test {
     Lines written() { return splitLines(dir.read("CALLINFO.BBS")); }
 };
 
-TEST_F(CallinfoTest, AWwivFileWithABarePortIsARemoteCallerOnPortOne) {
+// A real BBS's node on real folders, where users meet the door.
+struct CallinfoRealNodeTest : testing::RealNodeTest {};
+
+TEST_F(CallinfoRealNodeTest, AWwivFileWithABarePortIsARemoteCallerOnPortOne) {
     useRealBbsNode(dir, "callinfo/04-wwiv-31-lines-bare-port");
     const std::string path = "input/WWIV/E/1/TEMP/callinfo.bbs";
     const Lines original = splitLines(dir.read(path));
     ASSERT_EQ(original.size(), 31u);
-    Node node;
-    Session& s = node.door.session;
+    Session& s = door.session;
     s.dropFilePath = "C:\\WWIV\\E\\1\\TEMP\\CALLINFO.BBS";
-    node.fake.clock.set({2026, 12, 20, 14, 52, 10, 0});
+    fake.clock.set({2026, 12, 20, 14, 52, 10, 0});
 
-    readCallinfo(node.door);
+    readCallinfo(door);
 
     EXPECT_EQ(s.dropFileKind, DropFileKind::callinfo);
     EXPECT_EQ(s.userName, "Rosa Delgado");
@@ -107,7 +110,7 @@ TEST_F(CallinfoTest, AWwivFileWithABarePortIsARemoteCallerOnPortOne) {
 
     s.minutesRemaining = 40;
     s.minutesUsed = 11;
-    writeCallinfo(node.door);
+    writeCallinfo(door);
 
     Lines expected = original;
     expected[2] = "";  // the lone blank WWIV writes for no city
@@ -122,7 +125,7 @@ TEST_F(CallinfoTest, AWwivFileWithABarePortIsARemoteCallerOnPortOne) {
 }
 
 TEST_F(CallinfoTest, AFullFileGoesBackAsItCameWithoutTheLinesBeyondThirtySix) {
-    Node node;
+    Node node{dir};
     Lines withExtra = fullCallinfo;
     withExtra.push_back("37th line");
 
@@ -144,7 +147,7 @@ TEST_F(CallinfoTest, AFullFileGoesBackAsItCameWithoutTheLinesBeyondThirtySix) {
 }
 
 TEST_F(CallinfoTest, AThirtyLineFileKeepsTheOptionalFieldsAndGoesBackWithAllThirtySix) {
-    Node node;
+    Node node{dir};
     Session& s = node.door.session;
     s.lockedBaudRate = "19200";
     s.callinfoLine32 = "kept 32";
@@ -177,7 +180,7 @@ TEST_F(CallinfoTest, TheRateCodeIsDecodedAndTheRateGoesBackAsItsCode) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rateLine);
-        Node node;
+        Node node{dir};
         Lines lines = fullCallinfo;
         lines[1] = c.rateLine;
 
@@ -206,7 +209,7 @@ TEST_F(CallinfoTest, ALocalMarkerOrAPortOutsideOneToFifteenMakesTheSessionLocal)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.line28) + " / " + c.line29);
-        Node node;
+        Node node{dir};
         Lines lines = fullCallinfo;
         lines[1] = "3";
         lines[27] = c.line28;
@@ -258,7 +261,7 @@ TEST_F(CallinfoTest, LinesWithAMeaningAreConvertedOnReadingAndGoBackAsTheFieldNo
     };
     for (const ConversionCase& c : cases) {
         SCOPED_TRACE("line " + std::to_string(c.line) + " \"" + c.text + "\"");
-        Node node;
+        Node node{dir};
         Lines lines = fullCallinfo;
         lines[c.line - 1] = c.text;
 

@@ -5,18 +5,16 @@
 #include <vector>
 
 #include "dropfiles/common.h"
-#include "platform/fake/scratch_directory.h"
 #include "platform/fake/fake_platform.h"
 
 namespace vantry {
 namespace {
 
-using platform::testing::ScratchDirectory;
 using Lines = std::vector<std::string>;
 
 struct DropFileTest : ::testing::Test {
-    ScratchDirectory dir;
-    platform::FakePlatform fake{platform::onRealFiles};
+    platform::FakePlatform fake;
+    platform::FakeFileSystem& dir = fake.files;
     Door door{fake.services};
 };
 
@@ -43,7 +41,7 @@ TEST_F(DropFileTest, AnExistingDropFilePassesTheCheckSilently) {
 TEST_F(DropFileTest, AMissingDropFileIsShownThenRaisesFileNotFoundAtTheReadersLocation) {
     for (int16_t location : {30, 120}) {
         SCOPED_TRACE(location);
-        platform::FakePlatform platform{platform::onRealFiles};
+        platform::FakePlatform platform{fake.files, fake.environment};
         Door door(platform.services);
         door.session.dropFilePath = dir.path("NOWHERE.SYS");
 

@@ -9,19 +9,17 @@
 #include "dropfiles/drop_file_test_support.h"
 #include "dropfiles/getsys.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/fake/scratch_directory.h"
 #include "vantry/error_report.h"
 
 namespace vantry {
 namespace {
 
-using platform::testing::ScratchDirectory;
 using testing::failureOf;
 using Lines = std::vector<std::string>;
 
 struct Door32SysTest : ::testing::Test {
-    ScratchDirectory dir;
-    platform::FakePlatform fake{platform::onRealFiles};
+    platform::FakePlatform fake;
+    platform::FakeFileSystem& dir = fake.files;
     Door door{fake.services};
 
     void place(const Lines& lines) { door.session.dropFilePath = dir.writeLines("DOOR32.SYS", lines); }
@@ -33,57 +31,79 @@ struct Door32SysTest : ::testing::Test {
     }
 };
 
-// Each style as its BBS writes it, read through the reader choice as start-up
-// does, with the path the door's configuration gives.
+// Each style as its BBS writes it, with the path the door's configuration
+// gives.
+struct Door32Style {
+    const char* style;
+    const char* dropFile;  // under input/
+    int16_t comPort, fossilMode, lineHandle, telnetLine;
+    const char* baudRate;
+    const char* alias;
+    int32_t security;
+    int16_t minutesLeft, ansiRequested, node, record;
+};
+const Door32Style door32Styles[] = {
+    {"synchronet-socket", "C:\\SBBS\\NODE3\\DOOR32.SYS", 1, 0, 5, 1, "38400", "Osprey", 50, 87, -1, 3, 12},
+    {"synchronet-stdio-pty", "C:\\SBBS\\NODE2\\DOOR32.SYS", 1, 1, 0, 1, "38400", "Osprey", 50, 87, -1, 2, 12},
+    {"mystic-socket-lf", "C:\\MYSTIC\\TEMP1\\DOOR32.SYS", 1, 0, 7, 1, "115200", "osprey", 255, 120, -1, 1, 4},
+    {"enigma-stdio-socket", "C:\\ENIGMA\\DROP\\NODE4\\DOOR32.SYS", 1, 1, 0, 1, "0", "Osprey", 30, 60, -1, 4, 1},
+    {"maximus-ng-seconds", "C:\\MAX\\NODE5\\DOOR32.SYS", 1, 0, 9, 1, "57600", "Osprey", 100, 90, -1, 5, 27},
+    {"talisman-nine-lines", "C:\\TALISMAN\\TEMP\\DOOR32.SYS", 1, 1, 0, 1, "38400", "Osprey", 20, 45, 0, 0, 3},
+    {"local-logon-comm-zero", "C:\\BBS\\NODE1\\DOOR32.SYS", 0, 0, 0, 0, "LOCAL", "Osprey", 255, 60, -1, 1, 1},
+};
+std::string door32Fixture(const Door32Style& c) {
+    return std::string(TOLVEX_SOURCE_DIR "/tests/fixtures/door32/") + c.style + "/input";
+}
+
+// Reads the style's file through the reader choice as start-up does, at
+// 14:40, and checks what it gave.
+void expectStyleRead(Door& session, platform::FakeClock& clock, const Door32Style& c) {
+    Session& s = session.session;
+    s.dropFilePath = c.dropFile;
+    clock.set({2026, 12, 20, 14, 40, 0});
+
+    ASSERT_TRUE(readDropFile(session));
+
+    EXPECT_EQ(s.dropFileKind, DropFileKind::door32Sys);
+    EXPECT_EQ(s.userName, "Marta Klein");
+    EXPECT_EQ(s.userAlias, c.alias);
+    EXPECT_EQ(s.securityLevel, c.security);
+    EXPECT_EQ(s.minutesLeft, c.minutesLeft);
+    EXPECT_EQ(s.ansiRequested, c.ansiRequested);
+    EXPECT_EQ(s.nodeNumber, c.node);
+    EXPECT_EQ(s.userRecordNumber, c.record);
+    EXPECT_EQ(s.comPort, c.comPort);
+    EXPECT_EQ(s.fossilMode, c.fossilMode);
+    EXPECT_EQ(s.lineHandle, c.lineHandle);
+    EXPECT_EQ(s.telnetLine, c.telnetLine);
+    EXPECT_EQ(s.baudRate, c.baudRate);
+    EXPECT_EQ(s.lockedBaudRate, c.baudRate);
+    EXPECT_EQ(s.logonTime, "14:40");
+    EXPECT_EQ(s.logonMinute, 14 * 60 + 40);
+    EXPECT_EQ(s.lastDateCalled, "01-01-80");
+}
+
 TEST_F(Door32SysTest, EachBbsStyleGivesTheCallerAndTheLine) {
-    const struct {
-        const char* style;
-        const char* dropFile;  // under input/
-        int16_t comPort, fossilMode, lineHandle, telnetLine;
-        const char* baudRate;
-        const char* alias;
-        int32_t security;
-        int16_t minutesLeft, ansiRequested, node, record;
-    } styles[] = {
-        {"synchronet-socket", "C:\\SBBS\\NODE3\\DOOR32.SYS", 1, 0, 5, 1, "38400", "Osprey", 50, 87, -1, 3, 12},
-        {"synchronet-stdio-pty", "C:\\SBBS\\NODE2\\DOOR32.SYS", 1, 1, 0, 1, "38400", "Osprey", 50, 87, -1, 2, 12},
-        {"mystic-socket-lf", "C:\\MYSTIC\\TEMP1\\DOOR32.SYS", 1, 0, 7, 1, "115200", "osprey", 255, 120, -1, 1, 4},
-        {"enigma-stdio-socket", "C:\\ENIGMA\\DROP\\NODE4\\DOOR32.SYS", 1, 1, 0, 1, "0", "Osprey", 30, 60, -1, 4, 1},
-        {"maximus-ng-seconds", "C:\\MAX\\NODE5\\DOOR32.SYS", 1, 0, 9, 1, "57600", "Osprey", 100, 90, -1, 5, 27},
-        {"talisman-nine-lines", "C:\\TALISMAN\\TEMP\\DOOR32.SYS", 1, 1, 0, 1, "38400", "Osprey", 20, 45, 0, 0, 3},
-        {"local-logon-comm-zero", "C:\\BBS\\NODE1\\DOOR32.SYS", 0, 0, 0, 0, "LOCAL", "Osprey", 255, 60, -1, 1, 1},
-    };
-    for (const auto& c : styles) {
+    for (const Door32Style& c : door32Styles) {
         SCOPED_TRACE(c.style);
-        ScratchDirectory node;
-        node.copyIn(std::string(TOLVEX_SOURCE_DIR "/tests/fixtures/door32/") + c.style + "/input", "input");
-        node.setEnvironment("DRIVE_C", node.path("input"));
-        platform::FakePlatform platform{platform::onRealFiles};
+        platform::FakePlatform platform;
+        testing::plantFolder(platform.files, door32Fixture(c), "input");
+        platform.files.drives['C'] = "input";
         Door session(platform.services);
-        Session& s = session.session;
-        s.dropFilePath = c.dropFile;
-        platform.clock.set({2026, 12, 20, 14, 40, 0});
 
-        ASSERT_TRUE(readDropFile(session));
-
-        EXPECT_EQ(s.dropFileKind, DropFileKind::door32Sys);
-        EXPECT_EQ(s.userName, "Marta Klein");
-        EXPECT_EQ(s.userAlias, c.alias);
-        EXPECT_EQ(s.securityLevel, c.security);
-        EXPECT_EQ(s.minutesLeft, c.minutesLeft);
-        EXPECT_EQ(s.ansiRequested, c.ansiRequested);
-        EXPECT_EQ(s.nodeNumber, c.node);
-        EXPECT_EQ(s.userRecordNumber, c.record);
-        EXPECT_EQ(s.comPort, c.comPort);
-        EXPECT_EQ(s.fossilMode, c.fossilMode);
-        EXPECT_EQ(s.lineHandle, c.lineHandle);
-        EXPECT_EQ(s.telnetLine, c.telnetLine);
-        EXPECT_EQ(s.baudRate, c.baudRate);
-        EXPECT_EQ(s.lockedBaudRate, c.baudRate);
-        EXPECT_EQ(s.logonTime, "14:40");
-        EXPECT_EQ(s.logonMinute, 14 * 60 + 40);
-        EXPECT_EQ(s.lastDateCalled, "01-01-80");
+        expectStyleRead(session, platform.clock, c);
     }
+}
+
+// The first style again on real folders, where users meet the door.
+struct Door32SysRealNodeTest : testing::RealNodeTest {};
+
+TEST_F(Door32SysRealNodeTest, ASynchronetSocketNodeGivesTheCallerAndTheLine) {
+    const Door32Style& c = door32Styles[0];
+    dir.copyIn(door32Fixture(c), "input");
+    dir.setEnvironment("DRIVE_C", dir.path("input"));
+
+    expectStyleRead(door, fake.clock, c);
 }
 
 // Comm type and handle decide the line; the session at the sysop's keyboard
@@ -104,7 +124,7 @@ TEST_F(Door32SysTest, CommTypeAndHandleChooseTheLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.commType) + " / " + (c.handle ? c.handle : "none"));
-        platform::FakePlatform platform{platform::onRealFiles};
+        platform::FakePlatform platform{fake.files, fake.environment};
         Door session(platform.services);
         session.session.dropFilePath =
             c.handle ? dir.writeLines("DOOR32.SYS", {c.commType, c.handle, "2400"})
@@ -133,7 +153,7 @@ TEST_F(Door32SysTest, CommTypeZeroWithAnInheritedDescriptorIsARemoteCallerOnIt) 
     for (const int handle : {STDERR_FILENO, ownFile, gone}) {
         const bool inherited = handle == STDERR_FILENO;
         SCOPED_TRACE(handle);
-        platform::FakePlatform platform{platform::onRealFiles};
+        platform::FakePlatform platform{fake.files, fake.environment};
         Door session(platform.services);
         session.session.dropFilePath = dir.writeLines("DOOR32.SYS", {"0", std::to_string(handle), "19200"});
 

@@ -10,14 +10,12 @@
 #include "dropfiles/getsys.h"
 #include "dropfiles/putsys.h"
 #include "dropfiles/drop_file_test_support.h"
-#include "platform/fake/scratch_directory.h"
 #include "platform/fake/fake_platform.h"
 #include "vantry/error_report.h"
 
 namespace vantry {
 namespace {
 
-using platform::testing::ScratchDirectory;
 using platform::testing::splitLines;
 using testing::crlf;
 using testing::failureOf;
@@ -59,8 +57,8 @@ private:
 };
 
 struct DoorSysTest : ::testing::Test {
-    ScratchDirectory dir;
-    platform::FakePlatform fake{platform::onRealFiles};
+    platform::FakePlatform fake;
+    platform::FakeFileSystem& dir = fake.files;
     Door door{fake.services};
 
     void place(const Lines& lines) { door.session.dropFilePath = dir.writeLines("DOOR.SYS", lines); }
@@ -132,7 +130,7 @@ TEST_F(DoorSysTest, AFullFileGoesBackAsItCameWithTheMinutesLeftNow) {
 }
 
 TEST_F(DoorSysTest, AWildcatDoorSysGoesBackWithItsDateInDashFormAndTheMinutesLeftNow) {
-    dir.copyIn(TOLVEX_FIXTURES_DIR "/real-bbs/userinfo/01-wildcat3-com1-38400/input", "input");
+    testing::useRealBbsNode(dir, "userinfo/01-wildcat3-com1-38400");
     const std::string path = "input/WC30/WCWORK/NODE1/DOOR.SYS";
     const Lines original = splitLines(dir.read(path));
     ASSERT_EQ(original.size(), 52u);
@@ -151,12 +149,16 @@ TEST_F(DoorSysTest, AWildcatDoorSysGoesBackWithItsDateInDashFormAndTheMinutesLef
     EXPECT_EQ(splitLines(dir.read(path)), expected);
 }
 
-TEST_F(DoorSysTest, AThirtyOneLineFileFromADosPathGoesBackWithThirtyTwoLines) {
-    dir.copyIn(TOLVEX_FIXTURES_DIR "/real-bbs/door-sys/02-sbbs-gap31-com2-115200/input", "input");
+// A real BBS's node on real folders, where users meet the door.
+struct DoorSysRealNodeTest : testing::RealNodeTest {
+    void place(const Lines& lines) { door.session.dropFilePath = dir.writeLines("DOOR.SYS", lines); }
+};
+
+TEST_F(DoorSysRealNodeTest, AThirtyOneLineFileFromADosPathGoesBackWithThirtyTwoLines) {
+    testing::useRealBbsNode(dir, "door-sys/02-sbbs-gap31-com2-115200");
     const std::string path = "input/SBBS/NODE3/DOOR.SYS";
     const Lines original = splitLines(dir.read(path));
     ASSERT_EQ(original.size(), 31u);
-    dir.setEnvironment("DRIVE_C", dir.path("input"));
     door.session.dropFilePath = "C:\\SBBS\\NODE3\\DOOR.SYS";
     fake.clock.set({2026, 12, 20, 9, 41, 59, 0});
 
@@ -205,7 +207,7 @@ TEST_F(DoorSysTest, OnlyPortsOneToFifteenMakeARemoteSession) {
     };
     for (const PortCase& c : cases) {
         SCOPED_TRACE(c.portLine);
-        platform::FakePlatform platform{platform::onRealFiles};
+        platform::FakePlatform platform{fake.files, fake.environment};
         Door door(platform.services);
         door.session.dropFilePath = dir.writeLines("DOOR.SYS", {c.portLine, c.rateLine});
 
@@ -251,7 +253,7 @@ TEST_F(DoorSysTest, FlagsGraphicsAndDatesAreConvertedOnReadingAndWrittenBackConv
     };
     for (const ConversionCase& c : cases) {
         SCOPED_TRACE("line " + std::to_string(c.line) + " \"" + c.text + "\"");
-        platform::FakePlatform platform{platform::onRealFiles};  // ten o'clock
+        platform::FakePlatform platform{fake.files, fake.environment};  // ten o'clock
         Door door(platform.services);
         Lines lines = fullDoorSys;
         lines[c.line - 1] = c.text;
@@ -305,7 +307,7 @@ TEST_F(DoorSysTest, TheDirectoryLinesDecideHowManyLinesGoBack) {
 TEST_F(DoorSysTest, ANumberTooLargeForItsFieldIsAnOverflowInTheReader) {
     for (int line : {4, 16, 51}) {
         SCOPED_TRACE(line);
-        platform::FakePlatform platform{platform::onRealFiles};
+        platform::FakePlatform platform{fake.files, fake.environment};
         Door door(platform.services);
         Lines lines = fullDoorSys;
         lines[line - 1] = "32768";
@@ -331,8 +333,9 @@ TEST_F(DoorSysTest, AMissingFileIsLoggedAsFileNotFoundAtTheReadersLocation) {
 
 // The rewrite is refused half way (the process may not write more than a
 // few bytes into any file): the BBS must still find its old DOOR.SYS whole,
-// and no scratch file next to it.
-TEST_F(DoorSysTest, AFailedRewriteLeavesTheOldFileWhole) {
+// and no scratch file next to it. It stays on real folders: the limit is the
+// kernel's, met by the real rewrite and its scratch file.
+TEST_F(DoorSysRealNodeTest, AFailedRewriteLeavesTheOldFileWhole) {
     place(fullDoorSys);
     const std::string before = dir.read("DOOR.SYS");
     readDoorSys(door);

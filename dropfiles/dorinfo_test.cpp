@@ -10,12 +10,10 @@
 
 #include "dropfiles/drop_file_test_support.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/fake/scratch_directory.h"
 
 namespace vantry {
 namespace {
 
-using platform::testing::ScratchDirectory;
 using platform::testing::splitLines;
 using testing::useRealBbsNode;
 using Lines = std::vector<std::string>;
@@ -27,19 +25,22 @@ const Lines fullDorinfo = {
     "Marta", "Klein", "Duluth, MN", "2", " 110", " 45",                   // 7-12
 };
 
-// One door for one case, so that cases of a table do not share a session.
+// One door for one case, so that cases of a table do not share a session,
+// on the test's files.
 struct Node {
-    platform::FakePlatform fake{platform::onRealFiles};
+    explicit Node(platform::FakeFileSystem& files) : fake{files, environment} {}
+    platform::FakeEnvironment environment;
+    platform::FakePlatform fake;
     Door door{fake.services};
 };
 
 struct DorinfoTest : ::testing::Test {
-    ScratchDirectory dir;
+    platform::FakeFileSystem dir;
 
     // Reads `lines` from a file of that name, then writes the file back with
     // the minutes the caller had; gives the node for its session.
     std::unique_ptr<Node> roundTrip(const Lines& lines, const std::string& name = "DORINFO1.DEF") {
-        auto node = std::make_unique<Node>();
+        auto node = std::make_unique<Node>(dir);
         Session& s = node->door.session;
         s.dropFilePath = dir.writeLines(name, lines);
         readDorinfo(node->door);
@@ -50,17 +51,19 @@ struct DorinfoTest : ::testing::Test {
     Lines written(const std::string& name = "DORINFO1.DEF") { return splitLines(dir.read(name)); }
 };
 
-TEST_F(DorinfoTest, AWwivAliasFileIsReadAndGoesBackUnderItsLowerCaseName) {
+// A real BBS's node on real folders, where users meet the door.
+struct DorinfoRealNodeTest : testing::RealNodeTest {};
+
+TEST_F(DorinfoRealNodeTest, AWwivAliasFileIsReadAndGoesBackUnderItsLowerCaseName) {
     useRealBbsNode(dir, "dorinfo/04-wwiv-alias-dorinfo1-lowercase");
     const std::string folder = "input/WWIV/E/1/TEMP";
     const Lines original = splitLines(dir.read(folder + "/dorinfo1.def"));
     ASSERT_EQ(original.size(), 12u);
-    Node node;
-    Session& s = node.door.session;
+    Session& s = door.session;
     s.dropFilePath = "C:\\WWIV\\E\\1\\TEMP\\DORINFO1.DEF";
-    node.fake.clock.set({2026, 12, 20, 14, 30, 5, 0});
+    fake.clock.set({2026, 12, 20, 14, 30, 5, 0});
 
-    readDorinfo(node.door);
+    readDorinfo(door);
 
     EXPECT_EQ(s.dropFileKind, DropFileKind::dorinfo);
     EXPECT_EQ(s.bbsName, "Drop Zone WWIV");
@@ -92,7 +95,7 @@ TEST_F(DorinfoTest, AWwivAliasFileIsReadAndGoesBackUnderItsLowerCaseName) {
     EXPECT_EQ(s.lastDateCalled, "01-01-80");
 
     s.minutesRemaining = 41;
-    writeDorinfo(node.door);
+    writeDorinfo(door);
 
     Lines expected = original;
     expected[10] = " 30";
@@ -158,7 +161,7 @@ TEST_F(DorinfoTest, TheRateIsTheFirstWordOfItsLineAndALineOfOneWordLeavesTheRate
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rateLine);
-        Node node;
+        Node node{dir};
         Session& s = node.door.session;
         s.baudRate = "as start-up left it";
         Lines lines = fullDorinfo;
@@ -186,7 +189,7 @@ TEST_F(DorinfoTest, TheNodeIsTheDigitOfTheFileNameAndOneWhenThereIsNone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fileName);
-        Node node;
+        Node node{dir};
         dir.writeLines(std::string("NODES/") + c.fileName, fullDorinfo);
         node.door.session.dropFilePath = dir.path(std::string("NODES/") + c.pathName);
 
@@ -228,7 +231,7 @@ TEST_F(DorinfoTest, SecurityAndMinutesGoBackWithABlankBeforeANumberWithoutSign) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.securityRead);
-        Node node;
+        Node node{dir};
         Session& s = node.door.session;
         Lines lines = fullDorinfo;
         lines[10] = c.securityRead;

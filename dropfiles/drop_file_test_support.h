@@ -2,7 +2,10 @@
 // What the text drop-file tests share: a real BBS's node copied in with
 // drive C: pointing at it, and the failure code an operation raises.
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -22,6 +25,29 @@ namespace vantry::testing {
 inline void useRealBbsNode(platform::testing::ScratchDirectory& dir, const std::string& fixture) {
     dir.copyIn(std::string(TOLVEX_FIXTURES_DIR "/real-bbs/") + fixture + "/input", "input");
     dir.setEnvironment("DRIVE_C", dir.path("input"));
+}
+
+// A fixture folder planted in the in-memory files as `name`; the fixture is
+// only read.
+inline void plantFolder(platform::FakeFileSystem& files, const std::string& from, const std::string& name) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(from)) {
+        const std::string path = name + "/" + std::filesystem::relative(entry.path(), from).generic_string();
+        if (entry.is_directory()) {
+            files.folders.insert(path);
+            continue;
+        }
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        files.write(path, bytes.str());
+    }
+}
+
+// The same node planted in the in-memory files as "input", with drive C:
+// pointing there.
+inline void useRealBbsNode(platform::FakeFileSystem& files, const std::string& fixture) {
+    plantFolder(files, std::string(TOLVEX_FIXTURES_DIR "/real-bbs/") + fixture + "/input", "input");
+    files.drives['C'] = "input";
 }
 
 // One text drop file of the given name on the in-memory files, and a door

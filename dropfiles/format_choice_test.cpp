@@ -1,15 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "dropfiles/common.h"
-#include "platform/fake/scratch_directory.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/fake/scratch_directory.h"  // splitLines
 
 namespace vantry {
 namespace {
 
-using platform::testing::ScratchDirectory;
+using platform::FakeEnvironment;
+using platform::FakeFileSystem;
 
 struct Outcome {
     bool returned = false;  // the call came back (rather than ending the process)
@@ -62,11 +64,10 @@ TEST(ReaderChoice, EachFormatNameReachesItsOwnReader) {
         {"C:\\TB\\TRIBBS.SYS", 73},     {"/srv/bbs/node1/tribbs.sys", 73},
         {"C:\\MYS\\TEMP1\\DOOR32.SYS", 32}, {"/srv/bbs/node1/door32.sys", 32},
     };
-    ScratchDirectory dir;
-    dir.setEnvironment("DRIVE_C", dir.path().string());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        platform::FakePlatform fake{platform::onRealFiles};
+        platform::FakePlatform fake;
+        fake.files.drives['C'] = "";
         Door door(fake.services);
         door.session.dropFilePath = c.path;
 
@@ -82,7 +83,7 @@ TEST(ReaderChoice, ANameOfNoKnownFormatIsLeftToTheCaller) {
     for (const char* path : {"", "C:\\BBS\\DOOR33.SYS", "C:\\BBS\\EXITINFO.BBS", "C:\\BBS\\DOOR.SYS.BAK",
                              "C:\\DORINFO1\\CHAIN.TXT"}) {
         SCOPED_TRACE(path);
-        platform::FakePlatform fake{platform::onRealFiles};
+        platform::FakePlatform fake;
         Door door(fake.services);
         door.session.dropFilePath = path;
 
@@ -95,10 +96,11 @@ TEST(ReaderChoice, ANameOfNoKnownFormatIsLeftToTheCaller) {
 }
 
 TEST(ReaderChoice, ADoorSysPathInAnyLetterCaseIsRead) {
-    ScratchDirectory dir;
+    FakeFileSystem dir;
+    FakeEnvironment environment;
     for (const char* name : {"DOOR.SYS", "door.sys"}) {
         SCOPED_TRACE(name);
-        platform::FakePlatform fake{platform::onRealFiles};
+        platform::FakePlatform fake{dir, environment};
         Door door(fake.services);
         door.session.dropFilePath = dir.writeLines(name, {"COM3:", "9600", "8", "4"});
 
@@ -113,12 +115,13 @@ TEST(ReaderChoice, ADoorSysPathInAnyLetterCaseIsRead) {
 }
 
 TEST(WriterChoice, DoorSysIsRewrittenAndTheKindsWithoutAWriteBackWriteNothing) {
-    ScratchDirectory dir;
+    FakeFileSystem dir;
+    FakeEnvironment environment;
     const std::string original = "COM1:\r\n2400\r\n";
     using K = DropFileKind;
     for (DropFileKind kind : {K::doorSys, K::unused, K::gtuser, K::door32Sys}) {
         SCOPED_TRACE(int(kind));
-        platform::FakePlatform fake{platform::onRealFiles};
+        platform::FakePlatform fake{dir, environment};
         Door door(fake.services);
         dir.write("DOOR.SYS", original);
         door.session.dropFilePath = dir.path("DOOR.SYS");
@@ -148,12 +151,16 @@ TEST(WriterChoice, EachKindReachesItsOwnWriter) {
     } cases[] = {{DropFileKind::pcboardSys, 9921}, {DropFileKind::usersSys, 9924}, {DropFileKind::doorSys, 9919},
                  {DropFileKind::callinfo, 9917},   {DropFileKind::dorinfo, 9920},  {DropFileKind::sfdoors, 9922},
                  {DropFileKind::userinfo, 9923},   {DropFileKind::tribbs, 9950}};
-    ScratchDirectory dir;
+    FakeFileSystem dir;
+    FakeEnvironment environment;
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.kind));
-        platform::FakePlatform fake{platform::onRealFiles};
+        platform::FakePlatform fake{dir, environment};
         Door door(fake.services);
         door.session.dropFilePath = dir.path("GONE/DROP.FILE");
+        for (auto operation : {FakeFileSystem::Operation::read, FakeFileSystem::Operation::write}) {
+            dir.plant(operation, "GONE/DROP.FILE", ENOENT);  // no such folder
+        }
         door.session.dropFileKind = c.kind;
 
         const Claim claim = failureOf(door, writeDropFile);
@@ -167,7 +174,7 @@ TEST(WriterChoice, EachKindReachesItsOwnWriter) {
 TEST(WriterChoice, AKindOutsideTheTableIsLeftToTheSessionEnd) {
     for (int16_t code : {0, 12, -1, 3000}) {
         SCOPED_TRACE(code);
-        platform::FakePlatform fake{platform::onRealFiles};
+        platform::FakePlatform fake;
         Door door(fake.services);
         door.session.dropFileKind = DropFileKind(code);
 

@@ -8,12 +8,10 @@
 
 #include "dropfiles/drop_file_test_support.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/fake/scratch_directory.h"
 
 namespace vantry {
 namespace {
 
-using platform::testing::ScratchDirectory;
 using testing::failureOf;
 
 // The values of one GTUSER.BBS line, put together with single blanks
@@ -37,13 +35,15 @@ struct GtLine {
 };
 
 struct GtuserTest : ::testing::Test {
-    ScratchDirectory dir;
-    platform::FakePlatform fake{platform::onRealFiles};
+    platform::FakePlatform fake;
+    platform::FakeFileSystem& dir = fake.files;
     Door door{fake.services};
 
-    // A fresh door at `hour`:`minute` that has read `line` as GTUSER.BBS.
+    // A fresh door at `hour`:`minute` that has read `line` as GTUSER.BBS,
+    // on the test's files.
     struct Read {
-        platform::FakePlatform platform{platform::onRealFiles};
+        explicit Read(GtuserTest& test) : platform{test.fake.files, test.fake.environment} {}
+        platform::FakePlatform platform;
         Door door{platform.services};
     };
     void readLine(Read& read, const std::string& line, int hour = 14, int minute = 40) {
@@ -54,10 +54,12 @@ struct GtuserTest : ::testing::Test {
 };
 
 // As start-up leaves it: port and node from the configuration, the DOS path
-// on drive C: upper-cased. Ten minutes after the logon.
-TEST_F(GtuserTest, AGtLineFillsTheSessionAndLeavesTheFileAlone) {
-    dir.copyIn(TOLVEX_FIXTURES_DIR "/real-bbs/gtuser/01-gt-com1-ansi/input", "input");
-    dir.setEnvironment("DRIVE_C", dir.path("input"));
+// on drive C: upper-cased. Ten minutes after the logon. On real folders,
+// where users meet the door.
+struct GtuserRealNodeTest : testing::RealNodeTest {};
+
+TEST_F(GtuserRealNodeTest, AGtLineFillsTheSessionAndLeavesTheFileAlone) {
+    testing::useRealBbsNode(dir, "gtuser/01-gt-com1-ansi");
     const std::string before = dir.read("input/GT/GTUSER.BBS");
     fake.clock.set({2026, 12, 20, 14, 40, 0, 0});
     Session& s = door.session;
@@ -98,7 +100,7 @@ TEST_F(GtuserTest, TheFirstCharacterCodesTheSecurityLevel) {
         SCOPED_TRACE(c.first);
         GtLine line;
         line.security = c.first;
-        Read read;
+        Read read{*this};
         readLine(read, line.text());
         EXPECT_EQ(read.door.session.securityLevel, c.level);
     }
@@ -119,7 +121,7 @@ TEST_F(GtuserTest, TheRateFieldGivesThePortRateTheConnectRateOrALocalSession) {
         SCOPED_TRACE(c.rates);
         GtLine line;
         line.rates = c.rates;
-        Read read;
+        Read read{*this};
         read.door.session.lockedBaudRate = "-";
         readLine(read, line.text());
         EXPECT_EQ(read.door.session.lockedBaudRate, c.lockedBaudRate);
@@ -147,7 +149,7 @@ TEST_F(GtuserTest, NamesGraphicsAndTheDateComeFromTheirFields) {
         GtLine line;
         line.lastName = c.lastName;
         line.graphics = c.graphics;
-        Read read;
+        Read read{*this};
         read.door.session.ansiRequested = c.ansiBefore;
         readLine(read, line.text());
         EXPECT_EQ(read.door.session.userName, c.userName);
@@ -163,7 +165,7 @@ TEST_F(GtuserTest, ASingleBlankBeforeTheDateAndBlanksAroundTheLineAreReadAlike) 
     };
     for (const std::string& text : lines) {
         SCOPED_TRACE(text);
-        Read read;
+        Read read{*this};
         readLine(read, text);
         const Session& s = read.door.session;
         EXPECT_EQ(s.securityLevel, 51);
@@ -196,7 +198,7 @@ TEST_F(GtuserTest, TheMinutesLeftAreTheSmallerOfTimeLeftAndLimitLessTheTimeSince
         line.minutesLeft = c.left;
         line.minutesLimit = c.limit;
         line.logonTime = c.logon;
-        Read read;
+        Read read{*this};
         readLine(read, line.text(), c.hour, c.minute);
         EXPECT_EQ(read.door.session.minutesLeft, c.minutesLeft);
     }
@@ -221,7 +223,7 @@ TEST_F(GtuserTest, AFileOutsideTheFormatIsTheReadersFailure) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        platform::FakePlatform platform{platform::onRealFiles};
+        platform::FakePlatform platform{fake.files, fake.environment};
         Door door(platform.services);
         dir.write("GTUSER.BBS", c.bytes);
         door.session.dropFilePath = dir.path("GTUSER.BBS");

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -26,14 +25,18 @@ const char* const pcbDat = "input/PCB/PCBOARD.DAT";
 const char* const callerLog = "input/PCB/MAIN/CALLER";
 
 // A single-node PCBoard 14.5 board, the sysop logged on at the keyboard.
-struct PcboardSysTest : ::testing::Test {
-    PcboardNode node{"pcboard-sys/02-pcb145-single-node-local", "C:\\PCB\\PCBOARD.SYS"};
+template <typename Node>
+struct PcboardSysOn : ::testing::Test {
+    Node node{"pcboard-sys/02-pcb145-single-node-local", "C:\\PCB\\PCBOARD.SYS"};
     Session& s = node.door.session;
 
     void read() { readPcboardSys(node.door); }
     void write() { writePcboardSys(node.door); }
     std::string file(const std::string& name) { return node.dir.read(name); }
 };
+using PcboardSysTest = PcboardSysOn<PcboardNode>;
+// The same board on real folders, where users meet the door.
+using PcboardSysRealNodeTest = PcboardSysOn<testing::RealPcboardNode>;
 
 struct FieldCase {
     const char* field;
@@ -94,7 +97,7 @@ TEST_F(PcboardSysTest, TheDropRecordTheBoardFilesAndTheCallersUserRecordFillTheS
     EXPECT_EQ(std::string(s.pcbSysRecord.begin(), s.pcbSysRecord.end()), file(pcbSys));
 }
 
-TEST_F(PcboardSysTest, BackToTheBoardOnlyTheDoorsFieldsChangeInBothRecords) {
+TEST_F(PcboardSysRealNodeTest, BackToTheBoardOnlyTheDoorsFieldsChangeInBothRecords) {
     const std::string pcbSysBefore = file(pcbSys);
     const std::string usersBefore = file(users);
     read();
@@ -228,7 +231,7 @@ TEST_F(PcboardSysTest, TheCallerLogIsNamedForTheBoardsNode) {
 
 TEST_F(PcboardSysTest, AnEmptyConnectRateEndsTheDoorWithoutAMessage) {
     node.patch(pcbSys, 18, "     ");
-    std::filesystem::remove(node.dir.path(users));  // never reached
+    node.dir.remove(users);  // never reached
     EXPECT_THROW(read(), ProcessEnd);
     EXPECT_EQ(node.fake.console.rowText(19).find("Error"), std::string::npos);
 }
@@ -242,10 +245,10 @@ struct FailureCase {
 
 TEST_F(PcboardSysTest, FileFaultsReachTheErrorTrapAtTheirStep) {
     const FailureCase cases[] = {
-        {"PCBOARD.SYS missing", [](PcboardNode& n) { std::filesystem::remove(n.dir.path(pcbSys)); }, 53, 50},
+        {"PCBOARD.SYS missing", [](PcboardNode& n) { n.dir.remove(pcbSys); }, 53, 50},
         {"PCBOARD.SYS cut short", [](PcboardNode& n) { n.dir.write(pcbSys, n.dir.read(pcbSys).substr(0, 100)); }, 62,
          50},
-        {"PCBOARD.DAT missing", [](PcboardNode& n) { std::filesystem::remove(n.dir.path(pcbDat)); }, 53, 60},
+        {"PCBOARD.DAT missing", [](PcboardNode& n) { n.dir.remove(pcbDat); }, 53, 60},
         {"PCBOARD.DAT of 118 lines",
          [](PcboardNode& n) {
              auto lines = platform::testing::splitLines(n.dir.read(pcbDat));
@@ -253,7 +256,7 @@ TEST_F(PcboardSysTest, FileFaultsReachTheErrorTrapAtTheirStep) {
              n.dir.write(pcbDat, testing::crlf(lines));
          },
          62, 60},
-        {"user file missing", [](PcboardNode& n) { std::filesystem::remove(n.dir.path(users)); }, 53, 70},
+        {"user file missing", [](PcboardNode& n) { n.dir.remove(users); }, 53, 70},
         {"record beyond the user file", [](PcboardNode& n) { n.patch(pcbSys, 23, word(5)); }, 63, 70},
         {"record 0", [](PcboardNode& n) { n.patch(pcbSys, 23, word(0)); }, 63, 70},
     };
@@ -269,7 +272,7 @@ TEST_F(PcboardSysTest, ThePcbdatVariableNamesTheBoardFile) {
     node.dir.write("elsewhere/BOARD.DAT", file(pcbDat));
     node.replaceLine("elsewhere/BOARD.DAT", 29, "C:\\PCB\\MAIN\\USERS2");
     node.dir.write("input/PCB/MAIN/USERS2", file(users).substr(400) + file(users).substr(0, 400));
-    node.dir.setEnvironment("PCBDAT", node.dir.path("elsewhere/BOARD.DAT"));
+    node.fake.environment.set("PCBDAT", node.dir.path("elsewhere/BOARD.DAT"));
 
     read();
 
@@ -282,14 +285,16 @@ TEST_F(PcboardSysTest, ThePcbdatVariableNamesTheBoardFile) {
 // record number without a sign.
 TEST_F(PcboardSysTest, ARecordNumberAbove32767FindsItsOwnRecord) {
     const std::string caller = file(users).substr(0, 400);
-    std::filesystem::resize_file(node.dir.path(users), 40000ull * 400);
+    std::string grown = file(users);
+    grown.resize(40000ull * 400, '\0');
+    node.dir.write(users, grown);
     node.patch(users, 39999ull * 400, caller);
     node.patch(pcbSys, 23, word(40000));
     read();
     s.timesOn = 2;
     write();
     EXPECT_EQ(file(users).substr(39999ull * 400 + 108, 2), word(2));
-    EXPECT_EQ(std::filesystem::file_size(node.dir.path(users)), 40000ull * 400);
+    EXPECT_EQ(file(users).size(), 40000ull * 400);
 }
 
 // A value without a one-byte character stops the writer before either file

@@ -3,7 +3,7 @@
 // there, and a write-back whose folder has gone.
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -11,13 +11,11 @@
 #include "dropfiles/getsys.h"
 #include "dropfiles/putsys.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/fake/scratch_directory.h"
 #include "vantry/error_report.h"
 
 namespace vantry {
 namespace {
 
-using platform::testing::ScratchDirectory;
 using testing::failureOf;
 
 struct TooLarge {
@@ -57,7 +55,8 @@ void PrintTo(const TextFormat& format, std::ostream* out) { *out << format.name;
 
 class TextFormatFailures : public ::testing::TestWithParam<TextFormat> {
 protected:
-    ScratchDirectory dir;
+    platform::FakeFileSystem dir;
+    platform::FakeEnvironment environment;
 };
 
 std::string formatName(const ::testing::TestParamInfo<TextFormat>& info) {
@@ -69,7 +68,7 @@ TEST_P(TextFormatFailures, ANumberTooLargeForItsFieldIsAnOverflowInTheReader) {
     const TextFormat& format = GetParam();
     for (const TooLarge& c : format.tooLarge) {
         SCOPED_TRACE("line " + std::to_string(c.line) + " " + c.text);
-        platform::FakePlatform fake{platform::onRealFiles};
+        platform::FakePlatform fake{dir, environment};
         Door door(fake.services);
         std::vector<std::string> lines(c.line);
         lines[c.line - 1] = c.text;
@@ -83,7 +82,7 @@ TEST_P(TextFormatFailures, ANumberTooLargeForItsFieldIsAnOverflowInTheReader) {
 
 TEST_P(TextFormatFailures, AMissingFileIsLoggedAsFileNotFoundAtTheReadersLocation) {
     const TextFormat& format = GetParam();
-    platform::FakePlatform fake{platform::onRealFiles};
+    platform::FakePlatform fake{dir, environment};
     Door door(fake.services);
     door.session.dropFilePath = dir.path(std::string("ABSENT/") + format.name);
 
@@ -106,12 +105,14 @@ TEST_P(TextFormatFailures, AMissingFileIsLoggedAsFileNotFoundAtTheReadersLocatio
 TEST_P(TextFormatFailures, AFailedRewriteIsClaimedAtTheWritersLocation) {
     const TextFormat& format = GetParam();
     testing::useRealBbsNode(dir, format.fixture);
-    platform::FakePlatform fake{platform::onRealFiles};
+    platform::FakePlatform fake{dir, environment};
     Door door(fake.services);
     door.session.dropFilePath = dir.path(std::string("input/") + format.fixtureDropFile);
     format.read(door);
     // The BBS's node folder is gone by the end of the session.
-    std::filesystem::remove_all(std::filesystem::path(door.session.dropFilePath).parent_path());
+    const std::string path = door.session.dropFilePath;
+    dir.removeTree(path.substr(0, path.rfind('/')));
+    dir.plant(platform::FakeFileSystem::Operation::write, path, ENOENT);
 
     const int16_t code = failureOf([&] { format.write(door); });
     if (format.rewriteFailure != 0) {

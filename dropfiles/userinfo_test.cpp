@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <cerrno>
 #include <functional>
 #include <set>
 #include <string>
@@ -11,12 +11,10 @@
 
 #include "dropfiles/drop_file_test_support.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/fake/scratch_directory.h"
 
 namespace vantry {
 namespace {
 
-using platform::testing::ScratchDirectory;
 using testing::failureOf;
 using platform::testing::splitLines;
 using Lines = std::vector<std::string>;
@@ -37,16 +35,15 @@ const Lines doorSysBeside = {
     "1024", "",
 };
 
-std::set<std::string> namesIn(const std::string& directory) {
+std::set<std::string> namesIn(platform::FileSystem& files, const std::string& folder) {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory))
-        names.insert(entry.path().filename().string());
+    for (const platform::FolderEntry& entry : files.list(folder)) names.insert(entry.name);
     return names;
 }
 
 struct UserinfoTest : ::testing::Test {
-    ScratchDirectory dir;
-    platform::FakePlatform fake{platform::onRealFiles};
+    platform::FakePlatform fake;
+    platform::FakeFileSystem& dir = fake.files;
     Door door{fake.services};
 
     void place(const Lines& lines) { door.session.dropFilePath = dir.writeLines("USERINFO.DAT", lines); }
@@ -54,10 +51,11 @@ struct UserinfoTest : ::testing::Test {
 };
 
 // As start-up finds it: a DOS path on drive C:, upper-cased, to the files a
-// Wildcat! BBS wrote for node 1.
-TEST_F(UserinfoTest, AWildcatNodeIsReadFromBothFilesAndOnlyUserinfoGoesBack) {
-    dir.copyIn(TOLVEX_FIXTURES_DIR "/real-bbs/userinfo/01-wildcat3-com1-38400/input", "input");
-    dir.setEnvironment("DRIVE_C", dir.path("input"));
+// Wildcat! BBS wrote for node 1, on real folders, where users meet the door.
+struct UserinfoRealNodeTest : testing::RealNodeTest {};
+
+TEST_F(UserinfoRealNodeTest, AWildcatNodeIsReadFromBothFilesAndOnlyUserinfoGoesBack) {
+    testing::useRealBbsNode(dir, "userinfo/01-wildcat3-com1-38400");
     const std::string node = "input/WC30/WCWORK/NODE1/";
     const std::string doorSysBefore = dir.read(node + "DOOR.SYS");
     const Lines userinfoBefore = splitLines(dir.read(node + "USERINFO.DAT"));
@@ -121,7 +119,7 @@ TEST_F(UserinfoTest, UserinfoValuesReplaceDoorSysOnesAndTheFileFoundIsTheFileRew
     Lines expected = fullUserinfo;
     expected[7] = "44";
     EXPECT_EQ(splitLines(dir.read("node/userinfo.dat")), expected);
-    EXPECT_EQ(namesIn(dir.path("node")), (std::set<std::string>{"door.sys", "userinfo.dat"}));
+    EXPECT_EQ(namesIn(dir, "node"), (std::set<std::string>{"door.sys", "userinfo.dat"}));
     EXPECT_EQ(splitLines(dir.read("node/door.sys")), doorSysBeside);
 }
 
@@ -195,7 +193,7 @@ TEST_F(UserinfoTest, FlagsAndTheLogonTimeAreConvertedOnReadingAndWrittenBackConv
     };
     for (const ConversionCase& c : cases) {
         SCOPED_TRACE("line " + std::to_string(c.line) + " \"" + c.text + "\"");
-        platform::FakePlatform platform{platform::onRealFiles};
+        platform::FakePlatform platform{fake.files, fake.environment};
         Door door(platform.services);
         door.session.logonTime = "14:22";
         door.session.logonMinute = 14 * 60 + 22;
@@ -249,12 +247,11 @@ TEST_F(UserinfoTest, AMissingFileIsFileNotFoundAtTheLocationOfTheStepThatWantedI
     } cases[] = {{false, true, 30}, {true, false, 75}, {false, false, 30}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.doorSys) + std::to_string(c.userinfo));
-        ScratchDirectory node;
-        if (c.doorSys) node.writeLines("DOOR.SYS", doorSysBeside);
-        if (c.userinfo) node.writeLines("USERINFO.DAT", fullUserinfo);
-        platform::FakePlatform platform{platform::onRealFiles};
+        platform::FakePlatform platform;
+        if (c.doorSys) platform.files.writeLines("DOOR.SYS", doorSysBeside);
+        if (c.userinfo) platform.files.writeLines("USERINFO.DAT", fullUserinfo);
         Door door(platform.services);
-        door.session.dropFilePath = node.path("USERINFO.DAT");
+        door.session.dropFilePath = "USERINFO.DAT";
 
         EXPECT_EQ(failureOf([&] { readUserinfoWithDoorSys(door); }), 53);
         EXPECT_EQ(door.trap.group, TrapGroup::dropReader);
@@ -270,7 +267,7 @@ TEST_F(UserinfoTest, ANumberTooLargeForItsFieldIsAnOverflowInTheReader) {
     } cases[] = {{8, "32768"}, {10, "-32769"}, {13, "99999"}, {17, "2147483648"}, {18, "-2147483649"}};
     for (const auto& c : cases) {
         SCOPED_TRACE("line " + std::to_string(c.line));
-        platform::FakePlatform platform{platform::onRealFiles};
+        platform::FakePlatform platform{fake.files, fake.environment};
         Door door(platform.services);
         Lines lines = fullUserinfo;
         lines[c.line - 1] = c.text;
@@ -286,6 +283,7 @@ TEST_F(UserinfoTest, AWriteThatCannotBeMadeIsTheWritersFailure) {
     place(fullUserinfo);
     readUserinfo(door);
     door.session.dropFilePath = dir.path("GONE/USERINFO.DAT");
+    dir.plant(platform::FakeFileSystem::Operation::write, "GONE/USERINFO.DAT", ENOENT);  // no such folder
 
     EXPECT_NE(failureOf([&] { writeUserinfo(door); }), 0);
     EXPECT_EQ(door.trap.group, TrapGroup::dropWriter);

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -28,8 +27,9 @@ constexpr size_t callersRecord = 4 * 400;  // record 5
 
 // Node 1 of a PCBoard 15.2 board: a 1231-byte USERS.SYS of NUL-ended fields
 // with an alias, a 144-byte PCBOARD.SYS.
-struct UsersSysTest : ::testing::Test {
-    PcboardNode node{"users-sys/01-pcb152-node1-com1-alias", "C:\\PCB\\NODE1\\USERS.SYS"};
+template <typename Node>
+struct UsersSysOn : ::testing::Test {
+    Node node{"users-sys/01-pcb152-node1-com1-alias", "C:\\PCB\\NODE1\\USERS.SYS"};
     Session& s = node.door.session;
     const std::string usersSysBefore = node.dir.read(usersSys);
     const std::string pcbSysBefore = node.dir.read(pcbSys);
@@ -44,6 +44,9 @@ struct UsersSysTest : ::testing::Test {
         s.dropFilePath = "C:\\PCB\\NODE1\\USERS.SYS";
     }
 };
+using UsersSysTest = UsersSysOn<PcboardNode>;
+// The same node on real folders, where users meet the door.
+using UsersSysRealNodeTest = UsersSysOn<testing::RealPcboardNode>;
 
 struct FieldCase {
     const char* field;
@@ -97,7 +100,7 @@ TEST_F(UsersSysTest, TheDoorRecordThePcboardSysBesideItAndTheUserRecordFillTheSe
     for (const FieldCase& c : cases) EXPECT_EQ(c.value(s), c.expected) << c.field;
 }
 
-TEST_F(UsersSysTest, BackToTheBoardEachFileChangesOnlyInTheDoorsFields) {
+TEST_F(UsersSysRealNodeTest, BackToTheBoardEachFileChangesOnlyInTheDoorsFields) {
     read();
     s.securityLevel = 50;
     s.timeDeducted = 5;
@@ -223,9 +226,9 @@ struct FailureCase {
 
 TEST_F(UsersSysTest, FileFaultsReachTheErrorTrapAtTheirStep) {
     const FailureCase cases[] = {
-        {"PCBOARD.SYS missing", [](PcboardNode& n) { std::filesystem::remove(n.dir.path(pcbSys)); }, 53, 80},
+        {"PCBOARD.SYS missing", [](PcboardNode& n) { n.dir.remove(pcbSys); }, 53, 80},
         {"user record beyond the file", [](PcboardNode& n) { n.patch(pcbSys, 23, word(6)); }, 63, 100},
-        {"USERS.SYS missing", [](PcboardNode& n) { std::filesystem::remove(n.dir.path(usersSys)); }, 53, 110},
+        {"USERS.SYS missing", [](PcboardNode& n) { n.dir.remove(usersSys); }, 53, 110},
         {"USERS.SYS shorter than the older layout",
          [](PcboardNode& n) {
              n.dir.write(usersSys, n.dir.read(usersSys).substr(0, 200));
