@@ -134,7 +134,7 @@ TEST(SessionLogPath, TheEnvironmentNamesAnotherLogOrNone) {
 // Processes share one real log: the lock that keeps their lines whole is
 // the system's, so this test stays on a real folder.
 TEST(SessionLogLines, NodesLoggingAtOnceLeaveOnlyWholeLinesOfTheirOwn) {
-    ScratchDirectory directory;
+    const ScratchDirectory directory{ScratchDirectory::Unentered{}};
     const std::string path = directory.path("TOLVEX.LOG");
     constexpr int nodes = 20;
     constexpr int linesEach = 200;

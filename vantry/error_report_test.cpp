@@ -206,10 +206,11 @@ TEST_F(ErrorReportTest, ReleasesAnOpenPortWithoutHangingUp) {
 }
 
 // Two processes share one real error log: the lock that keeps their lines
-// whole is the system's, so this test stays on a real folder.
+// whole is the system's, so this test stays on a real folder. The log is in
+// the current folder, which only the child processes enter.
 class RealErrorLogTest : public ErrorReportTest {
 protected:
-    ScratchDirectory directory;
+    const ScratchDirectory directory{ScratchDirectory::Unentered{}};
 };
 
 TEST_F(RealErrorLogTest, TwoProcessesLoggingAtOnceLeaveOnlyWholeLines) {
@@ -219,6 +220,7 @@ TEST_F(RealErrorLogTest, TwoProcessesLoggingAtOnceLeaveOnlyWholeLines) {
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            if (chdir(directory.path().c_str()) != 0) _exit(1);
             platform::FakePlatform platform{platform::onRealFiles};
             Door child(platform.services);
             for (int i = 0; i < entriesEach; ++i) runEntry(child, [&] { reportError(child, code, 2000); });
