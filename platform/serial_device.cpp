@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-
 #include "platform/failure.h"
 #include "platform/raw_bytes.h"
 
