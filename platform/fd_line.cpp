@@ -271,7 +271,10 @@ bool FdLine::carrierEventRaised() const { return Line::carrierEventRaised() || l
 void FdLine::purgeInput() {
     if (!isOpen()) return;
     discardBuffer();
-    tcflush(in_, TCIFLUSH);
+    // Read and dropped, not flushed in the kernel: a flush also throws away
+    // bytes the terminal driver has not looked at yet, and an XOFF among
+    // them would be lost with the output running on. Read, an XOFF is taken
+    // as flow control and never reaches the door.
     for (size_t dropped = 0; dropped < purgeLimit;) {
         takeArrived();
         if (!hasBufferedInput()) break;

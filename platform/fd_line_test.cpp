@@ -197,6 +197,26 @@ TEST_F(DirectLine, AnXoffThatEndsLosesNothing) {
     EXPECT_FALSE(line.carrierEventRaised());
 }
 
+// A purge drops what the caller typed, never an XOFF among it: the kernel
+// may not have looked at the XOFF yet when the purge comes, and the output
+// must be held all the same. Each round has the XOFF arrive just before the
+// purge; a mark sent after the purge is read once the kernel has taken all
+// before it, so by then the XOFF is in force unless the purge threw it away.
+TEST_F(DirectLine, AnXoffJustBeforeAPurgeStillHoldsTheOutput) {
+    open(bothFlowControls);
+    for (int round = 0; round < 2000 && !HasFailure(); ++round) {
+        pty.send("typed\x13");
+        line.purgeInput();
+        pty.send("!");
+        ASSERT_EQ(receiveOnLine(line, 1), "!");
+        errno = 0;
+        EXPECT_EQ(::write(line.pollDescriptor(), "x", 1), -1) << "the output went out in round " << round;
+        EXPECT_EQ(errno, EAGAIN);
+        letOutputFlow(pty, true);
+    }
+    EXPECT_FALSE(line.carrierEventRaised());
+}
+
 TEST_F(DirectLine, ChildGetsABlockingLineAndTheDoorGetsItsOwnBackWithoutStaleInput) {
     open();
     const int fd = line.beginChildUse();

@@ -224,6 +224,12 @@ public:
         environment.try_emplace("DSZ", std::nullopt);
         environment.try_emplace("DSZLOG", std::nullopt);
         environment.try_emplace("TOLVEX_LOG", std::nullopt);
+        // Under libfaketime, every stat of the door and of its children
+        // (the driver, lrzsz) takes one semaphore that they all share; a
+        // child that is stopped or killed in the middle of a stat leaves it
+        // taken, and the door's next stat waits for ever. The door's clock
+        // is what the tests fake, not its files' times.
+        environment.try_emplace("NO_FAKE_STAT", "1");
         how.environment = environment;
         door_ = std::make_unique<Process>(how);
     }

@@ -149,6 +149,36 @@ TEST_F(HeldNode, TheSysopsStopKeyEndsASendAndKeepsTheNodesFiles) {
     EXPECT_TRUE(dropFileWrittenBack());
 }
 
+// A driver that pays no heed to the stop key is killed once its grace has
+// passed, and the session goes on as after a failed receive. This driver
+// looks at a file without a pause, so that the kill finds it in the middle
+// of a stat: under the faked clock, where the stats of the door and of its
+// children take one shared lock, such a kill once left the door waiting
+// for ever at its own next stat.
+TEST_F(HeldNode, ADriverThatIgnoresTheStopKeyIsKilledAndTheSessionGoesOn) {
+    const fs::path running = node.path() / "driver-running";
+    const fs::path driver = node.path() / "stubborn-dsz";
+    writeFile(driver, "#!/bin/bash\n[ \"$3\" = rz ] || exit 1\ntrap '' TERM\necho $$ > '" + running.string() +
+                          "'\nwhile :; do [ -e '" + running.string() + "' ]; done\n");
+    chmod(driver.c_str(), 0755);
+    startDoor({{"DSZ", driver.string()}});
+    ASSERT_TRUE(session.serveUntil(
+        [&] { return fs::exists(running) && rowShows(24, "Receiving") && rowShows(25, "F6=Stop transfer"); }, 120))
+        << session.consoleScreen().text();
+    const size_t beforeTheStop = session.lineTranscript().size();
+    session.typeOnConsole("\x1b[17~");
+    const std::optional<int> exitCode = session.serveUntilDoorEnds(60);
+    ASSERT_TRUE(exitCode) << session.consoleScreen().text();
+    EXPECT_EQ(*exitCode, 62) << readFile(node.path() / "door-stderr.txt");
+    const std::string driverPid = std::to_string(std::stoi(readFile(running)));
+    EXPECT_EQ(readFile("/proc/" + driverPid + "/cmdline").find("stubborn-dsz"), std::string::npos)
+        << "the driver outlived the door";
+    EXPECT_NE(session.lineTranscript().find(CallerSession::zmodemAbortBytes(), beforeTheStop), std::string::npos);
+    EXPECT_NE(session.lineTranscript().find("Done! loging you out.", beforeTheStop), std::string::npos);
+    EXPECT_EQ(readFile(node.path() / "OUT" / "714b010A.MO0"), outboundMail);
+    EXPECT_TRUE(dropFileWrittenBack());
+}
+
 // One XOFF from the caller, with software flow control on the line, and no
 // XON ever: the door's output waits, its clock runs on, and once the output
 // has been held for longer than the inactivity limit the caller counts as
