@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/failure.h"
+#include "platform/real_environment.h"
 
 namespace platform {
 namespace {
@@ -136,7 +137,7 @@ void FdLine::openPort(int16_t port, int16_t& statusOrIrq, int16_t, int16_t, int3
 }
 
 void FdLine::openDirect(int16_t port, int32_t speed, int16_t flowControl) {
-    device_.emplace(serialDevicePath(port), speed, flowControl);
+    device_.emplace(serialDevicePath(RealEnvironment(), port), speed, flowControl);
     in_ = out_ = device_->descriptor();
 }
 

@@ -18,6 +18,7 @@
 #include "platform/failure.h"
 #include "platform/line_for_tests.h"
 #include "platform/pseudo_terminal_for_tests.h"
+#include "platform/real_environment.h"
 
 namespace platform {
 namespace {
@@ -299,9 +300,9 @@ TEST(SerialLine, ADeviceThatCannotServeIsDeviceUnavailable) {
 
 TEST(SerialLine, DevicePathComesFromComNElseTheKernelsSerialPort) {
     unsetenv("COM2");
-    EXPECT_EQ(serialDevicePath(2), "/dev/ttyS1");
+    EXPECT_EQ(serialDevicePath(platform::RealEnvironment(), 2), "/dev/ttyS1");
     setenv("COM2", "/dev/ttyUSB0", 1);
-    EXPECT_EQ(serialDevicePath(2), "/dev/ttyUSB0");
+    EXPECT_EQ(serialDevicePath(platform::RealEnvironment(), 2), "/dev/ttyUSB0");
     unsetenv("COM2");
 }
 

@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
-
 #include "platform/failure.h"
 #include "platform/raw_bytes.h"
 
@@ -43,10 +41,9 @@ void setNonBlocking(int fd, bool on) {
 
 }  // namespace
 
-std::string serialDevicePath(int16_t port) {
-    const std::string name = "COM" + std::to_string(port);
-    if (const char* path = std::getenv(name.c_str()); path && *path) return path;
-    return "/dev/ttyS" + std::to_string(port - 1);
+std::string serialDevicePath(const Environment& environment, int16_t port) {
+    const std::string path = valueOr(environment, "COM" + std::to_string(port));
+    return path.empty() ? "/dev/ttyS" + std::to_string(port - 1) : path;
 }
 
 SerialDevice::SerialDevice(const std::string& path, int32_t speed, int16_t flowControl)

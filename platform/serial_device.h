@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/environment.h"
+
 namespace platform {
 
 // The device of port n: the path in COMn when set, else /dev/ttyS<n-1>.
-std::string serialDevicePath(int16_t port);
+std::string serialDevicePath(const Environment& environment, int16_t port);
 
 class SerialDevice {
 public:

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cerrno>
 #include <map>
 #include <sstream>
 
@@ -23,14 +23,13 @@ protected:
         fake.clock.set({2026, 12, 21, 5, 8, 56, 0});
         door.session.userName = "Marta Klein";
         door.session.dropFileKind = vantry::DropFileKind::doorSys;
-        door.session.dropFilePath = directory.path("DOOR.SYS");
+        door.session.dropFilePath = fake.files.path("NODE1/DOOR.SYS");
         door.session.comPort = 1;
         door.session.baudRate = "38400";
         settings.accountFound = 2;
         settings.accountNodeText = "10";
-        setenv("COM1", "/dev/null", 1);
+        fake.environment.set("COM1", "/dev/null");
     }
-    ~SessionLogTest() override { unsetenv("COM1"); }
 
     std::string prefix(char level) const {
         return std::string(1, level) + " 21 Dec 05:08:56 [" + std::to_string(getpid()) + "] ";
@@ -41,14 +40,13 @@ protected:
         return TransferLogEntry{status, bytes, 38400, cps, 0, 0, 1024, path, 0, sentName};
     }
 
-    ScratchDirectory directory;
-    platform::FakePlatform fake{platform::onRealFiles};
+    platform::FakePlatform fake;
     vantry::Door door{fake.services};
     DoorSettings settings;
 };
 
 TEST_F(SessionLogTest, ASessionLogsItsStartEachFileBothWaysWhatWasKeptAndItsEnd) {
-    SessionLog log(door, directory.path("TOLVEX.LOG"));
+    SessionLog log(door, fake.files.path("TOLVEX.LOG"));
     log.sessionStarted(settings);
     DriverRun received{1, std::vector<TransferLogEntry>{entry('Z', 70000, 3500, "/n/in/caller1.pkt"),
                                                        entry('Z', 1000, 3500, "/n/in/CALLER2.ZIP.0", "CALLER2.ZIP"),
@@ -65,7 +63,7 @@ TEST_F(SessionLogTest, ASessionLogsItsStartEachFileBothWaysWhatWasKeptAndItsEnd)
     log.sessionEnded(door, "G");
 
     const std::string expected =
-        prefix('+') + "session: \"Marta Klein\", node 10, DOOR.SYS " + directory.path("DOOR.SYS") +
+        prefix('+') + "session: \"Marta Klein\", node 10, DOOR.SYS " + fake.files.path("NODE1/DOOR.SYS") +
         ", line COM1 (/dev/null) at 38400 bps, no telnet\r\n" +
         prefix('+') + "rcvd: /n/in/caller1.pkt (70000, 3500 CPS, node 10)\r\n" +
         prefix('+') + "rcvd: /n/in/CALLER2.ZIP.0 (1000, 3500 CPS, node 10, sent as CALLER2.ZIP)\r\n" +
@@ -78,16 +76,16 @@ TEST_F(SessionLogTest, ASessionLogsItsStartEachFileBothWaysWhatWasKeptAndItsEnd)
         prefix('-') + "sent: the driver ended with status 1\r\n" +
         prefix('-') + "kept: /n/OUT/714b010A.TU1 (not confirmed sent, node 10)\r\n" +
         prefix('+') + "done (node 10, end G, 3 min, S/R: 1/2 (2000000/71000 bytes))\r\n";
-    EXPECT_EQ(directory.read("TOLVEX.LOG"), expected);
+    EXPECT_EQ(fake.files.read("TOLVEX.LOG"), expected);
 }
 
 TEST_F(SessionLogTest, AnUnknownCallerADriverWithoutALogAndAFailureAreSaidSo) {
-    SessionLog log(door, directory.path("TOLVEX.LOG"));
+    SessionLog log(door, fake.files.path("TOLVEX.LOG"));
     settings.accountFound = 0;
     log.sessionStarted(settings);
     log.received(DriverRun{127, std::nullopt, {}, DriverStop::sysop});
     log.sessionFailed(door, "Disk Full (error 61 at location 9919): /n/DOOR.SYS: No space left on device");
-    const std::string text = directory.read("TOLVEX.LOG");
+    const std::string text = fake.files.read("TOLVEX.LOG");
     EXPECT_NE(text.find(prefix('?') + "session: \"Marta Klein\", no account in tolvex.dat, DOOR.SYS "),
               std::string::npos) << text;
     EXPECT_NE(text.find(prefix('?') + "rcvd: stopped by the sysop\r\n" + prefix('-') +
@@ -100,16 +98,18 @@ TEST_F(SessionLogTest, AnUnknownCallerADriverWithoutALogAndAFailureAreSaidSo) {
 }
 
 TEST_F(SessionLogTest, AFailureBeforeTheAccountLookupStillOpensAndClosesTheSession) {
-    SessionLog log(door, directory.path("TOLVEX.LOG"));
+    SessionLog log(door, fake.files.path("TOLVEX.LOG"));
     door.session.userName.clear();
     log.sessionFailed(door, "File not found (error 53 at location 10)");
-    const std::string text = directory.read("TOLVEX.LOG");
+    const std::string text = fake.files.read("TOLVEX.LOG");
     EXPECT_EQ(text.find(prefix('+') + "session: start-up did not finish, drop file "), 0u) << text;
     EXPECT_NE(text.find(prefix('+') + "done (no node, error,"), std::string::npos) << text;
 }
 
 TEST_F(SessionLogTest, ALogThatCannotBeWrittenIsSaidOnceOnTheConsoleAndNeverFails) {
-    SessionLog log(door, directory.path("no-such-folder/TOLVEX.LOG"));
+    // The folder it names is not there.
+    fake.files.plant(platform::FakeFileSystem::Operation::write, "no-such-folder/TOLVEX.LOG", ENOENT);
+    SessionLog log(door, fake.files.path("no-such-folder/TOLVEX.LOG"));
     EXPECT_NO_THROW(log.sessionStarted(settings));
     EXPECT_NE(fake.console.rowText(24).find("Cannot write the log (No such file or directory), going on without it: "),
               std::string::npos)
@@ -120,22 +120,21 @@ TEST_F(SessionLogTest, ALogThatCannotBeWrittenIsSaidOnceOnTheConsoleAndNeverFail
 }
 
 TEST(SessionLogPath, TheEnvironmentNamesAnotherLogOrNone) {
-    ScratchDirectory directory;
-    platform::RealFileSystem files;
-    const platform::RealEnvironment environment;
-    unsetenv("TOLVEX_LOG");
+    platform::FakeFileSystem files;
+    platform::FakeEnvironment environment;
     EXPECT_EQ(sessionLogPath(files, environment), std::optional<std::string>("TOLVEX.LOG"));
-    directory.write("tolvex.log", "");  // found whatever its letter case
+    files.write("tolvex.log", "");  // found whatever its letter case
     EXPECT_EQ(sessionLogPath(files, environment), std::optional<std::string>("tolvex.log"));
-    setenv("TOLVEX_LOG", "/var/log/tolvex/node1.log", 1);
+    environment.set("TOLVEX_LOG", "/var/log/tolvex/node1.log");
     EXPECT_EQ(sessionLogPath(files, environment), std::optional<std::string>("/var/log/tolvex/node1.log"));
-    setenv("TOLVEX_LOG", "none", 1);
+    environment.set("TOLVEX_LOG", "none");
     EXPECT_EQ(sessionLogPath(files, environment), std::nullopt);
-    unsetenv("TOLVEX_LOG");
 }
 
+// Processes share one real log: the lock that keeps their lines whole is
+// the system's, so this test stays on a real folder.
 TEST(SessionLogLines, NodesLoggingAtOnceLeaveOnlyWholeLinesOfTheirOwn) {
-    ScratchDirectory directory;
+    const ScratchDirectory directory{ScratchDirectory::Unentered{}};
     const std::string path = directory.path("TOLVEX.LOG");
     constexpr int nodes = 20;
     constexpr int linesEach = 200;

@@ -59,7 +59,7 @@ TEST_F(ContinuePromptTest, AnsiPromptOnTheLastRowScrollsFirst) {
 
 TEST_F(ContinuePromptTest, PlainPromptStartsANewLineAndHidesWhatIsTyped) {
     for (int16_t row : {5, 23}) {
-        platform::FakePlatform platform{platform::onRealFiles};
+        platform::FakePlatform platform;
         Door plain(platform.services);
         plain.session = door.session;
         plain.session.cursorRow = row;

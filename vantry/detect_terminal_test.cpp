@@ -51,7 +51,7 @@ TEST_F(DetectTerminalTest, AWholeCursorReportWithinAWindowIsAnAnsiAnswer) {
         {"a report without its column", "\x1b[12R", 300, 0, 2, 0},
     };
     for (const auto& c : cases) {
-        platform::FakePlatform platform{platform::onRealFiles};
+        platform::FakePlatform platform;
         Door probing(platform.services);
         probing.session = door.session;
         probing.session.ansiActive = c.ansiBefore;

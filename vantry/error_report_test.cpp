@@ -41,8 +41,7 @@ protected:
         return "Vantry: ERROR # " + codeAndLine + "  ON 12-20-2026 AT " + time + "\r\n";
     }
 
-    ScratchDirectory directory;
-    platform::FakePlatform fake{platform::onRealFiles};
+    platform::FakePlatform fake;
     Door door{fake.services};
 };
 
@@ -62,13 +61,12 @@ TEST(ErrorTextTest, KnownCodesHaveTheirTextsAndAllOthersAreUndefined) {
 
 TEST_F(ErrorReportTest, TrappedFailureIsLoggedWithItsCodeAndLocationAndEndsWithExitCodeZero) {
     EXPECT_EQ(failInFramework(53, 10), 0);
-    EXPECT_EQ(directory.read("VANTRY.ERR"), logLineFor(" 53  in Line 10"));
+    EXPECT_EQ(fake.files.read("VANTRY.ERR"), logLineFor(" 53  in Line 10"));
 }
 
 // The BBS gets the last code stored (a logoff's), whichever way the process
 // ends after it: the orderly end, a trapped failure or one that escaped.
 TEST(ProcessEndTest, EveryWayOutCarriesTheLastStoredCodeToTheEntry) {
-    ScratchDirectory directory;
     const std::vector<std::pair<const char*, std::function<void(Door&)>>> waysOut = {
         {"terminate", [](Door& door) { terminate(door); }},
         {"reportError", [](Door& door) { reportError(door, 53, 10); }},
@@ -80,7 +78,7 @@ TEST(ProcessEndTest, EveryWayOutCarriesTheLastStoredCodeToTheEntry) {
     } cases[] = {{{}, 0}, {{62}, 62}, {{1, 62}, 62}, {{62, 1}, 1}};
     for (const auto& wayOut : waysOut) {
         for (const auto& c : cases) {
-            platform::FakePlatform fake{platform::onRealFiles};
+            platform::FakePlatform fake;
             Door door(fake.services);
             for (uint8_t code : c.stored) fake.dos.storeExitCode(code);
             EXPECT_EQ(runEntry(door, [&] { wayOut.second(door); }), c.exitCode)
@@ -127,7 +125,7 @@ TEST_F(ErrorReportTest, OnlyFailuresReadingTheStartFilesTurnLocalModeOn) {
     } cases[] = {{10, true}, {20, true}, {30, true}, {40, true}, {50, true}, {60, true}, {70, true},
                  {0, false}, {45, false}, {73, false}, {120, false}, {1100, false}, {-10, false}};
     for (const auto& c : cases) {
-        platform::FakePlatform platform{platform::onRealFiles};
+        platform::FakePlatform platform;
         Door fresh(platform.services);
         runEntry(fresh, [&] { reportError(fresh, 53, c.location); });
         EXPECT_EQ(fresh.session.localMode, c.local ? 1 : 0) << "location " << c.location;
@@ -138,17 +136,17 @@ TEST_F(ErrorReportTest, OnlyFailuresReadingTheStartFilesTurnLocalModeOn) {
 TEST_F(ErrorReportTest, NegativeNumbersAreLoggedWithTheirSign) {
     runEntry(door, [&] { reportError(door, 8, -5); });
     runEntry(door, [&] { reportError(door, -2, 9912); });
-    EXPECT_EQ(directory.read("VANTRY.ERR"), logLineFor(" 8  in Line-5") + logLineFor("-2  in Line 9912", "03:15:12"));
+    EXPECT_EQ(fake.files.read("VANTRY.ERR"), logLineFor(" 8  in Line-5") + logLineFor("-2  in Line 9912", "03:15:12"));
 }
 
 TEST_F(ErrorReportTest, EntryMapsEachWayOutToItsCode) {
     EXPECT_EQ(runEntry(door, [] { throw ProcessEnd{62}; }), 62);
-    EXPECT_TRUE(directory.read("VANTRY.ERR").empty());
+    EXPECT_TRUE(fake.files.read("VANTRY.ERR").empty());
 
     EXPECT_EQ(runEntry(door, [] { throw platform::Failure{61}; }), 0);  // no trap: location 0
     EXPECT_EQ(runEntry(door, [] { throw std::bad_alloc(); }), 0);
     EXPECT_EQ(runEntry(door, [] { throw std::out_of_range("substr"); }), 0);
-    EXPECT_EQ(directory.read("VANTRY.ERR"),
+    EXPECT_EQ(fake.files.read("VANTRY.ERR"),
               logLineFor(" 61  in Line 0") + logLineFor(" 7  in Line 0", "03:15:12") +
                   logLineFor(" 5  in Line 0", "03:15:14"));
 }
@@ -161,7 +159,7 @@ TEST_F(ErrorReportTest, InnermostTrapClaimsTheFailureWithItsOwnGroupsLocation) {
         reader.at(30);
         fail(62);
     });
-    EXPECT_EQ(directory.read("VANTRY.ERR"), logLineFor(" 62  in Line 30"));
+    EXPECT_EQ(fake.files.read("VANTRY.ERR"), logLineFor(" 62  in Line 30"));
     EXPECT_EQ(door.session.localMode, 1);
 }
 
@@ -182,7 +180,7 @@ TEST_F(ErrorReportTest, AFailureTheDoorHandlesLeavesNoTrapClaimed) {
         framework.at(1205);
         fail(53);
     });
-    EXPECT_EQ(directory.read("VANTRY.ERR"), logLineFor(" 53  in Line 1205"));
+    EXPECT_EQ(fake.files.read("VANTRY.ERR"), logLineFor(" 53  in Line 1205"));
     EXPECT_EQ(door.session.localMode, 0);  // not a failure reading the start files
 }
 
@@ -191,7 +189,7 @@ TEST_F(ErrorReportTest, WaitsTwoSecondsUnlessTheSysopPressesAKey) {
     failInFramework(53, 10);
     EXPECT_EQ(fake.clock.milliseconds() - start, 2000);
 
-    platform::FakePlatform platform{platform::onRealFiles};
+    platform::FakePlatform platform;
     Door pressed(platform.services);
     const int64_t before = platform.clock.milliseconds();
     platform.terminal.type("x", 500);
@@ -207,13 +205,22 @@ TEST_F(ErrorReportTest, ReleasesAnOpenPortWithoutHangingUp) {
     EXPECT_TRUE(fake.line.sent.empty());
 }
 
-TEST_F(ErrorReportTest, TwoProcessesLoggingAtOnceLeaveOnlyWholeLines) {
+// Two processes share one real error log: the lock that keeps their lines
+// whole is the system's, so this test stays on a real folder. The log is in
+// the current folder, which only the child processes enter.
+class RealErrorLogTest : public ErrorReportTest {
+protected:
+    const ScratchDirectory directory{ScratchDirectory::Unentered{}};
+};
+
+TEST_F(RealErrorLogTest, TwoProcessesLoggingAtOnceLeaveOnlyWholeLines) {
     constexpr int entriesEach = 200;
     std::vector<pid_t> children;
     for (int16_t code : {11, 13}) {
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            if (chdir(directory.path().c_str()) != 0) _exit(1);
             platform::FakePlatform platform{platform::onRealFiles};
             Door child(platform.services);
             for (int i = 0; i < entriesEach; ++i) runEntry(child, [&] { reportError(child, code, 2000); });
@@ -252,7 +259,7 @@ TEST_F(ErrorReportTest, AFailureThatNamesItsFileShowsFileAndReasonAndTheRecorder
     auto owned = std::make_unique<RecordingRecorder>();
     RecordingRecorder& recorder = *owned;
     door.recorder = std::move(owned);
-    const std::string missing = (directory.path() / "NODE1" / "DOOR.SYS").string();
+    const std::string missing = "/bbs/NODE1/DOOR.SYS";
     runEntry(door, [&] {
         Trap trap(door, TrapGroup::framework);
         trap.at(10);
@@ -264,20 +271,19 @@ TEST_F(ErrorReportTest, AFailureThatNamesItsFileShowsFileAndReasonAndTheRecorder
     EXPECT_NE(fake.console.rowText(20).find("File not found  Aborting......."), std::string::npos);
     ASSERT_EQ(recorder.failures.size(), 1u);
     EXPECT_EQ(recorder.failures[0], "File not found (error 53 at location 10): " + detail);
-    EXPECT_EQ(directory.read("VANTRY.ERR"), logLineFor(" 53  in Line 10"));
+    EXPECT_EQ(fake.files.read("VANTRY.ERR"), logLineFor(" 53  in Line 10"));
 }
 
 TEST_F(ErrorReportTest, WhatFailedNamesTheDropFileForAReaderFailureThatNamesNothingElse) {
     door.session.dropFilePath = "C:\\NODE1\\DOOR.SYS";
-    setenv("DRIVE_C", directory.path().c_str(), 1);
+    fake.files.drives['C'] = "/bbs";
     door.trap.claimed = true;
     door.trap.group = TrapGroup::dropReader;
-    EXPECT_EQ(whatFailed(door, platform::Failure{6}), (directory.path() / "NODE1" / "DOOR.SYS").string());
+    EXPECT_EQ(whatFailed(door, platform::Failure{6}), "/bbs/NODE1/DOOR.SYS");
     EXPECT_EQ(whatFailed(door, platform::Failure{75, "/x/IN", "Permission denied"}), "/x/IN: Permission denied");
     door.trap.group = TrapGroup::framework;
     EXPECT_EQ(whatFailed(door, platform::Failure{6}), "");
     EXPECT_EQ(whatFailed(door, platform::Failure{5, "", "bad argument"}), "bad argument");
-    unsetenv("DRIVE_C");
 }
 
 TEST_F(ErrorReportTest, WithoutAnythingNamedRowTwentyOneStaysBlank) {

@@ -1,7 +1,8 @@
 #pragma once
-// A door on the fake platform in a scratch directory (or on files in
-// memory), with a remote caller
-// connected the way start-up leaves one, for the framework's tests.
+// A door on the fake platform, its files and environment in memory, with a
+// remote caller connected the way start-up leaves one, for the framework's
+// tests. Nothing reaches a real folder or the process's environment, so the
+// tests can run side by side in one process.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,7 +10,6 @@
 
 #include "platform/failure.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/fake/scratch_directory.h"
 #include "vantry/door.h"
 #include "vantry/error_report.h"
 
@@ -17,12 +17,6 @@ namespace vantry::testing {
 
 class FrameworkTest : public ::testing::Test {
 protected:
-    // On real folders: the scratch directory and the process's environment.
-    FrameworkTest() = default;
-    // On files and an environment in memory, the fake's own.
-    struct InMemory {};
-    explicit FrameworkTest(InMemory) : fake() {}
-
     // A remote caller on port 1 with a plain terminal, the local display on.
     void connect() {
         Session& s = door.session;
@@ -69,8 +63,7 @@ protected:
         return lit;
     }
 
-    platform::testing::ScratchDirectory directory;
-    platform::FakePlatform fake{platform::onRealFiles};
+    platform::FakePlatform fake;
     Door door{fake.services};
 };
 

@@ -57,7 +57,7 @@ protected:
         return draws;
     }
 
-    platform::FakePlatform fake{platform::onRealFiles};
+    platform::FakePlatform fake;
     Door door{fake.services};
     Session& s = door.session;
 };

@@ -43,7 +43,7 @@ TEST_F(SessionEndTest, PlainIndentRoundsHalfToEvenAndStopsAtOneBlank) {
         {std::string(70, 'd'), 1},      // and stays there
     };
     for (const auto& c : cases) {
-        platform::FakePlatform platform{platform::onRealFiles};
+        platform::FakePlatform platform;
         Door plain(platform.services);
         plain.session = door.session;
         plain.session.doorName = c.doorName;
@@ -72,7 +72,7 @@ TEST_F(SessionEndTest, ThankYouOnAnAnsiTerminalIsCentredWithColourCodes) {
 
 TEST_F(SessionEndTest, OtherCodesEndQuietly) {
     for (const std::string code : {"N", "n", "Q", "", "YES", "GO"}) {
-        platform::FakePlatform platform{platform::onRealFiles};
+        platform::FakePlatform platform;
         Door quiet(platform.services);
         quiet.session = door.session;
         int16_t irq = 0;
@@ -118,11 +118,11 @@ TEST_F(SessionEndTest, LogoffExitCodeFollowsTheDropFileKind) {
                  {DropFileKind::callinfo, 1},
                  {DropFileKind::userinfo, 1}};
     for (const auto& c : cases) {
-        platform::FakePlatform platform{platform::onRealFiles};
+        platform::FakePlatform platform;
         Door leaving(platform.services);
         leaving.session = door.session;
         leaving.session.dropFileKind = c.kind;
-        leaving.session.dropFilePath = (directory.path() / "DROP").string();
+        leaving.session.dropFilePath = platform.files.path("NODE1/DROP");
         EXPECT_EQ(runEntry(leaving, [&] { endSession(leaving, "G"); }), c.exitCode) << "kind " << int(c.kind);
         EXPECT_EQ(leaving.session.logoffFlagText, c.kind == DropFileKind::userinfo ? "Y" : "")
             << "kind " << int(c.kind);
@@ -149,16 +149,16 @@ TEST_F(SessionEndTest, UnknownKindShowsTheWriteErrorAndStillEnds) {
 }
 
 TEST_F(SessionEndTest, LocalOnTheCommandLineOnlySaysGoodbyeLocally) {
-    directory.write("DOOR.SYS", "COM1:\r\n");
+    fake.files.write("NODE1/DOOR.SYS", "COM1:\r\n");
     door.session.dropFileKind = DropFileKind::doorSys;
-    door.session.dropFilePath = (directory.path() / "DOOR.SYS").string();
+    door.session.dropFilePath = fake.files.path("NODE1/DOOR.SYS");
     door.session.localMode = 1;
     door.commandLine = "LOCAL";
-    door.configFile = std::make_unique<platform::TextReader>(door.os.files, (directory.path() / "DOOR.SYS").string());
+    door.configFile = std::make_unique<platform::TextReader>(door.os.files, fake.files.path("NODE1/DOOR.SYS"));
 
     EXPECT_EQ(end("G"), 0);
     EXPECT_GT(rowHolding("Returning you to DOS"), 0) << screenText();
-    EXPECT_EQ(directory.read("DOOR.SYS"), "COM1:\r\n");
+    EXPECT_EQ(fake.files.read("NODE1/DOOR.SYS"), "COM1:\r\n");
     EXPECT_EQ(door.session.logoffRequested, 0);
     EXPECT_EQ(fake.line.sent, "");
     EXPECT_EQ(door.configFile, nullptr);

@@ -69,7 +69,7 @@ LineFacts examineLine(const platform::Environment& environment, const Session& s
         if (in.empty() || out.empty()) facts.problem = "Standard input or output is not open for the caller's line.";
         return facts;
     }
-    const std::string device = platform::serialDevicePath(s.comPort);
+    const std::string device = platform::serialDevicePath(environment, s.comPort);
     facts.description = "COM" + std::to_string(s.comPort) + " (" + device + ") at " + s.baudRate + " bps";
     if (access(device.c_str(), R_OK | W_OK) != 0) {
         facts.problem = "COM" + std::to_string(s.comPort) + " is " + device + ", which cannot be opened: " +

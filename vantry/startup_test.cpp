@@ -18,7 +18,7 @@ const std::string doorSys = "COM1:\r\n19200\r\n8\r\n1\r\n19200\r\nY\r\nN\r\nY\r\
 
 class StartUpTest : public testing::FrameworkTest {
 protected:
-    StartUpTest() : FrameworkTest(InMemory{}) { fake.clock.set({2026, 12, 20, 9, 5, 30, 0}); }
+    StartUpTest() { fake.clock.set({2026, 12, 20, 9, 5, 30, 0}); }
 
     int start(const std::string& commandLine) {
         door.commandLine = commandLine;

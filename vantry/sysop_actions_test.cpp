@@ -58,8 +58,8 @@ TEST_F(ShellFailureTest, AShellThatCannotStartIsReportedByTheErrorTrap) {
     fake.terminal.type(f5, 100);
     const int exitCode = run([&] { readInput(door, {}); });
     EXPECT_EQ(exitCode, 0);
-    EXPECT_NE(directory.read("VANTRY.ERR").find("ERROR #  53  in Line 1075 "), std::string::npos)
-        << directory.read("VANTRY.ERR");
+    EXPECT_NE(fake.files.read("VANTRY.ERR").find("ERROR #  53  in Line 1075 "), std::string::npos)
+        << fake.files.read("VANTRY.ERR");
     // The console was the door's again for the error screen, and the caller
     // was not told the sysop is back.
     EXPECT_TRUE(fake.terminal.raw);

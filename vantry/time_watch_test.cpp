@@ -31,7 +31,7 @@ TEST(ComputeTimeLeftTest, CountsMinutesAcrossMidnightAndNeverBelowZero) {
         {10, 0, 9, 30, 10, 9, 10, -5, 9, 39, 6},     // and gave some back
     };
     for (const auto& c : cases) {
-        platform::FakePlatform fake{platform::onRealFiles};
+        platform::FakePlatform fake;
         Door door(fake.services);
         Session& s = door.session;
         s.startMinute = int16_t(c.startHour * 60 + c.startMinute);
@@ -53,7 +53,7 @@ TEST(ComputeTimeLeftTest, AChangeOfTheClocksChargesAndRefundsNothing) {
     const int64_t hour = 3'600'000;
     const int64_t day = 24 * hour;
     for (const int64_t step : {-hour, hour, hour / -3600, 3 * day, -40 * day, -11 * hour}) {
-        platform::FakePlatform fake{platform::onRealFiles};
+        platform::FakePlatform fake;
         fake.clock.set({2026, 10, 25, 2, 50, 0, 0});
         Door door(fake.services);
         Session& s = door.session;
@@ -132,10 +132,9 @@ protected:
         return t.hour * 3600 + t.minute * 60 + t.second;
     }
 
-    platform::testing::ScratchDirectory directory;
-    platform::FakePlatform fake{platform::onRealFiles};
+    platform::FakePlatform fake;
     WatchedLine line{fake.clock};
-    platform::Services services{fake.clock, line, fake.console, fake.dos, fake.runner, fake.waiter, fake.realFiles, fake.realEnvironment};
+    platform::Services services{fake.clock, line, fake.console, fake.dos, fake.runner, fake.waiter, fake.files, fake.environment};
     Door door{services};
     int32_t lastActivity = 0;
 };

@@ -19,11 +19,18 @@ namespace platform::testing {
 
 class ScratchDirectory {
 public:
-    ScratchDirectory() : previous_(std::filesystem::current_path()) {
+    ScratchDirectory() : ScratchDirectory(Unentered{}) {
+        entered_ = true;
+        std::filesystem::current_path(path_);
+    }
+    // A directory that the test names by its full path, the current one left
+    // as it is: for tests whose child processes share real files, and that
+    // must not move the whole test process into another folder.
+    struct Unentered {};
+    explicit ScratchDirectory(Unentered) : previous_(std::filesystem::current_path()) {
         std::string pattern = (std::filesystem::temp_directory_path() / "tolvex-test-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch directory");
         path_ = pattern;
-        std::filesystem::current_path(path_);
     }
     ~ScratchDirectory() {
         for (const auto& [name, value] : savedEnvironment_) {
@@ -34,7 +41,7 @@ public:
             }
         }
         std::error_code ignored;
-        std::filesystem::current_path(previous_, ignored);
+        if (entered_) std::filesystem::current_path(previous_, ignored);
         std::filesystem::remove_all(path_, ignored);
     }
     ScratchDirectory(const ScratchDirectory&) = delete;
@@ -94,6 +101,7 @@ private:
     std::filesystem::path previous_;
     std::filesystem::path path_;
     std::map<std::string, std::optional<std::string>> savedEnvironment_;
+    bool entered_ = false;
 };
 
 // The lines of a CR LF text, without their line ends.
