@@ -30,14 +30,16 @@ int runSession(const std::string& commandLine) {
     return vantry::runEntry(door, [&] { tolvex::runDoor(door); });
 }
 
-// A sysop's tool writing to standard output. Its stream is made here, for
-// the tool alone, so that a session never spends its start on setting up
-// the standard streams.
+// A sysop's tool on the machine's files and environment, writing to
+// standard output. Its stream is made here, for the tool alone, so that a
+// session never spends its start on setting up the standard streams.
 template <typename Tool>
-int onStandardOutput(Tool tool) {
+int runSysopTool(Tool tool) {
+    platform::RealFileSystem files;
+    platform::RealEnvironment environment;
     __gnu_cxx::stdio_sync_filebuf<char> standardOutput(stdout);
     std::ostream out(&standardOutput);
-    return tool(out);
+    return tool(files, environment, out);
 }
 
 }  // namespace
@@ -51,13 +53,12 @@ int main(int argc, char** argv) {
     // The sysop's tools: only as the first word, with a configuration path
     // after it; the rest is the command line a session would get.
     if (argc >= 3 && std::string_view(argv[1]) == "--check") {
-        return onStandardOutput(
-            [&](std::ostream& out) { return tolvex::checkSetUp(platform::commandLine(argc - 1, argv + 1), out); });
+        return runSysopTool([&](platform::FileSystem& files, platform::Environment& environment, std::ostream& out) {
+            return tolvex::checkSetUp(files, environment, platform::commandLine(argc - 1, argv + 1), out);
+        });
     }
     if (argc >= 3 && std::string_view(argv[1]) == "--queue") {
-        return onStandardOutput([&](std::ostream& out) {
-            platform::RealFileSystem files;
-            const platform::RealEnvironment environment;
+        return runSysopTool([&](platform::FileSystem& files, platform::Environment& environment, std::ostream& out) {
             return tolvex::listQueue(files, environment, platform::commandLine(argc - 1, argv + 1), out);
         });
     }

@@ -9,8 +9,6 @@
 #include "platform/failure.h"
 #include "platform/paths.h"
 #include "platform/real_clock.h"
-#include "platform/real_environment.h"
-#include "platform/real_file_system.h"
 #include "platform/services.h"
 #include "tolvex/account_lookup.h"
 #include "tolvex/door_identity.h"
@@ -90,9 +88,10 @@ struct ReportPlatform {
     ReportDos dos;
     NoRunner runner;
     NoWaiter waiter;
-    platform::RealFileSystem files;
-    platform::RealEnvironment environment;
-    platform::Services services{clock, line, console, dos, runner, waiter, files, environment};
+    platform::Services services;
+
+    ReportPlatform(platform::FileSystem& files, platform::Environment& environment)
+        : services{clock, line, console, dos, runner, waiter, files, environment} {}
 };
 
 class Report {
@@ -270,8 +269,9 @@ void reportFolders(vantry::Door& door, Report& report) {
 
 }  // namespace
 
-int checkSetUp(const std::string& commandLine, std::ostream& out) {
-    ReportPlatform platform;
+int checkSetUp(platform::FileSystem& files, platform::Environment& environment, const std::string& commandLine,
+               std::ostream& out) {
+    ReportPlatform platform(files, environment);
     vantry::Door door(platform.services);
     door.commandLine = commandLine;
     Report report(out);
