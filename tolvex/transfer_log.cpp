@@ -10,22 +10,21 @@ namespace tolvex {
 
 namespace {
 
-constexpr std::string_view sentNameMark = "sent=";
-
-// One word whatever the name holds.
-std::string encodedName(const std::string& name) {
-    std::string word;
+// Control bytes and "%" as %XX, and blanks too where the name must stay one
+// word: no name can end a line or a word early.
+std::string encodedName(const std::string& name, bool blanksToo) {
+    std::string text;
     for (const char c : name) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte <= ' ' || byte == '%' || byte == 0x7f) {
+        if (byte < ' ' || byte == '%' || byte == 0x7f || (blanksToo && byte == ' ')) {
             char escape[4];
             std::snprintf(escape, sizeof escape, "%%%02X", unsigned(byte));
-            word += escape;
+            text += escape;
         } else {
-            word += c;
+            text += c;
         }
     }
-    return word;
+    return text;
 }
 
 int hexValue(char c) {
@@ -35,17 +34,61 @@ int hexValue(char c) {
     return -1;
 }
 
-std::string decodedName(std::string_view word) {
+std::string decodedName(std::string_view text) {
     std::string name;
-    for (size_t i = 0; i < word.size(); ++i) {
-        if (word[i] == '%' && i + 2 < word.size() && hexValue(word[i + 1]) >= 0 && hexValue(word[i + 2]) >= 0) {
-            name += char(hexValue(word[i + 1]) * 16 + hexValue(word[i + 2]));
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+            name += char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
             i += 2;
         } else {
-            name += word[i];
+            name += text[i];
         }
     }
     return name;
+}
+
+bool toNumber(std::string_view word, int64_t& out) {
+    if (word.empty()) return false;
+    size_t used = 0;
+    try {
+        out = std::stoll(std::string(word), &used);
+    } catch (...) {
+        return false;
+    }
+    return used == word.size();
+}
+
+// The words after the serial number: a name or a number each.
+struct TrailingWord {
+    std::string_view key;
+    std::string TransferLogEntry::*name;
+    int64_t TransferLogEntry::*number;
+};
+
+constexpr TrailingWord trailingWords[] = {
+    {.key = "sent", .name = &TransferLogEntry::sentName, .number = nullptr},
+    {.key = "began", .name = nullptr, .number = &TransferLogEntry::beganMs},
+    {.key = "ended", .name = nullptr, .number = &TransferLogEntry::endedMs},
+};
+
+// KEY=VALUE with a key of lower-case letters. A line without such words ends
+// in its serial number, so a word of this form at the end is always one of
+// them, known or not.
+std::optional<std::pair<std::string_view, std::string_view>> splitTrailing(std::string_view word) {
+    const size_t mark = word.find('=');
+    if (mark == 0 || mark == std::string_view::npos) return std::nullopt;
+    for (const char c : word.substr(0, mark)) {
+        if (c < 'a' || c > 'z') return std::nullopt;
+    }
+    return std::pair{word.substr(0, mark), word.substr(mark + 1)};
+}
+
+void takeTrailing(TransferLogEntry& e, std::string_view key, std::string_view value) {
+    for (const TrailingWord& w : trailingWords) {
+        if (w.key != key) continue;
+        if (w.name) e.*w.name = decodedName(value);
+        if (w.number && !toNumber(value, e.*w.number)) e.*w.number = 0;
+    }
 }
 
 }  // namespace
@@ -53,64 +96,49 @@ std::string decodedName(std::string_view word) {
 std::string formatLogLine(const TransferLogEntry& e) {
     std::ostringstream line;
     line << e.status << ' ' << e.bytes << ' ' << e.bitsPerSecond << " bps " << e.charactersPerSecond << " cps "
-         << e.errors << " errors " << e.flows << ' ' << e.blockSize << ' ' << e.path << ' ' << e.serial;
-    if (!e.sentName.empty()) line << ' ' << sentNameMark << encodedName(e.sentName);
+         << e.errors << " errors " << e.flows << ' ' << e.blockSize << ' ' << encodedName(e.path, false) << ' '
+         << e.serial;
+    for (const TrailingWord& w : trailingWords) {
+        if (w.name && !(e.*w.name).empty()) line << ' ' << w.key << '=' << encodedName(e.*w.name, true);
+        if (w.number && e.*w.number != 0) line << ' ' << w.key << '=' << e.*w.number;
+    }
     return line.str();
 }
 
-namespace {
-
-bool toNumber(const std::string& word, int64_t& out) {
-    if (word.empty()) return false;
-    size_t used = 0;
-    try {
-        out = std::stoll(word, &used);
-    } catch (...) {
-        return false;
-    }
-    return used == word.size();
-}
-
-}  // namespace
-
 std::optional<TransferLogEntry> parseLogLine(const std::string& line) {
-    struct Word {
-        size_t start, end;
-    };
-    std::vector<Word> at;
-    for (size_t i = 0; i < line.size();) {
-        if (line[i] == ' ' || line[i] == '\t') {
+    std::vector<std::string_view> words;
+    const std::string_view text = line;
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == ' ' || text[i] == '\t') {
             ++i;
             continue;
         }
         const size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-        at.push_back({start, i});
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+        words.push_back(text.substr(start, i - start));
     }
-    auto word = [&](size_t n) { return line.substr(at[n].start, at[n].end - at[n].start); };
-    // The sender's name comes after the serial number, which is a number:
-    // a path that merely ends in such a word keeps it.
-    std::string sentName;
-    int64_t serialBefore = 0;
-    if (at.size() > 12 && word(at.size() - 1).starts_with(sentNameMark) && toNumber(word(at.size() - 2), serialBefore)) {
-        sentName = decodedName(word(at.size() - 1).substr(sentNameMark.size()));
-        at.pop_back();
-    }
-    if (at.size() < 12 || word(0).size() != 1 || word(3) != "bps" || word(5) != "cps" || word(7) != "errors") {
+    size_t trailing = 0;
+    while (trailing < words.size() && splitTrailing(words[words.size() - 1 - trailing])) ++trailing;
+    const size_t count = words.size() - trailing;
+    if (count < 12 || words[0].size() != 1 || words[3] != "bps" || words[5] != "cps" || words[7] != "errors") {
         return std::nullopt;
     }
     TransferLogEntry e;
-    e.status = line[at[0].start];
-    if (!toNumber(word(1), e.bytes) || !toNumber(word(2), e.bitsPerSecond) ||
-        !toNumber(word(4), e.charactersPerSecond) || !toNumber(word(6), e.errors) || !toNumber(word(8), e.flows) ||
-        !toNumber(word(9), e.blockSize) || !toNumber(word(at.size() - 1), e.serial)) {
+    e.status = words[0][0];
+    if (!toNumber(words[1], e.bytes) || !toNumber(words[2], e.bitsPerSecond) ||
+        !toNumber(words[4], e.charactersPerSecond) || !toNumber(words[6], e.errors) || !toNumber(words[8], e.flows) ||
+        !toNumber(words[9], e.blockSize) || !toNumber(words[count - 1], e.serial)) {
         return std::nullopt;
     }
     // The path may hold blanks: it is everything between the block size and
     // the serial number.
-    const size_t pathEnd = at[at.size() - 2].end;
-    e.path = line.substr(at[10].start, pathEnd - at[10].start);
-    e.sentName = sentName;
+    const char* pathStart = words[10].data();
+    const char* pathEnd = words[count - 2].data() + words[count - 2].size();
+    e.path = decodedName(std::string_view(pathStart, size_t(pathEnd - pathStart)));
+    for (size_t i = count; i < words.size(); ++i) {
+        const auto [key, value] = *splitTrailing(words[i]);
+        takeTrailing(e, key, value);
+    }
     return e;
 }
 

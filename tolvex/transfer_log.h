@@ -3,11 +3,16 @@
 // DSZ-compatible drivers write it for BBS software:
 //   Z  12345 38400 bps 3456 cps 0 errors 0 1024 /path/FILE.EXT 0
 // status letter, bytes, line rate, cps, errors, flows, block size, path,
-// serial number. A received file stored under another name than the one
-// its sender gave carries that name in one more word after the serial
-// number, "sent=NAME", with blanks, "%" and control characters written as
-// %XX. BBS software reads a log line by its first words and the path, so the
-// trailing word changes nothing for it; a line without it reads as before.
+// serial number. BBS software reads a line by its first words and the path,
+// so what this driver adds comes after the serial number, as words of the
+// form KEY=VALUE that a line without them reads as before:
+//   sent=NAME    a received file's name as its sender gave it, where it was
+//                stored under another
+//   began=MS     when the file's transfer began and ended, in milliseconds
+//   ended=MS     since 1970 (UTC)
+// Every name, in the path and in the words, has its control bytes and "%"
+// written as %XX (and a word's blanks too), so that no file name can make
+// a line of its own or a word that is not its own.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +33,8 @@ struct TransferLogEntry {
     std::string path;
     int64_t serial = 0;
     std::string sentName{};  // a received file's name as its sender gave it, when it was stored under another
+    int64_t beganMs = 0;     // when the file's transfer began, 0 when not known
+    int64_t endedMs = 0;     // when it ended, 0 when not known
 };
 
 std::string formatLogLine(const TransferLogEntry& entry);

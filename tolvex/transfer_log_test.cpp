@@ -94,3 +94,43 @@ TEST(TransferLog, TheSendersNameRidesAfterTheSerialNumberAndReadsBackWhateverItH
 
 }  // namespace
 }  // namespace tolvex
+
+namespace tolvex {
+namespace {
+
+TEST(TransferLog, NoNameCanMakeALineOrAWordOfItsOwn) {
+    const std::string forger = "/out/714b010A.Q\nZ 5 38400 bps 5 cps 0 errors 0 1024 /out/714b010A.BIG 0";
+    for (const std::string& path : {forger, std::string("/in/cr\rhere"), std::string("/in/\x1b]2;x\x07.pkt"),
+                                   std::string("/in/100%41.txt"), std::string("/in/del\x7f")}) {
+        TransferLogEntry e{'Z', 5, 38400, 5, 0, 0, 1024, path, 0, "as sent\n%"};
+        const std::string line = formatLogLine(e);
+        EXPECT_EQ(line.find_first_of("\r\n\x1b\x07\x7f"), std::string::npos) << line;
+        const auto back = parseLogLine(line);
+        ASSERT_TRUE(back) << line;
+        EXPECT_EQ(back->path, path);
+        EXPECT_EQ(back->sentName, "as sent\n%");
+        EXPECT_EQ(back->bytes, 5);
+    }
+}
+
+TEST(TransferLog, EachFilesTimesRideAfterTheSerialNumberAndUnknownWordsAreLeftAlone) {
+    TransferLogEntry e{'Z', 700, 38400, 350, 0, 0, 1024, "/in/a b.pkt", 3};
+    e.beganMs = 1798848000123;
+    e.endedMs = 1798848002123;
+    const std::string line = formatLogLine(e);
+    EXPECT_EQ(line, "Z 700 38400 bps 350 cps 0 errors 0 1024 /in/a b.pkt 3 began=1798848000123 ended=1798848002123");
+    const auto back = parseLogLine(line + " later=whatever");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->path, "/in/a b.pkt");
+    EXPECT_EQ(back->serial, 3);
+    EXPECT_EQ(back->beganMs, e.beganMs);
+    EXPECT_EQ(back->endedMs, e.endedMs);
+    // A line of a driver that knows none of them reads as before.
+    const auto plain = parseLogLine("Z 700 38400 bps 350 cps 0 errors 0 1024 /in/a b.pkt 3");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->beganMs, 0);
+    EXPECT_EQ(plain->path, "/in/a b.pkt");
+}
+
+}  // namespace
+}  // namespace tolvex
