@@ -3,6 +3,7 @@
 // measuring durations, and plain sleeping. Tests replace it with a fake clock
 // that moves only when told to.
 #include <chrono>
+#include <cstdint>
 
 namespace platform {
 
@@ -21,6 +22,9 @@ public:
     virtual ~Clock() = default;
     // The wall clock: it jumps when the clocks change or the time is set.
     virtual LocalTime now() = 0;
+    // The local time of a moment given in milliseconds since 1970 (UTC), as
+    // the protocol driver's log tells when each file went.
+    virtual LocalTime localTimeAt(int64_t msSince1970) = 0;
     // Time since an arbitrary start that only runs forward, whatever happens
     // to the wall clock.
     virtual std::chrono::milliseconds monotonic() = 0;

@@ -8,6 +8,7 @@ namespace platform {
 class RealClock : public Clock {
 public:
     LocalTime now() override;
+    LocalTime localTimeAt(int64_t msSince1970) override;
     std::chrono::milliseconds monotonic() override;
     void sleep(std::chrono::milliseconds duration) override;
 };

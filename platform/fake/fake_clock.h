@@ -46,12 +46,13 @@ public:
         return next;
     }
 
-    LocalTime now() override {
+    LocalTime now() override { return localTimeAt(ms_ + timeOfDayOffset()); }
+    // Its time of day has no zone: a moment since 1970 is that local time.
+    LocalTime localTimeAt(int64_t msSince1970) override {
         using namespace std::chrono;
         const int64_t dayMs = 86'400'000;
-        const int64_t wall = ms_ + timeOfDayOffset();
-        int64_t days = wall / dayMs;
-        int64_t rest = wall % dayMs;
+        int64_t days = msSince1970 / dayMs;
+        int64_t rest = msSince1970 % dayMs;
         if (rest < 0) {
             rest += dayMs;
             --days;
