@@ -38,6 +38,7 @@ set(tolvex_dsz_common_files
   tolvex/driver_progress.cpp tolvex/driver_progress.h
   tolvex/information_words.cpp tolvex/information_words.h
   tolvex/matching_files.cpp tolvex/matching_files.h
+  tolvex/message_lines.cpp tolvex/message_lines.h
   tolvex/private_folder.cpp tolvex/private_folder.h
   tolvex/transfer_log.cpp tolvex/transfer_log.h)
 

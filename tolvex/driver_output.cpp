@@ -8,35 +8,27 @@ namespace tolvex {
 
 namespace {
 
-// A line longer than this is cut: no driver message needs more, and a driver
-// that never ends a line must not fill the door's memory.
-constexpr size_t longestLine = 1024;
 constexpr size_t messagesKept = 200;
-
-bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 }  // namespace
 
-bool DriverOutput::take(std::string_view bytes) {
+bool DriverOutput::take(std::string_view bytes, MessageLines::Time now) {
     bool changed = false;
-    for (char c : bytes) {
-        if (isLineEnd(c)) {
-            changed = takeLine(partial_) || changed;
-            partial_.clear();
-        } else if (partial_.size() < longestLine) {
-            partial_ += c;
-        }
-    }
+    lines_.take(bytes, now, [&](std::string_view line) { changed = takeLine(line) || changed; });
+    return changed;
+}
+
+bool DriverOutput::takeWhenDue(MessageLines::Time now) {
+    bool changed = false;
+    lines_.takeWhenDue(now, [&](std::string_view line) { changed = takeLine(line); });
     return changed;
 }
 
 void DriverOutput::finish() {
-    takeLine(partial_);
-    partial_.clear();
+    lines_.finish([&](std::string_view line) { takeLine(line); });
 }
 
 bool DriverOutput::takeLine(std::string_view line) {
-    if (line.empty()) return false;
     if (const std::optional<TransferProgress> progress = parseProgressLine(line)) {
         const bool newFile = progress->file != progress_.file || progress->filesDone != progress_.filesDone;
         if (newFile) furthest_ = 0;

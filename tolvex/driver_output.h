@@ -4,14 +4,16 @@
 // progress, every other line is one of the driver's messages, with its
 // control bytes made visible as in drop-file text, so that nothing the
 // caller chose (a file's name, say) can work the sysop's terminal or a log
-// reader's. Lines end at a line feed or a carriage return; the pieces of a
-// line split over two reads are joined.
+// reader's. Lines are as tolvex/message_lines.h takes them: the pieces of
+// a line split over two reads are joined, and a line left without its end
+// for a moment is a line of its own.
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tolvex/driver_progress.h"
+#include "tolvex/message_lines.h"
 
 namespace tolvex {
 
@@ -20,8 +22,12 @@ public:
     // True when the transfer moved: a file done or a new file, bytes beyond
     // the furthest the driver had told for the file, or its first report.
     // A new rate alone is no movement, and neither is a driver going back
-    // over bytes it had (its retries).
-    bool take(std::string_view bytes);
+    // over bytes it had (its retries). `now` is the door's monotonic count.
+    bool take(std::string_view bytes, MessageLines::Time now);
+    // Takes a line left without its end once it has waited long enough, at
+    // the time due() tells; true when it moved the transfer, as above.
+    bool takeWhenDue(MessageLines::Time now);
+    MessageLines::Time due() const { return lines_.due(); }
     // Takes a last line that ends without a line end.
     void finish();
 
@@ -35,7 +41,7 @@ public:
 private:
     bool takeLine(std::string_view line);
 
-    std::string partial_;
+    MessageLines lines_;
     TransferProgress progress_;
     int64_t furthest_ = 0;  // bytes of the current file
     bool reported_ = false;

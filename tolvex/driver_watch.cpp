@@ -64,7 +64,8 @@ public:
 
 private:
     void takeMessages() {
-        if (output_.take(driver_.takeMessages())) lastMove_ = now_;
+        const bool moved = output_.take(driver_.takeMessages(), now_);
+        if (output_.takeWhenDue(now_) || moved) lastMove_ = now_;
     }
 
     // The stop key acts at once; any other key waits for the input engine,
@@ -104,10 +105,12 @@ private:
         vantry::drawTransferStatus(door_, shown_);
     }
 
-    // The stall limit, or the next moment the rows may follow the progress.
+    // The stall limit, the next moment the rows may follow the progress, or
+    // the end of the wait of a message line left without its end.
     milliseconds untilNextCheck() const {
         milliseconds wait = lastMove_ + stallLimit - now_;
         if (changed()) wait = std::min(wait, drawnAt_ + drawInterval - now_);
+        if (output_.due() != MessageLines::Time::max()) wait = std::min(wait, output_.due() - now_);
         return std::max(wait, milliseconds{1});
     }
 

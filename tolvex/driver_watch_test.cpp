@@ -102,6 +102,20 @@ TEST_F(DriverWatchTest, ADriverThatTellsNoProgressRunsToItsEnd) {
     EXPECT_GE(elapsed(), 10 * 60'000);
 }
 
+// A driver that says it waits and, much later, something else, neither with
+// a line end, said two things; a line split over two reads is one.
+TEST_F(DriverWatchTest, AMessageLeftWithoutItsLineEndIsAMessageOfItsOwn) {
+    Script waiting;
+    waiting.endsAfterMs = 20'000;
+    waiting.messages = {{1'000, "rz waiting to receive."},
+                        {15'000, "rz: caught signal 15;"},
+                        {15'000, " exiting\nrz: the "},
+                        {15'010, "end"}};
+    const DriverRun result = run(waiting);
+    EXPECT_EQ(result.messages,
+              (std::vector<std::string>{"rz waiting to receive.", "rz: caught signal 15; exiting", "rz: the end"}));
+}
+
 // F6 stops the transfer at once; the other keys typed meanwhile wait for the
 // input engine, in the order they were typed.
 TEST_F(DriverWatchTest, TheSysopsStopKeyEndsTheTransferAndOtherKeysWait) {
@@ -197,7 +211,7 @@ TEST(DriverOutput, ProgressLinesAndMessagesComeApartHoweverTheReadsSplitThem) {
     for (size_t piece : {size_t(1), size_t(7), said.size()}) {
         DriverOutput output;
         std::vector<bool> moved;
-        for (size_t at = 0; at < said.size(); at += piece) moved.push_back(output.take(said.substr(at, piece)));
+        for (size_t at = 0; at < said.size(); at += piece) moved.push_back(output.take(said.substr(at, piece), {}));
         output.finish();
         // The first report and the new bytes moved it; the new rate alone did not.
         EXPECT_EQ(std::count(moved.begin(), moved.end(), true), piece == said.size() ? 1 : 2) << piece;
