@@ -1,5 +1,6 @@
 #include "tolvex/transfer_log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string_view>
@@ -69,6 +70,8 @@ constexpr TrailingWord trailingWords[] = {
     {.key = "sent", .name = &TransferLogEntry::sentName, .number = nullptr},
     {.key = "began", .name = nullptr, .number = &TransferLogEntry::beganMs},
     {.key = "ended", .name = nullptr, .number = &TransferLogEntry::endedMs},
+    {.key = "resumed", .name = nullptr, .number = &TransferLogEntry::resumedAt},
+    {.key = "reason", .name = &TransferLogEntry::reason, .number = nullptr},
 };
 
 // KEY=VALUE with a key of lower-case letters. A line without such words ends
@@ -159,8 +162,13 @@ std::optional<std::vector<TransferLogEntry>> readTransferLog(const std::string& 
     return readTransferLog(machine, path);
 }
 
+int64_t ownCharactersPerSecond(const TransferLogEntry& e) {
+    const int64_t moved = std::max<int64_t>(0, e.bytes - e.resumedAt);
+    return moved * 1000 / std::max<int64_t>(1, e.endedMs - e.beganMs);
+}
+
 bool countsAsSent(const TransferLogEntry& entry) {
-    return entry.status != 'E' && entry.status != 'L' && entry.status != 's' && entry.bytes > 0;
+    return entry.status != 'E' && entry.status != 'L' && entry.status != 's';
 }
 
 }  // namespace tolvex

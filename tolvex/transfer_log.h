@@ -10,6 +10,11 @@
 //                stored under another
 //   began=MS     when the file's transfer began and ended, in milliseconds
 //   ended=MS     since 1970 (UTC)
+//   resumed=N    the offset at which the transfer of the file began, where
+//                the receiver held its first N bytes already
+//   reason=WHY   why a file did not go whole, where the letter does not
+//                say it all: "cancelled" (by the other side), "stopped"
+//                (this driver was told to end), "lost carrier"
 // Every name, in the path and in the words, has its control bytes and "%"
 // written as %XX (and a word's blanks too), so that no file name can make
 // a line of its own or a word that is not its own.
@@ -35,6 +40,8 @@ struct TransferLogEntry {
     std::string sentName{};  // a received file's name as its sender gave it, when it was stored under another
     int64_t beganMs = 0;     // when the file's transfer began, 0 when not known
     int64_t endedMs = 0;     // when it ended, 0 when not known
+    int64_t resumedAt = 0;   // the offset its transfer began at
+    std::string reason{};    // why it did not go whole, when known
 };
 
 std::string formatLogLine(const TransferLogEntry& entry);
@@ -45,7 +52,13 @@ std::optional<std::vector<TransferLogEntry>> readTransferLog(platform::FileSyste
 // The same on the machine's own files, for the driver and its tests.
 std::optional<std::vector<TransferLogEntry>> readTransferLog(const std::string& path);
 
-// Only a whole file with bytes in it counts as sent.
+// The rate of a file's own transfer: the bytes it moved (from the offset it
+// resumed at) over the time from its own start to its own end, a time under
+// a millisecond taken as one.
+int64_t ownCharactersPerSecond(const TransferLogEntry& entry);
+
+// A whole file counts as sent, one of no bytes too: only the letters of an
+// error, a lost carrier or a skip say otherwise.
 bool countsAsSent(const TransferLogEntry& entry);
 
 }  // namespace tolvex

@@ -34,13 +34,13 @@ TEST(TransferLog, LinesOfOtherDriversAndOurOwnReadBack) {
     }
 }
 
-TEST(TransferLog, OnlyWholeFilesWithBytesCountAsSent) {
+TEST(TransferLog, WholeFilesCountAsSentThoseOfNoBytesToo) {
     const struct {
         char status;
         int64_t bytes;
         bool sent;
-    } cases[] = {{'Z', 1, true}, {'X', 10, true}, {'E', 10, false}, {'L', 10, false},
-                 {'s', 10, false}, {'Z', 0, false}, {'S', 10, true}};
+    } cases[] = {{'Z', 1, true},  {'X', 10, true}, {'E', 10, false}, {'L', 10, false}, {'s', 10, false},
+                 {'Z', 0, true},  {'S', 10, true}, {'E', 0, false},  {'L', 0, false},  {'s', 0, false}};
     for (const auto& c : cases) {
         TransferLogEntry e;
         e.status = c.status;
@@ -130,6 +130,41 @@ TEST(TransferLog, EachFilesTimesRideAfterTheSerialNumberAndUnknownWordsAreLeftAl
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->beganMs, 0);
     EXPECT_EQ(plain->path, "/in/a b.pkt");
+}
+
+}  // namespace
+}  // namespace tolvex
+
+namespace tolvex {
+namespace {
+
+TEST(TransferLog, WhereAFileResumedAndWhyOneFailedRideAfterTheOthers) {
+    TransferLogEntry e{'E', 2'850'000, 38400, 9000, 2, 0, 1024, "/out/714b010A.BIG", 0};
+    e.beganMs = 1798848000000;
+    e.endedMs = 1798848300000;
+    e.resumedAt = 1'000'000;
+    e.reason = "lost carrier";
+    const std::string line = formatLogLine(e);
+    EXPECT_EQ(line, "E 2850000 38400 bps 9000 cps 2 errors 0 1024 /out/714b010A.BIG 0 began=1798848000000 "
+                    "ended=1798848300000 resumed=1000000 reason=lost%20carrier");
+    const auto back = parseLogLine(line);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->resumedAt, 1'000'000);
+    EXPECT_EQ(back->reason, "lost carrier");
+    EXPECT_EQ(back->path, e.path);
+    // From its own start to its own end, over the bytes that moved.
+    EXPECT_EQ(ownCharactersPerSecond(*back), 1'850'000 / 300);
+}
+
+TEST(TransferLog, AFileOfItsOwnRateTookAtLeastAMillisecond) {
+    TransferLogEntry e;
+    e.bytes = 700;
+    EXPECT_EQ(ownCharactersPerSecond(e), 700'000);
+    e.beganMs = 10;
+    e.endedMs = 2010;
+    EXPECT_EQ(ownCharactersPerSecond(e), 350);
+    e.resumedAt = 800;  // more than the bytes: nothing moved
+    EXPECT_EQ(ownCharactersPerSecond(e), 0);
 }
 
 }  // namespace
