@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "tolvex/dsz/lrzsz.h"
+#include "tolvex/dsz/progress.h"
 
 namespace dsz {
 
@@ -124,7 +125,92 @@ int runReceiver(platform::FileSystem& files, const std::vector<std::string>& arg
     return 0;
 }
 
-int runSender(platform::FileSystem& files, const std::vector<std::string>& argv) {
+namespace {
+
+// How often the sender's progress is looked at: what the status rows need.
+constexpr auto lookInterval = std::chrono::milliseconds(250);
+
+int msUntil(Clock::time_point when) {
+    if (when == Clock::time_point::max()) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
+    return int(std::clamp<long long>(left, 0, 60'000));
+}
+
+// sz under way: the line's bytes relayed to it and watched for the
+// receiver's headers, what it says passed on, and its progress looked at
+// now and then.
+class SenderRun {
+public:
+    SenderRun(StartedLrzsz sz, int toSz, SendTracker& tracker)
+        : sz_(sz), toSz_(toSz), tracker_(tracker), nextLook_(Clock::now() + lookInterval) {
+        tracker_.started(sz_.child);
+    }
+
+    // Until sz has gone or the line has; the reason a file under way was
+    // cut off, if it was.
+    std::string relay() {
+        for (;;) {
+            pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {toSz_, 0, 0}, {sz_.messages, POLLIN, 0}};
+            pollFor(fds, sz_.messages >= 0 ? 3 : 2, msUntil(std::min(nextLook_, report_.due())));
+            if (fds[2].revents != 0) takeMessages();
+            // The pipe's write end reports an error once sz, its only
+            // reader, has gone.
+            if (fds[1].revents != 0) return toldToEnd() ? "stopped" : "";
+            if (fds[0].revents != 0 && !relayFromLine()) {
+                // The line has gone: sz meets the end of its input, and how
+                // far it came is looked at while it is still there.
+                tracker_.look();
+                return "lost carrier";
+            }
+            if (Clock::now() >= nextLook_) lookAtProgress();
+            report_.sayWhenDue();
+        }
+    }
+
+    // sz has been told its input is over: what it still says, to its end.
+    void finish() {
+        while (sz_.messages >= 0) takeMessages();
+        report_.reached(tracker_.progress().file, tracker_.progress().bytes, tracker_.progress().filesDone);
+        report_.finish();
+    }
+
+private:
+    bool relayFromLine() {
+        char bytes[4096];
+        const ssize_t got = readSome(STDIN_FILENO, bytes, sizeof bytes);
+        if (got <= 0) return false;
+        tracker_.fromReceiver(std::string_view(bytes, size_t(got)), wallClockMs());
+        return writeAll(toSz_, bytes, size_t(got));
+    }
+
+    void takeMessages() {
+        char text[4096];
+        const ssize_t got = readSome(sz_.messages, text, sizeof text);
+        if (got > 0) {
+            report_.take(std::string_view(text, size_t(got)));
+            return;
+        }
+        close(sz_.messages);
+        sz_.messages = -1;
+    }
+
+    void lookAtProgress() {
+        tracker_.look();
+        const tolvex::TransferProgress p = tracker_.progress();
+        report_.reached(p.file, p.bytes, p.filesDone);
+        nextLook_ = Clock::now() + lookInterval;
+    }
+
+    StartedLrzsz sz_;
+    int toSz_;
+    SendTracker& tracker_;
+    ProgressReport report_;
+    Clock::time_point nextLook_;
+};
+
+}  // namespace
+
+int runSender(const std::vector<std::string>& argv, SendTracker& tracker) {
     termios lineMode{};
     const bool terminal = tcgetattr(STDIN_FILENO, &lineMode) == 0;
     if (terminal) {
@@ -132,25 +218,21 @@ int runSender(platform::FileSystem& files, const std::vector<std::string>& argv)
         tcsetattr(STDIN_FILENO, TCSADRAIN, &transfer);
     }
     Pipe input;
-    pid_t sz = -1;
+    StartedLrzsz sz;
     if (input.open()) {
-        sz = startLrzsz(files, argv, "", input.read, STDOUT_FILENO);
+        sz = startLrzszReadingItsMessages(argv, "", input.read, STDOUT_FILENO);
         close(input.read);
     }
-    char bytes[4096];
-    while (sz >= 0) {
-        // The pipe's write end reports an error once sz, its only reader,
-        // has gone.
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {input.write, 0, 0}};
-        pollFor(fds, 2, -1);
-        if (fds[1].revents != 0) break;
-        if (fds[0].revents == 0) continue;
-        const ssize_t got = readSome(STDIN_FILENO, bytes, sizeof bytes);
-        // The line has gone: sz meets the end of its input.
-        if (got <= 0 || !writeAll(input.write, bytes, size_t(got))) break;
+    if (sz.child >= 0) {
+        SenderRun run(sz, input.write, tracker);
+        const std::string cutBy = run.relay();
+        close(input.write);
+        input.write = -1;
+        run.finish();
+        tracker.ended(wallClockMs(), cutBy);
     }
     if (input.write >= 0) close(input.write);
-    const int status = waitForLrzsz(sz);
+    const int status = waitForLrzsz(sz.child);
     if (terminal) {
         tcdrain(STDOUT_FILENO);
         tcsetattr(STDIN_FILENO, TCSADRAIN, &lineMode);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "tolvex/dsz/send_tracker.h"
 
 namespace dsz {
 
@@ -18,8 +19,10 @@ int runReceiver(platform::FileSystem& files, const std::vector<std::string>& arg
 
 // Runs lrzsz's sz (argv), writing to the line itself; what it reads passes
 // through here, so that its closing flush of its input cannot throw away
-// its own last bytes still on their way out of a pseudo-terminal. The exit
-// status.
-int runSender(platform::FileSystem& files, const std::vector<std::string>& argv);
+// its own last bytes still on their way out of a pseudo-terminal, and so
+// that `tracker` learns from the receiver's headers how each file goes.
+// Its progress is looked at a few times a second, as the status rows need
+// it, rather than told for each block. The exit status.
+int runSender(const std::vector<std::string>& argv, SendTracker& tracker);
 
 }  // namespace dsz

@@ -24,9 +24,11 @@ namespace {
 // told to end passes it on, so that nothing of it stays on the line, and
 // itself goes on to put what arrived whole in place and to write its log.
 volatile sig_atomic_t runningChild = 0;
+volatile sig_atomic_t endRequested = 0;
 constexpr int endRequests[] = {SIGTERM, SIGHUP, SIGINT};
 
 void passOn(int signal) {
+    endRequested = 1;
     if (runningChild > 0) kill(pid_t(runningChild), signal);
 }
 
@@ -69,7 +71,7 @@ void lookAt(platform::FileSystem& machine, const std::string& folder, ProgressRe
             bytes = int64_t(facts.size);
         }
     }
-    if (!file.empty()) report.stored(file, bytes, files - 1);
+    if (!file.empty()) report.reached(file, bytes, files - 1);
 }
 
 // lrzsz's standard error, to its end, and the files of `folder` (empty:
@@ -106,11 +108,11 @@ std::thread reporter;
 
 }  // namespace
 
-pid_t startLrzsz(platform::FileSystem& files, const std::vector<std::string>& argv, const std::string& workingFolder,
-                 int input, int output) {
+StartedLrzsz startLrzszReadingItsMessages(const std::vector<std::string>& argv, const std::string& workingFolder,
+                                          int input, int output) {
     passEndRequestsOn();
     int messages[2];
-    if (pipe2(messages, O_CLOEXEC) != 0) return -1;
+    if (pipe2(messages, O_CLOEXEC) != 0) return {};
     platform::ProgramStart start{argv, {}, {}, workingFolder, {}};
     if (input != STDIN_FILENO) start.descriptors.push_back({input, STDIN_FILENO});
     if (output != STDOUT_FILENO) start.descriptors.push_back({output, STDOUT_FILENO});
@@ -122,10 +124,17 @@ pid_t startLrzsz(platform::FileSystem& files, const std::vector<std::string>& ar
     close(messages[1]);
     if (child < 0) {
         close(messages[0]);
-        return -1;
+        return {};
     }
-    reporter = std::thread(reportFrom, std::ref(files), messages[0], workingFolder);
-    return child;
+    return {child, messages[0]};
+}
+
+pid_t startLrzsz(platform::FileSystem& files, const std::vector<std::string>& argv, const std::string& workingFolder,
+                 int input, int output) {
+    const StartedLrzsz started = startLrzszReadingItsMessages(argv, workingFolder, input, output);
+    if (started.child < 0) return -1;
+    reporter = std::thread(reportFrom, std::ref(files), started.messages, workingFolder);
+    return started.child;
 }
 
 int waitForLrzsz(pid_t child) {
@@ -134,6 +143,13 @@ int waitForLrzsz(pid_t child) {
     runningChild = 0;
     return status;
 }
+
+int64_t wallClockMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+bool toldToEnd() { return endRequested != 0; }
 
 void makeLineBlocking() {
     for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {

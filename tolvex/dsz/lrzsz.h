@@ -3,6 +3,7 @@
 // input and output), and the line's state around it.
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,9 +28,25 @@ inline std::string shown(std::string_view name) { return platform::withVisibleCo
 pid_t startLrzsz(platform::FileSystem& files, const std::vector<std::string>& argv, const std::string& workingFolder,
                  int input, int output);
 
+// The same, with what the program says on its standard error left for the
+// caller to read, to its end, from `messages` (and to close): nothing
+// runs beside the caller. -1 and -1 when it cannot start.
+struct StartedLrzsz {
+    pid_t child = -1;
+    int messages = -1;
+};
+StartedLrzsz startLrzszReadingItsMessages(const std::vector<std::string>& argv, const std::string& workingFolder,
+                                          int input, int output);
+
 // Waits for a started program: its exit status, 128 + signal when killed,
 // 127 when it could not start.
 int waitForLrzsz(pid_t child);
+
+// The wall clock in milliseconds since 1970, as the transfer log tells times.
+int64_t wallClockMs();
+
+// This program has been told to end (and has passed it on).
+bool toldToEnd();
 
 // lrzsz fails at once on a non-blocking line, and a parent may have left the
 // shared descriptors so.

@@ -13,7 +13,6 @@ namespace dsz {
 namespace {
 
 constexpr auto interval = std::chrono::milliseconds(250);
-constexpr size_t longestLine = 1024;
 
 constexpr std::string_view startWords[] = {"Sending: ", "Receiving: "};
 constexpr std::string_view countWords[] = {"Bytes Sent:", "Bytes received:"};
@@ -34,19 +33,30 @@ std::string_view trimmedEnd(std::string_view text) {
     return text;
 }
 
+void toStandardError(const std::string& line) {
+    const std::string text = line + "\n";
+    for (size_t sent = 0; sent < text.size();) {
+        const ssize_t n = write(STDERR_FILENO, text.data() + sent, text.size() - sent);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        sent += size_t(n);
+    }
+}
+
 }  // namespace
 
-ProgressReport::ProgressReport() { sayProgress(); }
+ProgressReport::ProgressReport(Say say, std::function<Clock::time_point()> now)
+    : say_(say ? std::move(say) : Say(toStandardError)), now_(std::move(now)), start_(now_()) {
+    fileSeenAt_ = start_;
+    sayProgress();
+}
+
+tolvex::MessageLines::Time ProgressReport::sinceStart() const {
+    return std::chrono::duration_cast<tolvex::MessageLines::Time>(now_() - start_);
+}
 
 void ProgressReport::take(std::string_view bytes) {
-    for (char c : bytes) {
-        if (c == '\n' || c == '\r') {
-            takeLine(partial_);
-            partial_.clear();
-        } else if (partial_.size() < longestLine) {
-            partial_ += c;
-        }
-    }
+    lines_.take(bytes, sinceStart(), [this](std::string_view line) { takeLine(line); });
 }
 
 void ProgressReport::takeLine(std::string_view line) {
@@ -54,8 +64,7 @@ void ProgressReport::takeLine(std::string_view line) {
     if (line.empty()) return;
     for (std::string_view words : startWords) {
         if (!line.starts_with(words)) continue;
-        progress_.file = std::string(line.substr(words.size()));
-        progress_.bytes = 0;
+        newFile(std::string(line.substr(words.size())), 0);
         fileSize_ = -1;
         fileDone_ = false;
         sayProgress();
@@ -69,63 +78,62 @@ void ProgressReport::takeLine(std::string_view line) {
             rest.remove_prefix(1);
             fileSize_ = takeNumber(rest);
         }
-        if (const size_t rate = rest.find("BPS:"); rate != std::string_view::npos) {
-            rest.remove_prefix(rate + 4);
-            progress_.charactersPerSecond = std::max<int64_t>(0, takeNumber(rest));
-        }
-        if (bytes >= 0) progress_.bytes = bytes;
+        if (bytes >= 0) moveTo(bytes);
         if (!fileDone_ && fileSize_ >= 0 && progress_.bytes >= fileSize_) {
             fileDone_ = true;
             ++progress_.filesDone;
             sayProgress();
-        } else {
-            pending_ = true;
         }
         return;
     }
-    say(platform::withVisibleControls(line));
+    say_(platform::withVisibleControls(line));
 }
 
-void ProgressReport::stored(const std::string& file, int64_t bytes, int64_t filesBefore) {
-    if (file == progress_.file && bytes <= progress_.bytes && filesBefore <= progress_.filesDone) return;
-    const bool newFile = file != progress_.file;
+void ProgressReport::reached(const std::string& file, int64_t bytes, int64_t filesDone) {
+    if (file == progress_.file && bytes <= progress_.bytes && filesDone <= progress_.filesDone) return;
+    const bool otherFile = file != progress_.file;
+    if (otherFile) newFile(file, bytes);
+    moveTo(bytes);
+    if (otherFile || filesDone > progress_.filesDone) {
+        progress_.filesDone = std::max(progress_.filesDone, filesDone);
+        sayProgress();
+    }
+}
+
+void ProgressReport::newFile(const std::string& file, int64_t bytes) {
     progress_.file = file;
     progress_.bytes = bytes;
-    progress_.filesDone = std::max(progress_.filesDone, filesBefore);
-    if (newFile) {
-        sayProgress();
-    } else {
-        pending_ = true;
-    }
+    progress_.charactersPerSecond = 0;
+    fileSeenAt_ = now_();
+    fileSeenBytes_ = bytes;
 }
 
-void ProgressReport::say(const std::string& line) {
-    const std::string text = line + "\n";
-    for (size_t sent = 0; sent < text.size();) {
-        const ssize_t n = write(STDERR_FILENO, text.data() + sent, text.size() - sent);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        sent += size_t(n);
-    }
+void ProgressReport::moveTo(int64_t bytes) {
+    progress_.bytes = bytes;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now_() - fileSeenAt_).count();
+    if (elapsed > 0) progress_.charactersPerSecond = std::max<int64_t>(0, (bytes - fileSeenBytes_) * 1000 / elapsed);
+    pending_ = true;
 }
 
 void ProgressReport::sayProgress() {
-    say(tolvex::formatProgressLine(progress_));
+    say_(tolvex::formatProgressLine(progress_));
     pending_ = false;
-    saidAt_ = Clock::now();
+    saidAt_ = now_();
 }
 
 ProgressReport::Clock::time_point ProgressReport::due() const {
-    return pending_ ? saidAt_ + interval : Clock::time_point::max();
+    Clock::time_point due = pending_ ? saidAt_ + interval : Clock::time_point::max();
+    if (lines_.due() != tolvex::MessageLines::Time::max()) due = std::min(due, start_ + lines_.due());
+    return due;
 }
 
 void ProgressReport::sayWhenDue() {
-    if (pending_ && Clock::now() >= due()) sayProgress();
+    lines_.takeWhenDue(sinceStart(), [this](std::string_view line) { takeLine(line); });
+    if (pending_ && now_() >= saidAt_ + interval) sayProgress();
 }
 
 void ProgressReport::finish() {
-    takeLine(partial_);
-    partial_.clear();
+    lines_.finish([this](std::string_view line) { takeLine(line); });
     if (pending_) sayProgress();
 }
 

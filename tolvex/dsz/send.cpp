@@ -13,9 +13,11 @@
 #include <map>
 #include <memory>
 
+#include "platform/proc_open_files.h"
 #include "tolvex/dsz/dszlog.h"
 #include "tolvex/dsz/line_routes.h"
 #include "tolvex/dsz/lrzsz.h"
+#include "tolvex/dsz/send_tracker.h"
 #include "tolvex/matching_files.h"
 #include "tolvex/private_folder.h"
 #include "tolvex/transfer_log.h"
@@ -37,7 +39,6 @@ std::vector<Offered> expand(platform::FileSystem& machine, const std::vector<std
     std::vector<Offered> files;
     for (const std::string& word : words) {
         const std::vector<std::string> matches = tolvex::filesMatching(machine, word);
-        if (matches.empty()) std::cerr << "dsz: no file matches " << shown(word) << "; skipped\n";
         for (const std::string& match : matches) {
             const fs::path path = fs::path(machine.absolute(match)).lexically_normal();
             const platform::FileFacts facts = machine.facts(path.string());
@@ -103,10 +104,45 @@ void sweepKilledSends(platform::FileSystem& machine, const platform::Environment
     }
 }
 
-char statusOf(platform::FileSystem& machine, const Offered& file, int szStatus, bool hungUp) {
+// sz reads each file through a buffer of its own rather than mapping it, so
+// that the offset of its open file tells how far it has come.
+const std::vector<std::string> senderWords = {"sz", "-q", "-b", "-u", "-B", "32768"};
+
+// What the sender is told of each file it is to send.
+std::vector<OfferedFile> offeredToTheSender(platform::FileSystem& machine, const std::vector<Offered>& files) {
+    std::vector<OfferedFile> offered;
+    for (const Offered& file : files) {
+        if (file.link.empty()) continue;
+        const platform::FileFacts facts = machine.facts(file.link.string());
+        offered.push_back({file.link.filename().string(), file.bytes, facts.device, facts.inode});
+    }
+    return offered;
+}
+
+char statusOf(platform::FileSystem& machine, const Offered& file, const SentFile& went, int szStatus, bool hungUp) {
     if (!file.link.empty() && !machine.facts(file.link.string()).exists()) return 'Z';
+    if (went.state == SentFile::State::skipped) return 's';
     if (hungUp) return 'L';
     return szStatus == 0 && !file.link.empty() ? 's' : 'E';
+}
+
+// A file's line in the log. The times of a file whose start the receiver's
+// headers did not show are the batch's.
+tolvex::TransferLogEntry entryOf(char status, const Offered& file, const SentFile& went, int64_t batchBeganMs,
+                                 int64_t batchEndedMs) {
+    tolvex::TransferLogEntry entry;
+    entry.status = status;
+    entry.bytes = status == 'Z' ? file.bytes : status == 's' ? 0 : went.reached;
+    entry.beganMs = went.beganMs != 0 ? went.beganMs : batchBeganMs;
+    entry.endedMs = went.endedMs != 0 ? went.endedMs : batchEndedMs;
+    entry.resumedAt = status == 's' ? 0 : went.resumedAt;
+    entry.charactersPerSecond = status == 's' ? 0 : tolvex::ownCharactersPerSecond(entry);
+    entry.bitsPerSecond = lineRate();
+    entry.errors = went.errors;
+    entry.blockSize = 1024;
+    entry.path = file.original.string();
+    if (status == 'E' || status == 'L') entry.reason = went.reason;
+    return entry;
 }
 
 }  // namespace
@@ -121,7 +157,7 @@ int sendFiles(platform::FileSystem& machine, const platform::Environment& enviro
     }
     sweepKilledSends(machine, environment, files);
     OfferedFolders folders(machine, environment);
-    std::vector<std::string> argv = {"sz", "-b", "-u"};
+    std::vector<std::string> argv = senderWords;
     for (Offered& file : files) {
         folders.prepare(file);
         if (file.link.empty()) {
@@ -130,29 +166,20 @@ int sendFiles(platform::FileSystem& machine, const platform::Environment& enviro
             argv.push_back(file.link.string());
         }
     }
-    const auto began = std::chrono::steady_clock::now();
-    const int status = argv.size() > 3 ? runSender(machine, argv) : 1;
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began).count();
+    platform::ProcOpenFiles openFiles;
+    SendTracker tracker(offeredToTheSender(machine, files), openFiles);
+    const int64_t began = wallClockMs();
+    const int status = argv.size() > senderWords.size() ? runSender(argv, tracker) : 1;
+    const int64_t ended = wallClockMs();
     const bool hungUp = status != 0 && lineHungUp();
 
-    int64_t sentBytes = 0;
-    for (const Offered& file : files) {
-        if (statusOf(machine, file, status, hungUp) == 'Z') sentBytes += file.bytes;
-    }
-    const int64_t cps = sentBytes / std::max<int64_t>(1, seconds);
     std::vector<tolvex::TransferLogEntry> entries;
     bool whole = true;
+    size_t sent = 0;  // the tracker knows the files that had a link, in order
     for (const Offered& file : files) {
-        tolvex::TransferLogEntry entry;
-        entry.status = statusOf(machine, file, status, hungUp);
-        entry.bytes = entry.status == 'Z' ? file.bytes : 0;
-        entry.bitsPerSecond = lineRate();
-        entry.charactersPerSecond = entry.status == 'Z' ? cps : 0;
-        entry.blockSize = 1024;
-        entry.path = file.original.string();
-        entries.push_back(entry);
-        whole = whole && entry.status == 'Z';
+        const SentFile went = file.link.empty() ? SentFile{} : tracker.files()[sent++];
+        entries.push_back(entryOf(statusOf(machine, file, went, status, hungUp), file, went, began, ended));
+        whole = whole && entries.back().status == 'Z';
     }
     appendToDszLog(machine, environment, entries);
     return whole ? 0 : 1;
