@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "dropfiles/common.h"
@@ -83,21 +84,46 @@ std::vector<std::string> sendCommand(platform::FileSystem& files, const DoorSett
 
 namespace {
 
-// The door's own "del" of the node's outbound files: only those the driver
-// confirms as sent; without a log, all of them only after a clean exit. The
-// node list is never one of them. What stays behind goes into `result`.
-void deleteSentOutboundFiles(platform::FileSystem& files, const std::vector<std::string>& outbound,
-                             const std::string& nodeList, SendResult& result) {
+// A name that a driver's log may not give back as it is: a line break could
+// end its record there and begin a forged one, and "%" with two hex digits
+// reads back as another byte. A driver that escapes names, as dsz does, is
+// safe from both; one that does not is not, and the door cannot tell them
+// apart.
+bool loggedSafely(const std::string& path) {
+    if (path.find_first_of("\r\n") != std::string::npos) return false;
+    for (size_t at = path.find('%'); at != std::string::npos; at = path.find('%', at + 1)) {
+        if (at + 2 < path.size() && std::isxdigit(static_cast<unsigned char>(path[at + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(path[at + 2]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A path as the driver's log names it: whole, from the root.
+std::string wholePath(platform::FileSystem& files, const std::string& path) {
+    return std::filesystem::path(files.absolute(path)).lexically_normal().string();
+}
+
+// The door's own "del" of the node's outbound files, of those it offered:
+// only those the driver confirms as sent, by a record that names the file
+// by its whole path; without a log, all of them only after a clean exit. The
+// node list is never one of them, nor a file whose name the log could not
+// carry safely. What stays behind goes into `result`.
+void deleteSentOutboundFiles(platform::FileSystem& files, const std::string& nodeList, SendResult& result) {
     const DriverRun& run = result.run;
     const platform::FileFacts nodeListFile = files.facts(files.resolve(nodeList));
-    for (const std::string& file : outbound) {
+    for (const std::string& file : result.offered) {
         const platform::FileFacts facts = files.facts(file);
-        if (platform::sameFile(facts, nodeListFile)) continue;
+        if (!facts.exists() || platform::sameFile(facts, nodeListFile)) continue;
+        if (!loggedSafely(file)) {
+            result.keptForItsName.push_back(file);
+            continue;
+        }
         bool sent = false;
         if (run.log) {
-            for (const TransferLogEntry& entry : *run.log) {
-                if (countsAsSent(entry) && platform::sameFile(files.facts(entry.path), facts)) sent = true;
-            }
+            const std::string whole = wholePath(files, file);
+            for (const TransferLogEntry& entry : *run.log) sent = sent || (countsAsSent(entry) && entry.path == whole);
         } else {
             sent = run.exitStatus == 0;
         }
@@ -141,8 +167,9 @@ SendResult sendBatch(vantry::Door& door, const DoorSettings& settings) {
     const int16_t node = door.session.nodeNumber;
     SendResult result;
     platform::FileSystem& files = door.os.files;
+    result.offered = outboundFiles(files, settings, node);
     result.run = runDriver(door, sendCommand(files, settings, node));
-    deleteSentOutboundFiles(files, outboundFiles(files, settings, node), nodeListPath(settings), result);
+    deleteSentOutboundFiles(files, nodeListPath(settings), result);
     // The sysop's to mend; the caller is not told the BBS's paths.
     for (const std::string& file : result.sentButKept) {
         door.os.console.print("Sent, but cannot be deleted: " + vantry::withVisibleControls(file) + "\r\n");

@@ -58,6 +58,12 @@ struct SendResult {
     // door's user may not delete in the outbound folder): they are offered
     // again at the next call. Each is named on the console.
     std::vector<std::string> sentButKept{};
+    // Files whose names a driver's log could not carry safely: sent, but
+    // never deleted on a record that such a name could have forged.
+    std::vector<std::string> keptForItsName{};
+    // The node's outbound files as they were when the send began: what the
+    // door offered, and all it may delete.
+    std::vector<std::string> offered{};
 };
 
 // Sends the node's outbound files and the node list, then deletes those

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <set>
@@ -239,6 +240,8 @@ TEST_F(SendTest, DeletesExactlyTheOutboundFilesThatWentAcross) {
         char status;
         int64_t bytes;
     };
+    // The driver names each file by its whole path, as dsz does.
+    const std::string out = "/node/OUT/";
     const struct Case {
         const char* what;
         int exitStatus;
@@ -249,14 +252,21 @@ TEST_F(SendTest, DeletesExactlyTheOutboundFilesThatWentAcross) {
         {"no log, clean exit: the whole batch", 0, false, {}, {"714b010A.MO0", "714b010A.TU1", "714B010a.we2"}},
         {"no log, failed exit: nothing", 1, false, {}, {}},
         {"no log, killed driver: nothing", 137, false, {}, {}},
-        {"log beats a failed exit", 1, true, {{"714b010A.MO0", {'Z', 12}}, {"714b010A.TU1", {'E', 12}}},
+        {"log beats a failed exit", 1, true, {{out + "714b010A.MO0", {'Z', 12}}, {out + "714b010A.TU1", {'E', 12}}},
          {"714b010A.MO0"}},
-        {"errors, lost carrier, skipped and empty entries keep files", 0, true,
-         {{"714b010A.MO0", {'L', 12}}, {"714b010A.TU1", {'s', 12}}, {"714B010a.we2", {'Z', 0}}}, {}},
+        {"errors, lost carrier and skipped entries keep files", 0, true,
+         {{out + "714b010A.MO0", {'L', 12}}, {out + "714b010A.TU1", {'s', 12}}, {out + "714B010a.we2", {'E', 0}}}, {}},
+        {"a whole file of no bytes went across", 0, true, {{out + "714B010a.we2", {'Z', 0}}}, {"714B010a.we2"}},
         {"an empty log: nothing went across", 0, true, {}, {}},
         {"the node list is never deleted, nor another node's file", 0, true,
-         {{"714b010A.TU1", {'Z', 12}}, {"Tvnodes.714", {'Z', 9}}, {"714b010B.MO0", {'Z', 10}}},
+         {{out + "714b010A.TU1", {'Z', 12}}, {out + "Tvnodes.714", {'Z', 9}}, {out + "714b010B.MO0", {'Z', 10}}},
          {"714b010A.TU1"}},
+        // A forged record names a file as the door's list does not: from the
+        // folder the door runs in, or by another spelling of its path.
+        {"only the whole path of a file the door offered counts", 0, true,
+         {{"OUT/714b010A.MO0", {'Z', 12}}, {"714b010A.TU1", {'Z', 12}}, {"/node/OUT/./714B010a.we2", {'Z', 12}},
+          {"/node//OUT/714b010A.TU1", {'Z', 12}}},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -264,11 +274,11 @@ TEST_F(SendTest, DeletesExactlyTheOutboundFilesThatWentAcross) {
         fake.runner.behaviour = [&](const std::vector<std::string>&) {
             if (c.writesLog) {
                 std::string log;
-                for (const auto& [name, entry] : c.log) {
+                for (const auto& [path, entry] : c.log) {
                     TransferLogEntry e;
                     e.status = entry.status;
                     e.bytes = entry.bytes;
-                    e.path = "OUT/" + name;
+                    e.path = path;
                     log += formatLogLine(e) + "\r\n";
                 }
                 folder.write(driverLog(fake.runner), log);
@@ -281,6 +291,35 @@ TEST_F(SendTest, DeletesExactlyTheOutboundFilesThatWentAcross) {
         for (const std::string& gone : c.deleted) expected.erase(gone);
         EXPECT_EQ(remaining(), expected);
     }
+}
+
+// A name that a driver which does not escape names would write so that it
+// reads back as another record, or as another name, is sent but never
+// deleted, even on a record that names it.
+TEST_F(SendTest, AFileWhoseNameCouldForgeARecordIsSentButNeverDeleted) {
+    const std::vector<std::string> forgers = {"714b010A.Q\nZ 5 38400 bps 5 cps 0 errors 0 1024 714b010A.MO0",
+                                              "714b010A.Q\r", "714b010A.%4DO0"};
+    for (const std::string& name : forgers) folder.write("OUT/" + name, "forger");
+    folder.write("OUT/714b010A.100%", "a plain percent sign");
+    fake.runner.behaviour = [&](const std::vector<std::string>&) {
+        std::string log;
+        for (const platform::FolderEntry& entry : folder.list("OUT")) {
+            log += formatLogLine(TransferLogEntry{'Z', 6, 0, 0, 0, 0, 1024, "/node/OUT/" + entry.name, 0}) + "\r\n";
+        }
+        folder.write(driverLog(fake.runner), log);
+        return 0;
+    };
+    const SendResult result = sendBatch(door, settings);
+    std::vector<std::string> kept;
+    for (const std::string& name : forgers) kept.push_back("OUT/" + name);
+    std::sort(kept.begin(), kept.end());
+    std::vector<std::string> told = result.keptForItsName;
+    std::sort(told.begin(), told.end());
+    EXPECT_EQ(told, kept);
+    for (const std::string& name : forgers) EXPECT_TRUE(folder.exists("OUT/" + name)) << name;
+    EXPECT_FALSE(folder.exists("OUT/714b010A.100%"));
+    EXPECT_FALSE(folder.exists("OUT/714b010A.MO0"));
+    EXPECT_TRUE(result.kept.empty());
 }
 
 // A file that went across but cannot be deleted stays, is told to the sysop

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,7 +22,26 @@ constexpr const char* monthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
-const char* failureOf(char status) { return status == 'L' ? "lost carrier" : "error"; }
+// Why a file did not go whole: the line, the door's own stop, or what the
+// driver said.
+std::string failureOf(const TransferLogEntry& e, const DriverRun& run) {
+    if (e.status == 'L') return "lost carrier";
+    if (run.stoppedBy == DriverStop::sysop) return "stopped by the sysop";
+    if (run.stoppedBy == DriverStop::stalled) return "stopped, a minute without progress";
+    return e.reason.empty() ? "error" : e.reason;
+}
+
+// The driver's records in the order the files went, where it told when each
+// began; as it wrote them where it did not.
+std::vector<TransferLogEntry> inTheOrderTheyWent(const std::optional<DriverRun>& run) {
+    std::vector<TransferLogEntry> entries = run && run->log ? *run->log : std::vector<TransferLogEntry>{};
+    const bool timed = std::all_of(entries.begin(), entries.end(), [](const TransferLogEntry& e) { return e.beganMs != 0; });
+    if (timed) {
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const TransferLogEntry& a, const TransferLogEntry& b) { return a.beganMs < b.beganMs; });
+    }
+    return entries;
+}
 
 }  // namespace
 
@@ -42,10 +62,16 @@ std::string sessionLogLine(char level, const platform::LocalTime& when, long pro
 
 SessionLog::SessionLog(vantry::Door& door, std::optional<std::string> path) : door_(door), path_(std::move(path)) {}
 
-void SessionLog::write(char level, const std::string& event) {
+void SessionLog::write(char level, const std::string& event) { write(level, event, door_.os.clock.now()); }
+
+void SessionLog::writeFileEvent(char level, const TransferLogEntry& e, const std::string& event) {
+    write(level, event, e.endedMs != 0 ? door_.os.clock.localTimeAt(e.endedMs) : door_.os.clock.now());
+}
+
+void SessionLog::write(char level, const std::string& event, const platform::LocalTime& when) {
     if (!path_ || failedToWrite_) return;
     try {
-        door_.os.files.appendLocked(*path_, sessionLogLine(level, door_.os.clock.now(), long(getpid()), event));
+        door_.os.files.appendLocked(*path_, sessionLogLine(level, when, long(getpid()), event));
     } catch (const platform::Failure& failure) {
         // Once, where the sysop looks, and never towards the caller: the
         // status row, which the next refresh redraws.
@@ -99,38 +125,44 @@ void SessionLog::received(const std::optional<DriverRun>& run) {
         write('?', "rcvd: nothing, the IN folder could not be made");
         return;
     }
-    for (const TransferLogEntry& e : run->log.value_or(std::vector<TransferLogEntry>{})) {
+    for (const TransferLogEntry& e : inTheOrderTheyWent(run)) {
         const std::string as = e.sentName.empty() ? "" : ", sent as " + e.sentName;
         if (countsAsSent(e)) {
             ++in_.files;
             in_.bytes += e.bytes;
-            write('+', "rcvd: " + e.path + " (" + std::to_string(e.bytes) + ", " +
-                           std::to_string(e.charactersPerSecond) + " CPS, " + nodeText() + as + ")");
+            writeFileEvent('+', e, "rcvd: " + e.path + " (" + std::to_string(e.bytes) + ", " +
+                                       std::to_string(e.charactersPerSecond) + " CPS, " + nodeText() + as + ")");
         } else {
-            write('?', "rcvd failed: " + e.path + " (" + std::to_string(e.bytes) + ", " + failureOf(e.status) +
-                           ", " + nodeText() + as + ")");
+            writeFileEvent('?', e, "rcvd failed: " + e.path + " (" + std::to_string(e.bytes) + ", " +
+                                       failureOf(e, *run) + ", " + nodeText() + as + ")");
         }
     }
     driverOutcome("rcvd", *run);
 }
 
 void SessionLog::sent(const SendResult& outcome) {
-    for (const TransferLogEntry& e : outcome.run.log.value_or(std::vector<TransferLogEntry>{})) {
+    if (outcome.offered.empty()) write('+', "queue: nothing waits for " + nodeText());
+    for (const TransferLogEntry& e : inTheOrderTheyWent(outcome.run)) {
+        const std::string resumed = e.resumedAt > 0 ? ", resumed at " + std::to_string(e.resumedAt) : "";
         if (countsAsSent(e)) {
             ++out_.files;
             out_.bytes += e.bytes;
-            write('+', "sent: " + e.path + " (" + std::to_string(e.bytes) + ", " +
-                           std::to_string(e.charactersPerSecond) + " CPS, " + nodeText() + ")");
+            writeFileEvent('+', e, "sent: " + e.path + " (" + std::to_string(e.bytes) + ", " +
+                                       std::to_string(e.charactersPerSecond) + " CPS, " + nodeText() + resumed + ")");
         } else if (e.status == 's') {
-            write('-', "skipped: " + e.path + " (the receiver refused it, " + nodeText() + ")");
+            writeFileEvent('-', e, "skipped: " + e.path + " (the receiver refused it, " + nodeText() + ")");
         } else {
-            write('?', "sent failed: " + e.path + " (" + std::to_string(e.bytes) + ", " + failureOf(e.status) +
-                           ", " + nodeText() + ")");
+            writeFileEvent('?', e, "sent failed: " + e.path + " (" + std::to_string(e.bytes) + ", " +
+                                       failureOf(e, outcome.run) + ", " + nodeText() + resumed + ")");
         }
     }
     driverOutcome("sent", outcome.run);
     for (const std::string& file : outcome.kept) {
         write('-', "kept: " + file + " (not confirmed sent, " + nodeText() + ")");
+    }
+    for (const std::string& file : outcome.keptForItsName) {
+        write('?', "kept: " + file + " (its name could forge a record in the driver's log, so it is never deleted; " +
+                       nodeText() + ")");
     }
     for (const std::string& file : outcome.sentButKept) {
         write('?', "not deleted: " + file + " (sent, but it cannot be deleted; offered again, " + nodeText() + ")");

@@ -48,7 +48,11 @@ public:
     const FileTally& sentTally() const { return out_; }
 
 private:
+    // A line of the moment now, or of the moment given.
     void write(char level, const std::string& event);
+    void write(char level, const std::string& event, const platform::LocalTime& when);
+    // A file's line, of the moment its transfer ended where the driver told it.
+    void writeFileEvent(char level, const TransferLogEntry& e, const std::string& event);
     void driverOutcome(const char* direction, const DriverRun& run);
     void beginUnfinished();
     void closing(const std::string& how);

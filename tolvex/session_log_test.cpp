@@ -31,6 +31,12 @@ protected:
         fake.environment.set("COM1", "/dev/null");
     }
 
+    // The log without its session line.
+    std::string afterTheStart() {
+        const std::string text = fake.files.read("TOLVEX.LOG");
+        return text.substr(text.find("\r\n") + 2);
+    }
+
     std::string prefix(char level) const {
         return std::string(1, level) + " 21 Dec 05:08:56 [" + std::to_string(getpid()) + "] ";
     }
@@ -58,6 +64,7 @@ TEST_F(SessionLogTest, ASessionLogsItsStartEachFileBothWaysWhatWasKeptAndItsEnd)
                                                                 entry('s', 0, 0, "/n/OUT/Tvnodes.714")},
                                {}},
                      {"/n/OUT/714b010A.TU1"}};
+    sent.offered = {"/n/OUT/714b010A.MO0", "/n/OUT/714b010A.TU1"};
     log.sent(sent);
     door.session.minutesUsed = 3;
     log.sessionEnded(door, "G");
@@ -77,6 +84,99 @@ TEST_F(SessionLogTest, ASessionLogsItsStartEachFileBothWaysWhatWasKeptAndItsEnd)
         prefix('-') + "kept: /n/OUT/714b010A.TU1 (not confirmed sent, node 10)\r\n" +
         prefix('+') + "done (node 10, end G, 3 min, S/R: 1/2 (2000000/71000 bytes))\r\n";
     EXPECT_EQ(fake.files.read("TOLVEX.LOG"), expected);
+}
+
+// The driver's times, in milliseconds since 1970, of moments on the fake
+// clock's day (its time of day has no zone).
+int64_t msAt(int hour, int minute, int second, int millisecond = 0) {
+    using namespace std::chrono;
+    const auto day = sys_days{year{2026} / 12 / 21};
+    return duration_cast<milliseconds>(day.time_since_epoch()).count() +
+           ((hour * 60 + minute) * 60 + second) * 1000LL + millisecond;
+}
+
+TransferLogEntry timed(TransferLogEntry e, int64_t beganMs, int64_t endedMs) {
+    e.beganMs = beganMs;
+    e.endedMs = endedMs;
+    return e;
+}
+
+std::string lineAt(const std::string& time, char level, const std::string& event) {
+    return std::string(1, level) + " 21 Dec " + time + " [" + std::to_string(getpid()) + "] " + event + "\r\n";
+}
+
+// Each file's line is of the moment the file's own transfer ended, and the
+// lines come in the order the files began, whatever the order of the
+// driver's records; a line of a record without times is of the moment now.
+TEST_F(SessionLogTest, EachFileIsLoggedAtItsOwnEndInTheOrderTheFilesWent) {
+    SessionLog log(door, fake.files.path("TOLVEX.LOG"));
+    log.sessionStarted(settings);
+    DriverRun received;
+    received.log = {timed(entry('Z', 900, 450, "/n/in/second.pkt"), msAt(5, 1, 8), msAt(5, 1, 10)),
+                    timed(entry('Z', 7000, 3500, "/n/in/first.pkt"), msAt(5, 1, 3, 500), msAt(5, 1, 5))};
+    log.received(received);
+    SendResult sent;
+    sent.offered = {"/n/OUT/714b010A.MO0", "/n/OUT/714b010A.TU1"};
+    TransferLogEntry resumed = timed(entry('Z', 5000, 1000, "/n/OUT/714b010A.TU1"), msAt(5, 7, 1), msAt(5, 7, 4));
+    resumed.resumedAt = 2000;
+    sent.run.log = {timed(entry('Z', 1000, 500, "/n/OUT/714b010A.MO0"), msAt(5, 6, 58), msAt(5, 7, 0, 999)), resumed,
+                    entry('Z', 60, 60, "/n/OUT/Tvnodes.714")};
+    log.sent(sent);
+    EXPECT_EQ(afterTheStart(),
+              lineAt("05:01:05", '+', "rcvd: /n/in/first.pkt (7000, 3500 CPS, node 10)") +
+                  lineAt("05:01:10", '+', "rcvd: /n/in/second.pkt (900, 450 CPS, node 10)") +
+                  lineAt("05:07:00", '+', "sent: /n/OUT/714b010A.MO0 (1000, 500 CPS, node 10)") +
+                  lineAt("05:07:04", '+', "sent: /n/OUT/714b010A.TU1 (5000, 1000 CPS, node 10, resumed at 2000)") +
+                  lineAt("05:08:56", '+', "sent: /n/OUT/Tvnodes.714 (60, 60 CPS, node 10)"));
+}
+
+// A file cut off tells the bytes that had moved and why it stopped: the
+// line, the door's own stop, or the driver's reason.
+TEST_F(SessionLogTest, AFileCutOffTellsTheBytesThatMovedAndWhy) {
+    TransferLogEntry cancelled = entry('E', 123, 0, "/n/OUT/c");
+    cancelled.reason = "cancelled";
+    const struct {
+        DriverStop stop;
+        TransferLogEntry e;
+        std::string says;
+    } cases[] = {
+        {DriverStop::none, entry('L', 2850000, 0, "/n/OUT/a"), "(2850000, lost carrier, node 10)"},
+        {DriverStop::sysop, entry('E', 2850000, 0, "/n/OUT/a"), "(2850000, stopped by the sysop, node 10)"},
+        {DriverStop::stalled, entry('E', 4096, 0, "/n/OUT/b"), "(4096, stopped, a minute without progress, node 10)"},
+        {DriverStop::none, cancelled, "(123, cancelled, node 10)"},
+        {DriverStop::none, entry('E', 0, 0, "/n/OUT/d"), "(0, error, node 10)"},
+    };
+    for (const auto& c : cases) {
+        fake.files.remove("TOLVEX.LOG");
+        SessionLog log(door, fake.files.path("TOLVEX.LOG"));
+        log.sessionStarted(settings);
+        SendResult sent;
+        sent.offered = {c.e.path};
+        sent.run.log = {c.e};
+        sent.run.stoppedBy = c.stop;
+        log.sent(sent);
+        const std::string text = fake.files.read("TOLVEX.LOG");
+        EXPECT_NE(text.find(prefix('?') + "sent failed: " + c.e.path + " " + c.says + "\r\n"), std::string::npos)
+            << text;
+    }
+}
+
+TEST_F(SessionLogTest, AnEmptyQueueIsAnOrdinaryEventAndAFileNoLogCanNameSafelyIsSaidKept) {
+    SessionLog log(door, fake.files.path("TOLVEX.LOG"));
+    log.sessionStarted(settings);
+    SendResult nothing;
+    nothing.run.log = {entry('Z', 60, 60, "/n/OUT/Tvnodes.714")};
+    log.sent(nothing);
+    SendResult forger;
+    forger.offered = {"/n/OUT/714b010A.%42IG"};
+    forger.keptForItsName = forger.offered;
+    forger.run.log = std::vector<TransferLogEntry>{};
+    log.sent(forger);
+    EXPECT_EQ(afterTheStart(),
+              prefix('+') + "queue: nothing waits for node 10\r\n" + prefix('+') +
+                  "sent: /n/OUT/Tvnodes.714 (60, 60 CPS, node 10)\r\n" + prefix('?') +
+                  "kept: /n/OUT/714b010A.%42IG (its name could forge a record in the driver's log, so it is never "
+                  "deleted; node 10)\r\n");
 }
 
 TEST_F(SessionLogTest, AnUnknownCallerADriverWithoutALogAndAFailureAreSaidSo) {
