@@ -45,6 +45,9 @@ public:
         return into;
     }
 
+    // Where the clock stands, in seconds since 1970.
+    std::time_t now() const { return now_; }
+
     // Moves the clock on by `seconds` at once; it stands still again there.
     void advance(std::chrono::seconds seconds) {
         now_ += seconds.count();

@@ -145,6 +145,8 @@ public:
     // Decides how the caller meets a transfer; an empty peer leaves the
     // bytes to the terminal.
     std::function<TransferPeer(Transfer)> onTransfer;
+    // Sees the door's bytes of a transfer before the caller's program does.
+    std::function<void(const std::string& bytes)> whileRelaying;
 
     // The door gets the line as `how` says (`descriptor` is its number for
     // HandOver::descriptor). With `telnet`, the line is a TCP connection on
@@ -348,6 +350,7 @@ private:
             return;
         }
         if (peer_.socket >= 0) {
+            if (whileRelaying) whileRelaying(bytes);
             peerOut_.pending += bytes;
             relayed_ += bytes.size();
             if (peer_.abortAfter > 0 && relayed_ >= peer_.abortAfter) abortTransfer();

@@ -170,7 +170,7 @@ public:
     // sz has been told its input is over: what it still says, to its end.
     void finish() {
         while (sz_.messages >= 0) takeMessages();
-        report_.reached(tracker_.progress().file, tracker_.progress().bytes, tracker_.progress().filesDone);
+        tellProgress();
         report_.finish();
     }
 
@@ -180,6 +180,9 @@ private:
         const ssize_t got = readSome(STDIN_FILENO, bytes, sizeof bytes);
         if (got <= 0) return false;
         tracker_.fromReceiver(std::string_view(bytes, size_t(got)), wallClockMs());
+        // A file that begins is told at once, so that its rate counts from
+        // its start.
+        tellProgress();
         return writeAll(toSz_, bytes, size_t(got));
     }
 
@@ -196,9 +199,13 @@ private:
 
     void lookAtProgress() {
         tracker_.look();
+        tellProgress();
+        nextLook_ = Clock::now() + lookInterval;
+    }
+
+    void tellProgress() {
         const tolvex::TransferProgress p = tracker_.progress();
         report_.reached(p.file, p.bytes, p.filesDone);
-        nextLook_ = Clock::now() + lookInterval;
     }
 
     StartedLrzsz sz_;

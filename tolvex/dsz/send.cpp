@@ -126,14 +126,15 @@ char statusOf(platform::FileSystem& machine, const Offered& file, const SentFile
     return szStatus == 0 && !file.link.empty() ? 's' : 'E';
 }
 
-// A file's line in the log. The times of a file whose start the receiver's
-// headers did not show are the batch's.
+// A file's line in the log. A file whose start the receiver's headers did
+// not show took the whole batch if it went across, and none at its end if
+// it did not.
 tolvex::TransferLogEntry entryOf(char status, const Offered& file, const SentFile& went, int64_t batchBeganMs,
                                  int64_t batchEndedMs) {
     tolvex::TransferLogEntry entry;
     entry.status = status;
     entry.bytes = status == 'Z' ? file.bytes : status == 's' ? 0 : went.reached;
-    entry.beganMs = went.beganMs != 0 ? went.beganMs : batchBeganMs;
+    entry.beganMs = went.beganMs != 0 ? went.beganMs : status == 'Z' ? batchBeganMs : batchEndedMs;
     entry.endedMs = went.endedMs != 0 ? went.endedMs : batchEndedMs;
     entry.resumedAt = status == 's' ? 0 : went.resumedAt;
     entry.charactersPerSecond = status == 's' ? 0 : tolvex::ownCharactersPerSecond(entry);
