@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
+#include <regex>
 
 #include "tests/door_clock.h"
 #include "tests/node_setup.h"
@@ -94,6 +96,58 @@ TEST_F(Sending, AFileOfNoBytesIsSentConfirmedAndDeleted) {
     EXPECT_EQ(logText().find("sent failed:"), std::string::npos) << logText();
     EXPECT_TRUE(events().back().ends_with(" S/R: 3/1 (" + std::to_string(4 + nodeList.size()) + "/21 bytes))"))
         << logText();
+}
+
+// With nothing waiting for the node, the node list still goes, and the log
+// says so as an event rather than as a driver's complaint.
+TEST_F(Sending, AnEmptyQueueIsAnOrdinaryEventAndTheNodeListStillGoes) {
+    callerUsesLrzsz();
+    const std::optional<int> exitCode = runDoor();
+    ASSERT_TRUE(exitCode) << session.callerScreen().text();
+    EXPECT_EQ(*exitCode, 62);
+    EXPECT_TRUE(fs::exists(callerIn / "Tvnodes.714"));
+    const std::vector<std::string> all = events();
+    const auto at = [&](const std::string& start) {
+        return std::find_if(all.begin(), all.end(), [&](const std::string& e) { return e.starts_with(start); });
+    };
+    ASSERT_NE(at("+ queue: nothing waits for node 10"), all.end()) << logText();
+    EXPECT_LT(at("+ queue: nothing waits for node 10"), at("+ sent: " + out() + "/Tvnodes.714 (")) << logText();
+    EXPECT_EQ(logText().find("no file matches"), std::string::npos) << logText();
+    EXPECT_EQ(logText().find("sent: the driver ended"), std::string::npos) << logText();
+}
+
+// The caller holds the first part of a file from a call that was cut off
+// and asks for the rest (lrzsz's rz -r): only the rest goes across, and the
+// file counts as sent whole.
+TEST_F(Sending, AFileTheCallerHoldsInPartIsResumedAndDeletedOnceWhole) {
+    const std::string big = randomBytes(3'000'000, 16);
+    writeFile(node.path() / "OUT" / "714b010A.MO0", big);
+    writeFile(callerIn / "714b010A.MO0", big.substr(0, 1'000'000));
+    session.onTransfer = [this](Transfer transfer) {
+        if (transfer == Transfer::doorReceives) return lrzszPeer({"sz", "-q", "-b", "hello.pkt"}, callerOut);
+        return lrzszPeer({"rz", "-r", "-q", "-b"}, callerIn);
+    };
+    size_t sendStart = 0;
+    startDoor();
+    ASSERT_TRUE(session.serveUntil([&] {
+        if (session.transfersSeen() < 2) sendStart = session.lineTranscript().size();
+        return session.transfersSeen() == 2;
+    })) << session.callerScreen().text();
+    const std::optional<int> exitCode = session.serveUntilDoorEnds();
+    ASSERT_TRUE(exitCode) << session.callerScreen().text();
+    EXPECT_EQ(*exitCode, 62);
+    EXPECT_TRUE(readFile(callerIn / "714b010A.MO0") == big) << "the caller's file is not the door's";
+    EXPECT_FALSE(fs::exists(node.path() / "OUT" / "714b010A.MO0"));
+    EXPECT_LT(session.lineTranscript().size() - sendStart, 2'300'000u) << "more than the rest went";
+    const std::string line = event("+ sent: " + out() + "/714b010A.MO0 (3000000, ");
+    const std::smatch resumed = [&] {
+        std::smatch m;
+        std::regex_search(line, m, std::regex(R"(, node 10, resumed at (\d+)\)$)"));
+        return m;
+    }();
+    ASSERT_EQ(resumed.size(), 2u) << logText();
+    EXPECT_GE(std::stoll(resumed[1].str()), 900'000) << line;
+    EXPECT_LE(std::stoll(resumed[1].str()), 1'000'000) << line;
 }
 
 // With the outbound folder the node's own, where the door runs, a name can
