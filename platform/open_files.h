@@ -20,6 +20,8 @@ struct OpenFile {
 class OpenFiles {
 public:
     virtual ~OpenFiles() = default;
+    // Whether this machine lets this user's processes be looked at so.
+    virtual bool available() = 0;
     // Nothing when the process has gone or may not be looked at.
     virtual std::vector<OpenFile> of(pid_t process) = 0;
 };

@@ -36,6 +36,8 @@ int64_t positionOf(int fdinfoFolder, const char* descriptor) {
 
 }  // namespace
 
+bool ProcOpenFiles::available() { return access("/proc/self/fdinfo", R_OK | X_OK) == 0; }
+
 std::vector<OpenFile> ProcOpenFiles::of(pid_t process) {
     std::vector<OpenFile> files;
     const std::string base = "/proc/" + std::to_string(process);

@@ -7,6 +7,7 @@ namespace platform {
 
 class ProcOpenFiles : public OpenFiles {
 public:
+    bool available() override;
     std::vector<OpenFile> of(pid_t process) override;
 };
 

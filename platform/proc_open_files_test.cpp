@@ -34,6 +34,7 @@ TEST(ProcOpenFiles, TellsEachRegularFileWithItsOffsetAlsoOnceItsNameIsGone) {
     ASSERT_EQ(pipe(ends), 0);  // no regular file: never listed
 
     ProcOpenFiles machine;
+    EXPECT_TRUE(machine.available());
     EXPECT_TRUE(holds(machine.of(getpid()), facts, 4096));
     ASSERT_EQ(lseek(file, 7000, SEEK_SET), 7000);
     unlink("mail.pkt");

@@ -11,7 +11,9 @@ class FakeOpenFiles : public OpenFiles {
 public:
     std::map<pid_t, std::vector<OpenFile>> open;
     int looks = 0;  // calls so far
+    bool looking = true;
 
+    bool available() override { return looking; }
     std::vector<OpenFile> of(pid_t process) override {
         ++looks;
         const auto it = open.find(process);

@@ -105,8 +105,13 @@ void sweepKilledSends(platform::FileSystem& machine, const platform::Environment
 }
 
 // sz reads each file through a buffer of its own rather than mapping it, so
-// that the offset of its open file tells how far it has come.
-const std::vector<std::string> senderWords = {"sz", "-q", "-b", "-u", "-B", "32768"};
+// that the offset of its open file tells how far it has come. Where that
+// cannot be looked at, sz tells its progress itself, at the cost of waking
+// this program for every block.
+std::vector<std::string> senderWords(platform::OpenFiles& openFiles) {
+    if (openFiles.available()) return {"sz", "-q", "-b", "-u", "-B", "32768"};
+    return {"sz", "-b", "-u"};
+}
 
 // What the sender is told of each file it is to send.
 std::vector<OfferedFile> offeredToTheSender(platform::FileSystem& machine, const std::vector<Offered>& files) {
@@ -146,6 +151,21 @@ tolvex::TransferLogEntry entryOf(char status, const Offered& file, const SentFil
     return entry;
 }
 
+// Each file's line, once sz has ended with `szStatus`.
+std::vector<tolvex::TransferLogEntry> logEntries(platform::FileSystem& machine, const std::vector<Offered>& files,
+                                                 const SendTracker& tracker, int szStatus, int64_t batchBeganMs) {
+    const int64_t batchEndedMs = wallClockMs();
+    const bool hungUp = szStatus != 0 && lineHungUp();
+    std::vector<tolvex::TransferLogEntry> entries;
+    size_t offered = 0;  // the tracker knows the files that had a link, in order
+    for (const Offered& file : files) {
+        const SentFile went = file.link.empty() ? SentFile{} : tracker.files()[offered++];
+        const char status = statusOf(machine, file, went, szStatus, hungUp);
+        entries.push_back(entryOf(status, file, went, batchBeganMs, batchEndedMs));
+    }
+    return entries;
+}
+
 }  // namespace
 
 int sendFiles(platform::FileSystem& machine, const platform::Environment& environment,
@@ -158,7 +178,9 @@ int sendFiles(platform::FileSystem& machine, const platform::Environment& enviro
     }
     sweepKilledSends(machine, environment, files);
     OfferedFolders folders(machine, environment);
-    std::vector<std::string> argv = senderWords;
+    platform::ProcOpenFiles openFiles;
+    const std::vector<std::string> szWords = senderWords(openFiles);
+    std::vector<std::string> argv = szWords;
     for (Offered& file : files) {
         folders.prepare(file);
         if (file.link.empty()) {
@@ -167,22 +189,13 @@ int sendFiles(platform::FileSystem& machine, const platform::Environment& enviro
             argv.push_back(file.link.string());
         }
     }
-    platform::ProcOpenFiles openFiles;
     SendTracker tracker(offeredToTheSender(machine, files), openFiles);
     const int64_t began = wallClockMs();
-    const int status = argv.size() > senderWords.size() ? runSender(argv, tracker) : 1;
-    const int64_t ended = wallClockMs();
-    const bool hungUp = status != 0 && lineHungUp();
-
-    std::vector<tolvex::TransferLogEntry> entries;
-    bool whole = true;
-    size_t sent = 0;  // the tracker knows the files that had a link, in order
-    for (const Offered& file : files) {
-        const SentFile went = file.link.empty() ? SentFile{} : tracker.files()[sent++];
-        entries.push_back(entryOf(statusOf(machine, file, went, status, hungUp), file, went, began, ended));
-        whole = whole && entries.back().status == 'Z';
-    }
+    const int status = argv.size() > szWords.size() ? runSender(argv, tracker) : 1;
+    const std::vector<tolvex::TransferLogEntry> entries = logEntries(machine, files, tracker, status, began);
     appendToDszLog(machine, environment, entries);
+    const bool whole =
+        std::all_of(entries.begin(), entries.end(), [](const tolvex::TransferLogEntry& e) { return e.status == 'Z'; });
     return whole ? 0 : 1;
 }
 
