@@ -42,6 +42,17 @@ protected:
         return session.serveUntilDoorEnds();
     }
 
+    // Serves until the door's send, the second transfer, has put more than
+    // `bytes` on the line; false when it never does.
+    bool sendCarries(size_t bytes) {
+        return session.serveUntil([&] {
+            if (session.transfersSeen() < 2) sendStart_ = session.lineTranscript().size();
+            return session.transfersSeen() == 2 && session.lineTranscript().size() > sendStart_ + bytes;
+        });
+    }
+    // What the door put on the line since its send began.
+    size_t carriedBySend() const { return session.lineTranscript().size() - sendStart_; }
+
     std::vector<std::string> events() const {
         std::vector<std::string> all;
         for (const SessionLogLine& line : sessionLogLines(node.path() / "TOLVEX.LOG")) {
@@ -73,10 +84,25 @@ protected:
         return std::stoll(line.substr(start.size()));
     }
 
+    // An outbound file cut off part-way: it is still there whole, and its
+    // line tells that more than half a megabyte of it had gone. (It may
+    // tell all of it: the caller's side here takes in whatever the line
+    // carries, so sz may have read the whole file before its end was
+    // acknowledged.)
+    void expectCutOffPartWay(const std::string& name, const std::string& content, const std::string& why) const {
+        EXPECT_EQ(readFile(node.path() / "OUT" / name), content);
+        const int64_t moved = bytesOfFailed(out() + "/" + name, why);
+        EXPECT_GE(moved, 500'000) << logText();
+        EXPECT_LE(moved, int64_t(content.size())) << logText();
+    }
+
     ScratchDirectory node;
     fs::path callerOut = node.path() / "caller-out";
     fs::path callerIn = node.path() / "caller-in";
     CallerSession session;
+
+private:
+    size_t sendStart_ = 0;
 };
 
 // A file of no bytes is a file: it goes across, is confirmed and deleted,
@@ -127,18 +153,14 @@ TEST_F(Sending, AFileTheCallerHoldsInPartIsResumedAndDeletedOnceWhole) {
         if (transfer == Transfer::doorReceives) return lrzszPeer({"sz", "-q", "-b", "hello.pkt"}, callerOut);
         return lrzszPeer({"rz", "-r", "-q", "-b"}, callerIn);
     };
-    size_t sendStart = 0;
     startDoor();
-    ASSERT_TRUE(session.serveUntil([&] {
-        if (session.transfersSeen() < 2) sendStart = session.lineTranscript().size();
-        return session.transfersSeen() == 2;
-    })) << session.callerScreen().text();
+    ASSERT_TRUE(sendCarries(0)) << session.callerScreen().text();
     const std::optional<int> exitCode = session.serveUntilDoorEnds();
     ASSERT_TRUE(exitCode) << session.callerScreen().text();
     EXPECT_EQ(*exitCode, 62);
     EXPECT_TRUE(readFile(callerIn / "714b010A.MO0") == big) << "the caller's file is not the door's";
     EXPECT_FALSE(fs::exists(node.path() / "OUT" / "714b010A.MO0"));
-    EXPECT_LT(session.lineTranscript().size() - sendStart, 2'300'000u) << "more than the rest went";
+    EXPECT_LT(carriedBySend(), 2'300'000u) << "more than the rest went";
     const std::string line = event("+ sent: " + out() + "/714b010A.MO0 (3000000, ");
     const std::smatch resumed = [&] {
         std::smatch m;
@@ -216,20 +238,13 @@ TEST_F(Sending, ASendCutByALostLineTellsTheBytesThatHadGone) {
     writeFile(node.path() / "OUT" / "714b010A.MO0", big);
     writeFile(node.path() / "OUT" / "714b010A.TU1", randomBytes(20'000, 12));
     callerUsesLrzsz();
-    size_t sendStart = 0;
     startDoor();
-    ASSERT_TRUE(session.serveUntil([&] {
-        if (session.transfersSeen() < 2) sendStart = session.lineTranscript().size();
-        return session.transfersSeen() == 2 && session.lineTranscript().size() > sendStart + 1'000'000;
-    })) << session.callerScreen().text();
+    ASSERT_TRUE(sendCarries(1'000'000)) << session.callerScreen().text();
     session.hangUp();
     const std::optional<int> exitCode = session.serveUntilDoorEnds();
     ASSERT_TRUE(exitCode) << session.consoleScreen().text();
     EXPECT_EQ(*exitCode, 0);
-    EXPECT_EQ(readFile(node.path() / "OUT" / "714b010A.MO0"), big);
-    const int64_t moved = bytesOfFailed(out() + "/714b010A.MO0", "lost carrier");
-    EXPECT_GE(moved, 500'000) << logText();
-    EXPECT_LT(moved, 3'000'000) << logText();
+    expectCutOffPartWay("714b010A.MO0", big, "lost carrier");
     EXPECT_EQ(bytesOfFailed(out() + "/714b010A.TU1", "lost carrier"), 0) << logText();
     // In the order the files went: the one not reached after the one cut.
     EXPECT_LT(logText().find("sent failed: " + out() + "/714b010A.MO0"),
@@ -246,12 +261,8 @@ TEST_F(Sending, TheRowsShowASendUnderWayAndTheStopKeyLogsTheBytesThatHadGone) {
     const std::string big = randomBytes(3'000'000, 13);
     writeFile(node.path() / "OUT" / "714b010A.MO0", big);
     callerUsesLrzsz();
-    size_t sendStart = 0;
     startDoor();
-    ASSERT_TRUE(session.serveUntil([&] {
-        if (session.transfersSeen() < 2) sendStart = session.lineTranscript().size();
-        return session.transfersSeen() == 2 && session.lineTranscript().size() > sendStart + 500'000;
-    })) << session.callerScreen().text();
+    ASSERT_TRUE(sendCarries(500'000)) << session.callerScreen().text();
     session.readingLine = false;
     const auto row = [&](int r) { return session.consoleScreen().row(r); };
     const auto shown = [&](const std::string& field) {
@@ -269,10 +280,7 @@ TEST_F(Sending, TheRowsShowASendUnderWayAndTheStopKeyLogsTheBytesThatHadGone) {
     const std::optional<int> exitCode = session.serveUntilDoorEnds();
     ASSERT_TRUE(exitCode) << session.consoleScreen().text();
     EXPECT_EQ(*exitCode, 62);
-    EXPECT_EQ(readFile(node.path() / "OUT" / "714b010A.MO0"), big);
-    const int64_t moved = bytesOfFailed(out() + "/714b010A.MO0", "stopped by the sysop");
-    EXPECT_GE(moved, 500'000) << logText();
-    EXPECT_LT(moved, 3'000'000) << logText();
+    expectCutOffPartWay("714b010A.MO0", big, "stopped by the sysop");
 }
 
 // The door's clock, held, steps on at chosen points of the send: after a
