@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <random>
 #include <string>
@@ -12,13 +13,13 @@ namespace e2e {
 
 inline void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
-// Everything readable now, without waiting; `closed` is set at the end of
-// input or an error.
-inline std::string readAvailable(int fd, bool* closed = nullptr) {
+// Everything readable now (`most` bytes at most), without waiting; `closed`
+// is set at the end of input or an error.
+inline std::string readAvailable(int fd, bool* closed = nullptr, size_t most = size_t(-1)) {
     std::string bytes;
     char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
+    while (bytes.size() < most) {
+        const ssize_t n = read(fd, buffer, std::min(sizeof buffer, most - bytes.size()));
         if (n > 0) {
             bytes.append(buffer, size_t(n));
             continue;
@@ -28,6 +29,7 @@ inline std::string readAvailable(int fd, bool* closed = nullptr) {
         }
         return bytes;
     }
+    return bytes;
 }
 
 // Bytes waiting to be written to a non-blocking descriptor.

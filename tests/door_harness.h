@@ -284,6 +284,9 @@ public:
     bool answerTerminal = true;
     // False: the caller reads nothing from the line (it still sends).
     bool readingLine = true;
+    // The caller reads no more than `bytes` more from the line, then stops
+    // reading, as readingLine does.
+    void readNoMoreThan(size_t bytes) { lineBytesLeft_ = bytes; }
     // Bytes typed that the line has not taken yet.
     size_t pendingToDoor() const { return lineOut_.pending.size(); }
 
@@ -302,7 +305,8 @@ public:
 
 private:
     void serveOnce(int waitMs) {
-        const short lineIn = readingLine ? POLLIN : 0;
+        const bool reading = readingLine && lineBytesLeft_ != 0;
+        const short lineIn = reading ? POLLIN : 0;
         std::vector<pollfd> fds = {{lineOut_.fd, short(lineIn | (lineOut_.pending.empty() ? 0 : POLLOUT)), 0},
                                    {console_.master(), POLLIN, 0}};
         if (peer_.socket >= 0) {
@@ -312,7 +316,8 @@ private:
         const std::string toConsole = readAvailable(console_.master());
         consoleTranscript_ += toConsole;
         consoleScreen_.feed(toConsole);
-        const std::string received = readingLine ? readAvailable(lineOut_.fd) : "";
+        const std::string received = reading ? readAvailable(lineOut_.fd, nullptr, lineBytesLeft_) : "";
+        if (lineBytesLeft_ != size_t(-1)) lineBytesLeft_ -= received.size();
         if (telnet_) {
             fromDoor(telnet_->receive(received, lineOut_.pending));
         } else {
@@ -432,6 +437,7 @@ private:
     std::string lineTranscript_;
     std::string consoleTranscript_;
     int transfers_ = 0;
+    size_t lineBytesLeft_ = size_t(-1);
 };
 
 // The caller's lrzsz program for one transfer, in the caller's folder.

@@ -26,10 +26,12 @@ protected:
         fs::create_directories(callerIn);
     }
 
-    // The caller sends its packet and takes what the door sends.
-    void callerUsesLrzsz() {
-        session.onTransfer = [this](Transfer transfer) {
+    // The caller sends its packet and takes what the door sends; it stops
+    // reading the line once the door's send has carried `readingAtMost`.
+    void callerUsesLrzsz(size_t readingAtMost = size_t(-1)) {
+        session.onTransfer = [this, readingAtMost](Transfer transfer) {
             if (transfer == Transfer::doorReceives) return lrzszPeer({"sz", "-q", "-b", "hello.pkt"}, callerOut);
+            session.readNoMoreThan(readingAtMost);
             return lrzszPeer({"rz", "-q", "-b"}, callerIn);
         };
     }
@@ -84,16 +86,16 @@ protected:
         return std::stoll(line.substr(start.size()));
     }
 
-    // An outbound file cut off part-way: it is still there whole, and its
-    // line tells that more than half a megabyte of it had gone. (It may
-    // tell all of it: the caller's side here takes in whatever the line
-    // carries, so sz may have read the whole file before its end was
-    // acknowledged.)
-    void expectCutOffPartWay(const std::string& name, const std::string& content, const std::string& why) const {
-        EXPECT_EQ(readFile(node.path() / "OUT" / name), content);
+    // An outbound file cut off part-way, where the caller stopped reading:
+    // it is still there whole, and its line tells that about as much of it
+    // had gone as the line carried (sz reads ahead of the line by a buffer,
+    // and the line holds some bytes unread).
+    void expectCutOffPartWay(const std::string& name, const std::string& content, const std::string& why,
+                             int64_t carried) const {
+        EXPECT_TRUE(readFile(node.path() / "OUT" / name) == content) << name << " is not as it was";
         const int64_t moved = bytesOfFailed(out() + "/" + name, why);
-        EXPECT_GE(moved, 500'000) << logText();
-        EXPECT_LE(moved, int64_t(content.size())) << logText();
+        EXPECT_GE(moved, carried * 9 / 10) << logText();
+        EXPECT_LE(moved, carried + 300'000) << logText();
     }
 
     ScratchDirectory node;
@@ -231,20 +233,21 @@ TEST_F(Sending, ARecordForgedThroughADriverThatWritesNamesAsTheyAreDeletesNothin
     EXPECT_FALSE(fs::exists(node.path() / "714b010A.MO0")) << logText();
 }
 
-// The caller's line drops once a third of the first file has gone: the log
+// The caller's line drops once a third of the first file has gone (the
+// caller reads no more of it, then hangs up): the log
 // tells how far it had come, and the file waits for the next call.
 TEST_F(Sending, ASendCutByALostLineTellsTheBytesThatHadGone) {
     const std::string big = randomBytes(3'000'000, 11);
     writeFile(node.path() / "OUT" / "714b010A.MO0", big);
     writeFile(node.path() / "OUT" / "714b010A.TU1", randomBytes(20'000, 12));
-    callerUsesLrzsz();
+    callerUsesLrzsz(1'000'000);
     startDoor();
-    ASSERT_TRUE(sendCarries(1'000'000)) << session.callerScreen().text();
+    ASSERT_TRUE(sendCarries(1'000'000 - 1)) << session.callerScreen().text();
     session.hangUp();
     const std::optional<int> exitCode = session.serveUntilDoorEnds();
     ASSERT_TRUE(exitCode) << session.consoleScreen().text();
     EXPECT_EQ(*exitCode, 0);
-    expectCutOffPartWay("714b010A.MO0", big, "lost carrier");
+    expectCutOffPartWay("714b010A.MO0", big, "lost carrier", 1'000'000);
     EXPECT_EQ(bytesOfFailed(out() + "/714b010A.TU1", "lost carrier"), 0) << logText();
     // In the order the files went: the one not reached after the one cut.
     EXPECT_LT(logText().find("sent failed: " + out() + "/714b010A.MO0"),
@@ -260,27 +263,28 @@ TEST_F(Sending, ASendCutByALostLineTellsTheBytesThatHadGone) {
 TEST_F(Sending, TheRowsShowASendUnderWayAndTheStopKeyLogsTheBytesThatHadGone) {
     const std::string big = randomBytes(3'000'000, 13);
     writeFile(node.path() / "OUT" / "714b010A.MO0", big);
-    callerUsesLrzsz();
+    callerUsesLrzsz(500'000);
     startDoor();
-    ASSERT_TRUE(sendCarries(500'000)) << session.callerScreen().text();
-    session.readingLine = false;
+    ASSERT_TRUE(sendCarries(500'000 - 1)) << session.callerScreen().text();
     const auto row = [&](int r) { return session.consoleScreen().row(r); };
     const auto shown = [&](const std::string& field) {
         const std::string bottom = row(25);
         const size_t at = bottom.find(field);
         return at == std::string::npos ? int64_t(-1) : std::stoll(bottom.substr(at + field.size()));
     };
+    // The line carried its escapes and headers too: of the file, a little
+    // less.
     ASSERT_TRUE(session.serveUntil(
-        [&] { return row(24).find("Sending 714b010A.MO0") != std::string::npos && shown("Bytes: ") >= 500'000; }, 60))
-        << session.consoleScreen().text();
+        [&] { return row(24).find("Sending 714b010A.MO0") != std::string::npos && shown("Bytes: ") >= 450'000; }, 60))
+        << row(24) << "\n" << row(25);
     EXPECT_GT(shown("Rate: "), 0) << row(25);
     EXPECT_EQ(shown("Files done: "), 0) << row(25);
     session.typeOnConsole("\x1b[17~");  // F6
-    session.readingLine = true;
+    session.readNoMoreThan(size_t(-1));
     const std::optional<int> exitCode = session.serveUntilDoorEnds();
     ASSERT_TRUE(exitCode) << session.consoleScreen().text();
     EXPECT_EQ(*exitCode, 62);
-    expectCutOffPartWay("714b010A.MO0", big, "stopped by the sysop");
+    expectCutOffPartWay("714b010A.MO0", big, "stopped by the sysop", 500'000);
 }
 
 // The door's clock, held, steps on at chosen points of the send: after a

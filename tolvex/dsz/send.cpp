@@ -105,12 +105,18 @@ void sweepKilledSends(platform::FileSystem& machine, const platform::Environment
 }
 
 // sz reads each file through a buffer of its own rather than mapping it, so
-// that the offset of its open file tells how far it has come. Where that
-// cannot be looked at, sz tells its progress itself, at the cost of waking
-// this program for every block.
+// that the offset of its open file tells how far it has come: by a buffer at
+// a time, so one that the line carries in about a second, for the rows to
+// follow and for the door to see a slow transfer move well within its stall
+// limit (a line of unknown rate, a socket, is taken as one of 64000 bps).
+// Where the offset cannot be looked at, sz tells its progress itself, at
+// the cost of waking this program for every block.
 std::vector<std::string> senderWords(platform::OpenFiles& openFiles) {
-    if (openFiles.available()) return {"sz", "-q", "-b", "-u", "-B", "32768"};
-    return {"sz", "-b", "-u"};
+    if (!openFiles.available()) return {"sz", "-b", "-u"};
+    const long bytesPerSecond = (lineRate() > 0 ? lineRate() : 64'000) / 10;
+    long buffer = 1024;
+    while (buffer < bytesPerSecond && buffer < 32'768) buffer *= 2;
+    return {"sz", "-q", "-b", "-u", "-B", std::to_string(buffer)};
 }
 
 // What the sender is told of each file it is to send.
