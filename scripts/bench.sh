@@ -3,8 +3,8 @@
 # of the real door (idle cost, chat echo, exchange throughput, 200 sessions,
 # start-up and instruction count), each beside its peer or limit measured in
 # the same run, then the micro-benchmarks. Takes a few minutes; not part of
-# the tests. Arguments pick measurements by name (idle echo exchange scale
-# startup readers instructions micro); none runs them all.
+# the tests. Arguments pick measurements by name (idle echo exchange calls
+# flood scale startup readers instructions micro); none runs them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh bench  # valgrind: the instruction count

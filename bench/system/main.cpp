@@ -1,6 +1,6 @@
 // Runs the system measurements against the real programs and prints the
 // table. Arguments name the measurements to run (all when none):
-// idle echo exchange scale startup readers instructions. TOLVEX_BENCH_PROGRAMS may
+// idle echo exchange calls flood scale startup readers instructions. TOLVEX_BENCH_PROGRAMS may
 // name another folder holding tolvex and dsz, to compare two builds.
 #include <signal.h>
 
@@ -20,7 +20,8 @@ struct Measurement {
 
 constexpr Measurement measurements[] = {
     {"idle", bench::measureIdle},           {"echo", bench::measureEcho},
-    {"exchange", bench::measureExchange},   {"scale", bench::measureScale},
+    {"exchange", bench::measureExchange},   {"calls", bench::measureCalls},
+    {"flood", bench::measureFlood},         {"scale", bench::measureScale},
     {"startup", bench::measureStartUp},     {"readers", bench::measureReaders},
     {"instructions", bench::measureInstructions},
 };
