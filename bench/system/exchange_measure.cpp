@@ -1,17 +1,18 @@
 // A 20 MB batch each way through the door and its driver, on a serial line
 // (a pseudo-terminal) and on telnet (a loopback TCP connection, as a BBS
 // hands one over), beside the same batch between bare sz and rz over the
-// same kind of link, in interleaved rounds. The caller's side is the same
-// for both: the benchmark relays the link to the far program's socket
-// (taking telnet out on the door's). Each round runs from the first byte of
-// the first header to the receiver's ZFIN, its last acknowledgement.
+// same kind of link, in interleaved rounds. On the serial line the caller's
+// side is the same for both: the benchmark relays the pty to the far
+// program's socket, and a round runs from the first byte of the first
+// header to the receiver's ZFIN, its last acknowledgement. On telnet the
+// benchmark takes telnet out of the door's bytes for the caller's program,
+// while bare sz and rz talk over the TCP connection itself.
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <iostream>
-#include <optional>
 #include <stdexcept>
 
 #include "bench/system/measures.h"
@@ -67,69 +68,35 @@ struct BareTransfer {
     double toFirstByte = 0;  // from the start of the program on the line
 };
 
-// The link of a bare transfer: the near program's descriptor and the
-// benchmark's end of it.
-struct BareLink {
-    explicit BareLink(CallerLine kind) {
-        if (kind == CallerLine::serial) {
-            pty.emplace();
-            near = pty->slave();
-            ours = pty->master();
-        } else {
-            const TcpConnection connection = loopbackConnection();
-            near = connection.near;
-            ours = connection.far;
-            ownsBoth = true;
-            setNonBlocking(ours);
-        }
-    }
-    ~BareLink() {
-        if (!ownsBoth) return;
-        if (near >= 0) close(near);
-        close(ours);
-    }
-    BareLink(const BareLink&) = delete;
-    BareLink& operator=(const BareLink&) = delete;
-    std::optional<Pty> pty;
-    int near = -1;
-    int ours = -1;
-    bool ownsBoth = false;
-};
-
-// One bare transfer: `onLine` on the link's near end, `onSocket` on the far
-// end of the relay, started when the first bytes come, as the caller starts
-// its program when the door's driver shows its header; from then to the
-// receiver's ZFIN.
-BareTransfer bareTransfer(CallerLine kind, const CallerProgram& onLine, const CallerProgram& onSocket,
-                          bool receiverOnLine) {
-    BareLink link(kind);
+// One bare transfer on a pseudo-terminal: `onLine` on its slave, `onSocket`
+// on the far end of the relay, started when the first bytes come, as the
+// caller starts its program when the door's driver shows its header; from
+// then to the receiver's ZFIN.
+BareTransfer bareTransfer(const CallerProgram& onLine, const CallerProgram& onSocket, bool receiverOnLine) {
+    Pty link;
     Launch how;
     how.argv = onLine.argv;
     how.folder = onLine.folder;
-    how.input = link.near;
-    how.output = link.near;
+    how.input = link.slave();
+    how.output = link.slave();
     how.errorLog = "/dev/null";
     const int64_t start = nowNs();
     Process near(how);
-    if (link.ownsBoth) {
-        close(link.near);
-        link.near = -1;
-    }
     std::string first;
     const int64_t guard = nowNs() + 300'000'000'000;
     while (first.empty()) {
         if (nowNs() > guard) throw std::runtime_error("bare transfer never starts");
-        pollfd line{link.ours, POLLIN, 0};
+        pollfd line{link.master(), POLLIN, 0};
         poll(&line, 1, 100);
-        first = readAvailable(link.ours);
+        first = readAvailable(link.master());
     }
     const int64_t firstByte = nowNs();
     SocketPeer far = startSocketPeer(onSocket.argv, onSocket.folder);
-    Relay relay(link.ours, far.socket, receiverOnLine);
+    Relay relay(link.master(), far.socket, receiverOnLine);
     relay.toPeer(first);
     while (relay.pump() && far.program->running()) {
         if (nowNs() > guard) throw std::runtime_error("bare transfer hangs");
-        pollfd fds[2] = {{link.ours, short(POLLIN | (relay.lineWaiting() ? POLLOUT : 0)), 0},
+        pollfd fds[2] = {{link.master(), short(POLLIN | (relay.lineWaiting() ? POLLOUT : 0)), 0},
                          {far.socket, short(POLLIN | (relay.peerWaiting() ? POLLOUT : 0)), 0}};
         poll(fds, 2, 100);
     }
@@ -309,13 +276,43 @@ struct BareRound {
     double toFirstByte = 0;
 };
 
+// On telnet, bare lrzsz needs no relay: sz and rz on the two ends of one
+// loopback TCP connection, from their start to the sender's exit, which
+// comes once the receiver has acknowledged the batch (TCP loses no "OO").
+double bareOverTcp(const CallerProgram& sender, const CallerProgram& receiver) {
+    const TcpConnection connection = loopbackConnection();
+    auto launch = [](const CallerProgram& program, int fd) {
+        Launch how;
+        how.argv = program.argv;
+        how.folder = program.folder;
+        how.input = how.output = fd;
+        how.errorLog = "/dev/null";
+        return how;
+    };
+    const int64_t start = nowNs();
+    Process receiving(launch(receiver, connection.far));
+    Process sending(launch(sender, connection.near));
+    close(connection.near);
+    close(connection.far);
+    if (sending.wait() != 0) throw std::runtime_error("a bare sender did not end its batch");
+    const int64_t end = nowNs();
+    receiving.wait();
+    return double(end - start) / 1e9;
+}
+
 BareRound bareRound(CallerLine kind, const Batches& batches, const fs::path& folder) {
     fs::create_directories(folder / "bare-in-1");
     fs::create_directories(folder / "bare-in-2");
-    const BareTransfer receive =
-        bareTransfer(kind, {{"rz", "-q", "-b"}, folder / "bare-in-2"},
-                     {sendCommand(batches.callerFiles), batches.callerFiles}, true);
-    const BareTransfer send = bareTransfer(kind, {sendCommand(batches.outboundFiles), batches.outboundFiles},
+    if (kind == CallerLine::telnet) {
+        return {bareOverTcp({sendCommand(batches.outboundFiles), batches.outboundFiles},
+                            {{"rz", "-q", "-b"}, folder / "bare-in-1"}),
+                bareOverTcp({sendCommand(batches.callerFiles), batches.callerFiles},
+                            {{"rz", "-q", "-b"}, folder / "bare-in-2"}),
+                0};
+    }
+    const BareTransfer receive = bareTransfer({{"rz", "-q", "-b"}, folder / "bare-in-2"},
+                                              {sendCommand(batches.callerFiles), batches.callerFiles}, true);
+    const BareTransfer send = bareTransfer({sendCommand(batches.outboundFiles), batches.outboundFiles},
                                            {{"rz", "-q", "-b"}, folder / "bare-in-1"}, false);
     return {send.seconds, receive.seconds, receive.toFirstByte};
 }
