@@ -4,8 +4,8 @@
 # flood, 200 sessions, start-up and instruction count), each beside its peer
 # or limit measured in the same run, then the micro-benchmarks. Takes about
 # half an hour; not part of the tests. Arguments pick measurements by name
-# (idle echo exchange calls flood scale startup readers instructions micro);
-# none runs them all.
+# (idle echo exchange telnet-exchange calls flood scale startup readers
+# instructions micro); none runs them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh bench  # valgrind: the instruction count

@@ -375,9 +375,12 @@ void measureTransfers(const Setup& setup, Table& table, CallerLine kind, const B
 
 void measureExchange(const Setup& setup, Table& table) {
     Scratch scratch;
-    const Batches batches = makeBatches(scratch.path());
-    measureTransfers(setup, table, CallerLine::serial, batches, scratch.path(), 0.95);
-    measureTransfers(setup, table, CallerLine::telnet, batches, scratch.path(), 0.90);
+    measureTransfers(setup, table, CallerLine::serial, makeBatches(scratch.path()), scratch.path(), 0.95);
+}
+
+void measureTelnetExchange(const Setup& setup, Table& table) {
+    Scratch scratch;
+    measureTransfers(setup, table, CallerLine::telnet, makeBatches(scratch.path()), scratch.path(), 0.90);
 }
 
 void measureCalls(const Setup& setup, Table& table) {

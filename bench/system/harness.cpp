@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -144,6 +145,11 @@ TcpConnection loopbackConnection() {
     connection.near = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     close(listener);
     if (connection.near < 0) throw std::runtime_error("no loopback connection");
+    // Without Nagle's algorithm: each small header goes at once rather than
+    // after the far side's delayed acknowledgement, which would hold lrzsz
+    // on a bare socket up to 40 ms at every turn of a transfer.
+    const int on = 1;
+    for (const int end : {connection.near, connection.far}) setsockopt(end, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     return connection;
 }
 

@@ -110,7 +110,8 @@ private:
 };
 
 // The two ends of a loopback TCP connection, as a BBS hands a telnet caller
-// to the door: `near` the BBS's (the door's), `far` the caller's.
+// to the door: `near` the BBS's (the door's), `far` the caller's. Both send
+// without delay (TCP_NODELAY), for the door and for bare lrzsz alike.
 struct TcpConnection {
     int near = -1;
     int far = -1;
