@@ -16,7 +16,7 @@ namespace bench {
 namespace {
 
 constexpr int64_t second = 1'000'000'000;
-constexpr int idleSeconds = 126;
+constexpr int idleSeconds = 127;
 constexpr int spinSeconds = 3;
 // The re-open windows in seconds since the menu came, with room for the
 // whole seconds of the door's clock and the last re-open's wait.
@@ -66,8 +66,10 @@ void measureIdle(const Setup& setup, Table& table) {
     DoorRun& run = session.run;
     const int64_t menu = nowNs();
     // The door's accounting at each end of the spells in and out of the
-    // windows.
-    std::vector<std::pair<double, ProcessAccount>> marks = {{0.0, accountOf(run.pid())}};
+    // windows, from its first second at the menu on: the wait it begins as
+    // it has drawn the menu is no wake-up of the idle spell.
+    serveUntil({&run}, [&] { return nowNs() >= menu + second; }, 10, "the menu's first second");
+    std::vector<std::pair<double, ProcessAccount>> marks = {{1.0, accountOf(run.pid())}};
     for (const double at : {reopenWindows[0].from, reopenWindows[0].to, reopenWindows[1].from,
                             reopenWindows[1].to, double(idleSeconds)}) {
         const int64_t until = menu + int64_t(at * 1e9);
@@ -81,15 +83,15 @@ void measureIdle(const Setup& setup, Table& table) {
         outsideSeconds += marks[i + 1].first - marks[i].first;
         outsideWakeUps += marks[i + 1].second.voluntarySwitches - marks[i].second.voluntarySwitches;
     }
-    const double seconds = marks.back().first;
+    const double seconds = marks.back().first - marks.front().first;
     const double cpu = double(marks.back().second.cpuNs - marks.front().second.cpuNs) / (seconds * 1e9);
     const int64_t wakeUps = marks.back().second.voluntarySwitches - marks.front().second.voluntarySwitches;
     const Share spinning = spinningReference();
-    table.add({"1 idle: CPU of a core, menu wait " + std::to_string(idleSeconds) + " s", percent(cpu, 4),
+    table.add({"1 idle: CPU of a core, menu wait " + fixed(seconds, 0) + " s", percent(cpu, 4),
                "spinning loop " + percent(spinning.cpu, 1), fixed(cpu / spinning.cpu, 6) + " of spinning",
                "< 0.1% of a core", cpu < 0.001});
     const double perMinute = double(wakeUps) * 60 / seconds;
-    table.add({"1 idle: wake-ups per minute in all, menu wait " + std::to_string(idleSeconds) + " s",
+    table.add({"1 idle: wake-ups per minute in all, menu wait " + fixed(seconds, 0) + " s",
                fixed(perMinute, 1) + " (" + std::to_string(wakeUps) + " in " + fixed(seconds, 0) + " s)",
                "spinning loop " + fixed(spinning.wakeUps * 60, 0) + " (preempted only)", "once a second 60", "",
                true});
