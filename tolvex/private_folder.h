@@ -4,7 +4,9 @@
 // under a prefix of the program's own and is held under a lock for as long
 // as the run, or a program it started, lives. So a later run, on this node
 // or another, tells the folders of a run that was killed from those of a run
-// that is still going, and cleans up only the former.
+// that is still going, and cleans up only the former. The lock is a record
+// lock on a lock file beside the folder (the folder's name + ".lock"), never
+// on the folder itself, which NFS cannot lock.
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,7 +30,7 @@ public:
 private:
     platform::FileSystem& files_;
     std::string path_;
-    std::unique_ptr<platform::FolderLock> lock_;  // released after the removal
+    std::unique_ptr<platform::FileLock> lock_;  // on a lock file beside the folder, released after the removal
 };
 
 // Every folder parent/prefix* whose run has ended without removing it:
