@@ -39,7 +39,8 @@ set(tolvex_dsz_common_files
   tolvex/information_words.cpp tolvex/information_words.h
   tolvex/matching_files.cpp tolvex/matching_files.h
   tolvex/private_folder.cpp tolvex/private_folder.h
-  tolvex/transfer_log.cpp tolvex/transfer_log.h)
+  tolvex/transfer_log.cpp tolvex/transfer_log.h
+  tolvex/zmodem_frames.cpp tolvex/zmodem_frames.h)
 
 # The production sources below `root` that match GLOBS, without tests, test
 # helpers and the files EXCEPT names (relative to `root`).
