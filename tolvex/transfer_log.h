@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -38,6 +39,10 @@ struct TransferLogEntry {
 };
 
 std::string formatLogLine(const TransferLogEntry& entry);
+// A name as this log and the driver's own records write it: control bytes
+// and "%" (with `blanksToo` also blanks) as %XX; and back.
+std::string encodedName(const std::string& name, bool blanksToo);
+std::string decodedName(std::string_view text);
 // Nothing for a line that is not a log line.
 std::optional<TransferLogEntry> parseLogLine(const std::string& line);
 // Nothing when the file does not exist (the driver wrote no log).
