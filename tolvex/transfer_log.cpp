@@ -73,6 +73,15 @@ constexpr TrailingWord trailingWords[] = {
     {.key = "sent", .name = &TransferLogEntry::sentName, .number = nullptr},
     {.key = "began", .name = nullptr, .number = &TransferLogEntry::beganMs},
     {.key = "ended", .name = nullptr, .number = &TransferLogEntry::endedMs},
+    {.key = "size", .name = nullptr, .number = &TransferLogEntry::announcedSize},
+    {.key = "reason", .name = &TransferLogEntry::reason, .number = nullptr},
+    {.key = "free", .name = nullptr, .number = &TransferLogEntry::freeKilobytes},
+    {.key = "floor", .name = nullptr, .number = &TransferLogEntry::floorKilobytes},
+    {.key = "dupe", .name = nullptr, .number = &TransferLogEntry::firstReceivedMs},
+    {.key = "resumed", .name = nullptr, .number = &TransferLogEntry::resumedFrom},
+    {.key = "kept", .name = nullptr, .number = &TransferLogEntry::keptBytes},
+    {.key = "dropped", .name = nullptr, .number = &TransferLogEntry::droppedBytes},
+    {.key = "because", .name = &TransferLogEntry::droppedBecause, .number = nullptr},
 };
 
 // KEY=VALUE with a key of lower-case letters. A line without such words ends
@@ -165,6 +174,10 @@ std::optional<std::vector<TransferLogEntry>> readTransferLog(const std::string& 
 
 bool countsAsSent(const TransferLogEntry& entry) {
     return entry.status != 'E' && entry.status != 'L' && entry.status != 's' && entry.bytes > 0;
+}
+
+bool countsAsReceived(const TransferLogEntry& entry) {
+    return entry.status != 'E' && entry.status != 'L' && entry.status != 's';
 }
 
 }  // namespace tolvex
