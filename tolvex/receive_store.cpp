@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
@@ -83,6 +84,18 @@ std::string storeFolder(const std::string& in) { return in + "/.tolvex"; }
 int64_t nowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string utcText(int64_t ms) {
+    using namespace std::chrono;
+    const sys_time<milliseconds> when{milliseconds(ms)};
+    const sys_days day = floor<days>(when);
+    const year_month_day date{day};
+    const hh_mm_ss time{floor<minutes>(when - day)};
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02ld:%02ld UTC", int(date.year()), unsigned(date.month()),
+                  unsigned(date.day()), long(time.hours().count()), long(time.minutes().count()));
+    return text;
 }
 
 ReceiveStore::ReceiveStore(platform::FileSystem& files, std::string in) : files_(files), in_(std::move(in)) {}

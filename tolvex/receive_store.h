@@ -101,5 +101,8 @@ private:
 
 // Milliseconds since 1970 on the system's clock.
 int64_t nowMs();
+// Such a time as "2026-12-20 10:00 UTC", as the log and the sysop's tools
+// name when a piece was left or a file first received.
+std::string utcText(int64_t ms);
 
 }  // namespace tolvex

@@ -124,6 +124,11 @@ TEST_F(Store, TheHistoryMatchesAFileInAllItIsAndForgetsTheOld) {
     EXPECT_EQ(files.read(in + "/.tolvex/history"), "5000 10 3000 1700000000 " + sha + " mail.pkt\n");
 }
 
+TEST(ReceiveSettings, TimesAreToldInUtc) {
+    EXPECT_EQ(utcText(0), "1970-01-01 00:00 UTC");
+    EXPECT_EQ(utcText(1'798'761'600'123 + 3'723'000), "2027-01-01 01:02 UTC");
+}
+
 TEST(ReceiveSettings, ComeFromTheEnvironmentWithTheirDefaults) {
     platform::FakeEnvironment environment;
     EXPECT_EQ(receiveLimits(environment).floorBytes, 2048u * 1024);
