@@ -33,6 +33,7 @@ std::optional<uint32_t> fileCrc(platform::FileSystem& files, const std::string& 
 
 std::string rzFolderOf(const std::string& staging) { return staging + "/files"; }
 std::string receivingRecordOf(const std::string& staging) { return staging + "/receiving"; }
+std::string pieceLinkOf(const std::string& staging) { return staging + "/piece"; }
 
 std::string moveKeepingExisting(platform::FileSystem& files, const std::string& from, const std::string& folder,
                                 const std::string& name) {
@@ -165,6 +166,17 @@ void ReceiveBatch::rzBegan(uint32_t position) {
     if (!current_->begun) current_->beganMs = setting_.nowMs();
     current_->begun = true;
     current_->resumedFrom = current_->placed ? int64_t(position) : 0;
+    if (!current_->linked) {
+        const std::string staged = stagedFile();
+        current_->linked = !staged.empty() && files_.hardLink(staged, pieceLinkOf(setting_.staging));
+    }
+}
+
+// The file under way is done with, one way or another.
+void ReceiveBatch::done() {
+    files_.remove(pieceLinkOf(setting_.staging));
+    files_.remove(receivingRecordOf(setting_.staging));
+    current_.reset();
 }
 
 void ReceiveBatch::rzSkipped() {
@@ -172,8 +184,7 @@ void ReceiveBatch::rzSkipped() {
     tolvex::TransferLogEntry entry = entryFor(*current_, 's', 0);
     entry.reason = "name";
     setting_.log(entry);
-    files_.remove(receivingRecordOf(setting_.staging));
-    current_.reset();
+    done();
     allWent_ = false;
 }
 
@@ -203,8 +214,7 @@ bool ReceiveBatch::rzFinished() {
         if (!staged.empty()) files_.remove(staged);
         allWent_ = false;
     }
-    files_.remove(receivingRecordOf(setting_.staging));
-    current_.reset();
+    done();
     return stored;
 }
 
@@ -245,7 +255,8 @@ bool ReceiveBatch::store(Current& file, const std::string& staged) {
 
 void ReceiveBatch::cut(Current& file, BatchEnd end) {
     const std::string staged = stagedFile();
-    const int64_t bytes = staged.empty() ? 0 : int64_t(files_.facts(staged).size);
+    const std::string piece = file.linked ? pieceLinkOf(setting_.staging) : staged;
+    const int64_t bytes = piece.empty() ? 0 : int64_t(files_.facts(piece).size);
     tolvex::TransferLogEntry entry = entryFor(file, end == BatchEnd::carrier ? 'L' : 'E', bytes);
     entry.reason = end == BatchEnd::carrier ? "carrier" : end == BatchEnd::stopped ? "stopped" : "error";
     // The space ran out: the piece is no good to anyone.
@@ -257,19 +268,17 @@ void ReceiveBatch::cut(Current& file, BatchEnd end) {
                       file.announced.modified != 0 && plainName(file.offer.name);
     if (keep) {
         const auto lock = store_.lock();
-        if (lock && store_.keep(staged, file.announced, setting_.nowMs())) entry.keptBytes = bytes;
+        if (lock && store_.keep(piece, file.announced, setting_.nowMs())) entry.keptBytes = bytes;
     }
-    if (!staged.empty() && entry.keptBytes == 0) files_.remove(staged);
+    if (!staged.empty()) files_.remove(staged);
     if (entry.keptBytes == 0 && bytes > 0) std::cerr << "dsz: " << shown(file.offer.name) << " did not arrive whole; dropped\n";
     setting_.log(entry);
-    files_.remove(receivingRecordOf(setting_.staging));
+    done();
     allWent_ = false;
 }
 
 void ReceiveBatch::ended(BatchEnd end) {
-    if (!current_) return;
-    cut(*current_, end == BatchEnd::whole ? BatchEnd::error : end);
-    current_.reset();
+    if (current_) cut(*current_, end == BatchEnd::whole ? BatchEnd::error : end);
 }
 
 void keepAbandonedPiece(platform::FileSystem& files, const std::string& target, const std::string& staging,
@@ -280,12 +289,15 @@ void keepAbandonedPiece(platform::FileSystem& files, const std::string& target, 
     const std::string node = text.substr(0, lineEnd);
     const std::optional<tolvex::Piece> record = tolvex::parsePieceRecord(node, text.substr(lineEnd + 1));
     const auto below = files.filesBelow(rzFolderOf(staging));
-    if (!record || node.empty() || below.size() != 1 || below.front().second.size == 0 ||
-        record->file.modified == 0 || !plainName(record->file.name)) {
+    const std::string piece = files.facts(pieceLinkOf(staging)).isRegular() ? pieceLinkOf(staging)
+                              : below.size() == 1                         ? below.front().first
+                                                                           : std::string();
+    if (!record || node.empty() || piece.empty() || files.facts(piece).size == 0 || record->file.modified == 0 ||
+        !plainName(record->file.name)) {
         return;
     }
     tolvex::ReceiveStore store(files, target);
-    if (const auto lock = store.lock()) store.keep(below.front().first, record->file, nowMs);
+    if (const auto lock = store.lock()) store.keep(piece, record->file, nowMs);
 }
 
 }  // namespace dsz

@@ -11,7 +11,8 @@
 // rz works in the staging folder's "files" folder; beside it, the file
 // "receiving" tells which file is under way (the node's number on a line of
 // its own, then a piece record, tolvex/receive_store.h), so that a later
-// receive can keep the piece of a driver that was killed.
+// receive can keep the piece of a driver that was killed, and "piece" is a
+// hard link of that file: rz removes a file it was cut off in.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -40,6 +41,7 @@ struct BatchSetting {
 // Where rz works, and the record of the file under way.
 std::string rzFolderOf(const std::string& staging);
 std::string receivingRecordOf(const std::string& staging);
+std::string pieceLinkOf(const std::string& staging);
 
 class ReceiveBatch {
 public:
@@ -81,6 +83,7 @@ private:
         int64_t resumedFrom = 0;
         bool placed = false;  // the piece is in staging for rz
         bool begun = false;
+        bool linked = false;  // the piece link is made
         int64_t droppedBytes = 0;
         std::string droppedBecause{};
     };
@@ -94,6 +97,7 @@ private:
     std::string stagedFile() const;
     void cut(Current& file, BatchEnd end);
     bool store(Current& file, const std::string& staged);
+    void done();
     bool keepsPieces() const { return !setting_.node.empty() && setting_.limits.pieceDays > 0; }
     bool keepsHistory() const { return !setting_.node.empty() && setting_.limits.historyDays > 0; }
 
