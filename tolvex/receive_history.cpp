@@ -83,6 +83,12 @@ void ReceiveHistory::prune(int64_t oldestMs) {
     }
 }
 
+size_t ReceiveHistory::receipts() {
+    size_t readable = 0;
+    for (const std::string& line : lines()) readable += parseReceiptLine(line) ? 1 : 0;
+    return readable;
+}
+
 std::vector<size_t> ReceiveHistory::damagedLines() {
     std::vector<size_t> damaged;
     const std::vector<std::string> all = lines();

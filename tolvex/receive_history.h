@@ -40,8 +40,10 @@ public:
     // Drops the receipts before `oldestMs`, the oldest beyond a bound, and
     // the lines that cannot be read.
     void prune(int64_t oldestMs);
-    // The numbers (from 1) of the lines that cannot be read.
+    // The numbers (from 1) of the lines that cannot be read, and how many
+    // can.
     std::vector<size_t> damagedLines();
+    size_t receipts();
 
 private:
     std::vector<std::string> lines();
