@@ -11,9 +11,12 @@
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "platform/real_file_system.h"
 #include "tests/door_harness.h"
+#include "tolvex/driver_progress.h"
 #include "tolvex/receive_history.h"
 #include "tolvex/receive_store.h"
 #include "tolvex/transfer_log.h"
@@ -77,12 +80,19 @@ public:
         Call result;
         Outgoing down{toDsz[0], {}}, up{toPeer[0], {}};
         bool cut = false;
+        std::string held;  // beyond this round's share of the line
         const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while ((dsz.running() || program.running()) && std::chrono::steady_clock::now() < guard) {
             pollfd ends[2] = {{toDsz[0], POLLIN, 0}, {toPeer[0], POLLIN, 0}};
             poll(ends, 2, 20);
+            if (bytesPerRound > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
             if (!cut) {
-                std::string fromPeer = readAvailable(toPeer[0]);
+                std::string fromPeer = held + readAvailable(toPeer[0]);
+                held.clear();
+                if (bytesPerRound > 0 && fromPeer.size() > bytesPerRound) {
+                    held = fromPeer.substr(bytesPerRound);
+                    fromPeer.resize(bytesPerRound);
+                }
                 if (cutAfter > 0 && result.carried + fromPeer.size() >= cutAfter) {
                     fromPeer.resize(cutAfter - result.carried);
                     cut = true;
@@ -129,6 +139,9 @@ public:
     std::map<std::string, std::string> environment;
     // Called as the sender's bytes go across, with how many have.
     std::function<void(size_t carried)> onCarried;
+    // A slow line: at most this many bytes from the sender each round of
+    // 20 ms (0: as fast as they come).
+    size_t bytesPerRound = 0;
 };
 
 constexpr size_t bigSize = 2 * 1024 * 1024;
@@ -336,6 +349,24 @@ TEST_F(DszReceive, AFileTheDiskRanOutForLeavesNoPiece) {
     for (const auto& entry : fs::directory_iterator(in)) {
         EXPECT_TRUE(entry.path().filename() == "filler" || entry.path().filename() == ".tolvex") << entry.path();
     }
+}
+
+// On a slow line the progress a receive tells the door carries the rate the
+// file grows at, where rz tells none.
+TEST_F(DszReceive, TheProgressOfASlowReceiveTellsItsRate) {
+    offer("slow.zip", randomBytes(600'000, 31));
+    bytesPerRound = 4096;  // some 200 KB/s: the file takes seconds
+    const Call slow = call({"slow.zip"});
+    EXPECT_EQ(slow.dsz, 0);
+    int64_t fastest = 0;
+    std::istringstream lines(readFile(root.path() / "dsz-stderr.txt"));
+    for (std::string line; std::getline(lines, line);) {
+        if (const auto progress = tolvex::parseProgressLine(line)) fastest = std::max(fastest, progress->charactersPerSecond);
+    }
+    EXPECT_GT(fastest, 0) << readFile(root.path() / "dsz-stderr.txt");
+    ASSERT_EQ(slow.log.size(), 1u);
+    EXPECT_GT(slow.log[0].charactersPerSecond, 0);
+    EXPECT_LT(slow.log[0].charactersPerSecond, 600'000);  // its own time, not a batch's second
 }
 
 }  // namespace
