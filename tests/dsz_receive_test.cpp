@@ -7,6 +7,7 @@
 
 #include <poll.h>
 #include <sys/mount.h>
+#include <signal.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -98,7 +99,7 @@ public:
                     cut = true;
                 }
                 result.carried += fromPeer.size();
-                if (onCarried && !fromPeer.empty()) onCarried(result.carried);
+                if (onCarried && !fromPeer.empty()) onCarried(result.carried, dsz);
                 down.pending += fromPeer;
                 down.flush();
                 up.pending += readAvailable(toDsz[0]);
@@ -138,7 +139,7 @@ public:
     fs::path log = root.path() / "DSZLOG.TXT";
     std::map<std::string, std::string> environment;
     // Called as the sender's bytes go across, with how many have.
-    std::function<void(size_t carried)> onCarried;
+    std::function<void(size_t carried, Process& dsz)> onCarried;
     // A slow line: at most this many bytes from the sender each round of
     // 20 ms (0: as fast as they come).
     size_t bytesPerRound = 0;
@@ -333,7 +334,7 @@ TEST_F(DszReceive, AFileTheDiskRanOutForLeavesNoPiece) {
     environment["TOLVEX_MINFREE"] = "0";
     offer("big.zip", randomBytes(1'400'000, 30));
     offer("after.pkt", "never offered");
-    onCarried = [&](size_t carried) {
+    onCarried = [&](size_t carried, Process&) {
         if (carried < 300'000 || fs::exists(in / "filler")) return;
         std::ofstream(in / "filler", std::ios::binary) << std::string(3'000'000, 'f');
     };
@@ -367,6 +368,30 @@ TEST_F(DszReceive, TheProgressOfASlowReceiveTellsItsRate) {
     ASSERT_EQ(slow.log.size(), 1u);
     EXPECT_GT(slow.log[0].charactersPerSecond, 0);
     EXPECT_LT(slow.log[0].charactersPerSecond, 600'000);  // its own time, not a batch's second
+}
+
+// The door ends its driver (the sysop's stop key, the stall stop) with a
+// termination signal: the file under way gets its own line, with the bytes
+// that came and the reason, and its piece is kept.
+TEST_F(DszReceive, AReceiveToldToEndLogsItsFileAndKeepsThePiece) {
+    offer("big.zip", randomBytes(bigSize, 32));
+    bool told = false;
+    onCarried = [&](size_t carried, Process& dsz) {
+        if (told || carried < sixtyPercent) return;
+        told = true;
+        kill(dsz.pid(), SIGTERM);
+    };
+    const Call stopped = call({"big.zip"});
+    EXPECT_TRUE(told);
+    EXPECT_NE(stopped.dsz, 0);
+    EXPECT_TRUE(mail().empty());
+    ASSERT_EQ(stopped.log.size(), 1u) << readFile(root.path() / "dsz-stderr.txt");
+    EXPECT_EQ(stopped.log[0].status, 'E');
+    EXPECT_EQ(stopped.log[0].reason, "stopped");
+    EXPECT_GT(stopped.log[0].bytes, 0);
+    EXPECT_EQ(stopped.log[0].keptBytes, stopped.log[0].bytes);
+    ASSERT_EQ(pieces().size(), 1u);
+    EXPECT_EQ(readFile(pieces()[0].data), readFile(peer / "big.zip").substr(0, pieces()[0].bytes));
 }
 
 }  // namespace

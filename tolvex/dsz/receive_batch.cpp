@@ -254,8 +254,9 @@ bool ReceiveBatch::store(Current& file, const std::string& staged) {
 }
 
 void ReceiveBatch::cut(Current& file, BatchEnd end) {
+    // The file itself, or where rz has removed it, its link.
     const std::string staged = stagedFile();
-    const std::string piece = file.linked ? pieceLinkOf(setting_.staging) : staged;
+    const std::string piece = staged.empty() && file.linked ? pieceLinkOf(setting_.staging) : staged;
     const int64_t bytes = piece.empty() ? 0 : int64_t(files_.facts(piece).size);
     tolvex::TransferLogEntry entry = entryFor(file, end == BatchEnd::carrier ? 'L' : 'E', bytes);
     entry.reason = end == BatchEnd::carrier ? "carrier" : end == BatchEnd::stopped ? "stopped" : "error";
@@ -270,7 +271,7 @@ void ReceiveBatch::cut(Current& file, BatchEnd end) {
         const auto lock = store_.lock();
         if (lock && store_.keep(piece, file.announced, setting_.nowMs())) entry.keptBytes = bytes;
     }
-    if (!staged.empty()) files_.remove(staged);
+    files_.remove(staged);
     if (entry.keptBytes == 0 && bytes > 0) std::cerr << "dsz: " << shown(file.offer.name) << " did not arrive whole; dropped\n";
     setting_.log(entry);
     done();
@@ -289,9 +290,9 @@ void keepAbandonedPiece(platform::FileSystem& files, const std::string& target, 
     const std::string node = text.substr(0, lineEnd);
     const std::optional<tolvex::Piece> record = tolvex::parsePieceRecord(node, text.substr(lineEnd + 1));
     const auto below = files.filesBelow(rzFolderOf(staging));
-    const std::string piece = files.facts(pieceLinkOf(staging)).isRegular() ? pieceLinkOf(staging)
-                              : below.size() == 1                         ? below.front().first
-                                                                           : std::string();
+    const std::string piece = below.size() == 1                           ? below.front().first
+                              : files.facts(pieceLinkOf(staging)).isRegular() ? pieceLinkOf(staging)
+                                                                              : std::string();
     if (!record || node.empty() || piece.empty() || files.facts(piece).size == 0 || record->file.modified == 0 ||
         !plainName(record->file.name)) {
         return;
