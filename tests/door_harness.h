@@ -61,6 +61,14 @@ inline std::map<std::string, std::string> folderContents(const fs::path& folder)
     return files;
 }
 
+// The mail in an IN folder: its contents without the driver's own hidden
+// folder of pieces and history.
+inline std::map<std::string, std::string> mailIn(const fs::path& in) {
+    std::map<std::string, std::string> files = folderContents(in);
+    files.erase(".tolvex");
+    return files;
+}
+
 inline bool sameMode(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
            std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;

@@ -106,9 +106,7 @@ TEST_F(DroppedCall, ABigFileThatWouldTakeInBelowTheFloorIsRefusedAndTheSessionSe
     const std::optional<int> exitCode = call({"small.pkt", "big.zip"}, 0, {{"TOLVEX_MINFREE", "512"}});
     ASSERT_TRUE(exitCode);
     EXPECT_EQ(*exitCode, 62);
-    std::map<std::string, std::string> mail = folderContents(in);
-    mail.erase(".tolvex");
-    EXPECT_EQ(mail, (std::map<std::string, std::string>{{"small.pkt", small}}));
+    EXPECT_EQ(mailIn(in), (std::map<std::string, std::string>{{"small.pkt", small}}));
     const std::vector<std::string> refused = eventsStartingWith("? refused: big.zip (2097152 bytes, ");
     ASSERT_EQ(refused.size(), 1u) << readFile(node.path() / "TOLVEX.LOG");
     EXPECT_NE(refused[0].find(" KB free, floor 512 KB, node 10)"), std::string::npos) << refused[0];

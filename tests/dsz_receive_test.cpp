@@ -127,11 +127,7 @@ public:
         return tolvex::ReceiveStore(files, fs::canonical(in).string()).pieces();
     }
     // IN's files, the driver's own hidden folder aside.
-    Files mail() const {
-        Files files = folderContents(in);
-        files.erase(".tolvex");
-        return files;
-    }
+    Files mail() const { return mailIn(in); }
 
     ScratchDirectory root;
     fs::path in = root.path() / "IN";
