@@ -96,6 +96,12 @@ public:
     // NFS (with lockd or version 4) and SMB also hold between machines; no
     // other bytes are ever read or written in a lock file.
     virtual std::unique_ptr<FileLock> lockFile(const std::string& path, bool wait) = 0;
+    // The folder itself locked (flock) as earlier versions of these programs
+    // hold their private folders, so that their runs and these never take
+    // each other's; nothing when it cannot be, and `heldByAnother` (when
+    // given) says whether that is because another holds it, or because the
+    // file system cannot lock a folder (NFS refuses with EBADF).
+    virtual std::unique_ptr<FileLock> lockFolderAsBefore(const std::string& path, bool wait, bool* heldByAnother) = 0;
     // Removes a file or an empty folder; false when it is there and stays.
     virtual bool remove(const std::string& path) = 0;
     // Removes a folder and everything in it, as far as it can.

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <stdio.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -174,6 +175,25 @@ std::unique_ptr<FileLock> RealFileSystem::lockFile(const std::string& path, bool
         close(fd);
     }
     return nullptr;
+}
+
+std::unique_ptr<FileLock> RealFileSystem::lockFolderAsBefore(const std::string& path, bool wait, bool* heldByAnother) {
+    if (heldByAnother) *heldByAnother = false;
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (fd < 0) return nullptr;
+    for (;;) {
+        if (flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) == 0) break;
+        if (errno == EINTR) continue;
+        if (heldByAnother) *heldByAnother = errno == EWOULDBLOCK;
+        close(fd);
+        return nullptr;
+    }
+    // Another may have removed or replaced it between the open and the lock.
+    if (!sameEntry(fd, path)) {
+        close(fd);
+        return nullptr;
+    }
+    return std::make_unique<DescriptorLock>(fd);
 }
 
 bool RealFileSystem::remove(const std::string& path) {

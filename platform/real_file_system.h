@@ -23,6 +23,7 @@ public:
     bool makeFolder(const std::string& path) override;
     std::string makeUniqueFolder(const std::string& prefix) override;
     std::unique_ptr<FileLock> lockFile(const std::string& path, bool wait) override;
+    std::unique_ptr<FileLock> lockFolderAsBefore(const std::string& path, bool wait, bool* heldByAnother) override;
     bool remove(const std::string& path) override;
     void removeTree(const std::string& path) override;
     std::string workingFolder() override;

@@ -91,7 +91,8 @@ TEST_F(DroppedCall, TheNextCallResumesThePieceAndTheLogTellsBoth) {
     EXPECT_EQ(eventsStartingWith("- piece resumed: ").size(), 1u) << readFile(node.path() / "TOLVEX.LOG");
     const std::vector<std::string> done = eventsStartingWith("+ done (");
     ASSERT_EQ(done.size(), 2u);
-    EXPECT_NE(done[1].find("S/R: 2/2 ("), std::string::npos) << done[1];  // the mail and the node list
+    EXPECT_NE(done[1].find("S/R: 2/2 ("), std::string::npos)  // the mail and the node list
+        << readFile(node.path() / "TOLVEX.LOG") << readFile(node.path() / "caller-in-lrzsz-stderr.txt");
     // The send phase ran: the caller holds the node's mail.
     EXPECT_EQ(readFile(callerIn / "714b010A.MO0"), outbound);
 }

@@ -31,11 +31,14 @@ PrivateFolder::PrivateFolder(platform::FileSystem& files, const std::string& par
             files.removeTree(folder);
             return;
         }
+        std::unique_ptr<platform::FileLock> asBefore = files.lockFolderAsBefore(folder, true, nullptr);
         if (files.facts(folder).isFolder()) {
             path_ = folder;
             lock_ = std::move(lock);
+            folderLock_ = std::move(asBefore);
             return;
         }
+        asBefore.reset();
         lock.reset();
         files.remove(lockFileOf(folder));
     }
@@ -44,6 +47,7 @@ PrivateFolder::PrivateFolder(platform::FileSystem& files, const std::string& par
 PrivateFolder::~PrivateFolder() {
     if (path_.empty()) return;
     files_.removeTree(path_);
+    folderLock_.reset();
     lock_.reset();
     files_.remove(lockFileOf(path_));
 }
@@ -71,6 +75,10 @@ void sweepAbandoned(platform::FileSystem& files, const std::string& parent, cons
         // None: its run is alive.
         std::unique_ptr<platform::FileLock> lock = files.lockFile(lockFileOf(folder), false);
         if (!lock) continue;
+        bool heldAsBefore = false;
+        const std::unique_ptr<platform::FileLock> asBefore =
+            isFolder ? files.lockFolderAsBefore(folder, false, &heldAsBefore) : nullptr;
+        if (heldAsBefore) continue;  // a run of an earlier version, alive
         if (files.facts(folder).isFolder()) {
             if (recover) recover(folder);
             files.removeTree(folder);

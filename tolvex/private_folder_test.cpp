@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,6 +100,55 @@ TEST(PrivateFolder, ASweepTakesOnlyTheFoldersOfRunsThatWereKilled) {
     sweepAbandoned(files, parent, ".run-");
     EXPECT_FALSE(fs::exists(scratch.path() / alive.folderName));
     EXPECT_TRUE(fs::exists(live.path()));
+}
+
+// Runs that make their folders and sweep the others' all at once: no live
+// run's folder is ever taken.
+TEST(PrivateFolder, RunsThatMakeAndSweepAtOnceNeverTakeALiveOne) {
+    platform::testing::ScratchDirectory scratch;
+    const std::string parent = scratch.path().string();
+    std::vector<pid_t> children;
+    for (int c = 0; c < 8; ++c) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            for (int round = 0; round < 150; ++round) {
+                PrivateFolder folder(files, parent, ".run-");
+                if (!folder.made()) _exit(2);
+                std::ofstream(folder.path() + "/mine") << "x";
+                sweepAbandoned(files, parent, ".run-");
+                if (!fs::exists(folder.path() + "/mine")) _exit(1);
+            }
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t child : children) {
+        int status = -1;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+}
+
+// A run of an earlier version holds its folder by a lock on the folder
+// alone: a sweep leaves it until that run has ended; and such a run's sweep
+// finds a live folder of this version held the same way.
+TEST(PrivateFolder, RunsOfEarlierVersionsAndThisOneNeverTakeEachOthersFolders) {
+    platform::testing::ScratchDirectory scratch;
+    const fs::path old = scratch.path() / ".run-OlDvEr";
+    fs::create_directory(old);
+    std::ofstream(old / "part.bin") << "theirs";
+    const int held = open(old.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    sweepAbandoned(files, scratch.path().string(), ".run-");
+    EXPECT_TRUE(fs::exists(old / "part.bin"));
+    close(held);
+    sweepAbandoned(files, scratch.path().string(), ".run-");
+    EXPECT_FALSE(fs::exists(old));
+
+    PrivateFolder mine(files, scratch.path().string(), ".run-");
+    const int probe = open(mine.path().c_str(), O_RDONLY | O_DIRECTORY);
+    EXPECT_NE(flock(probe, LOCK_EX | LOCK_NB), 0);  // what an earlier version's sweep tries
+    close(probe);
 }
 
 // The lock is a record lock on a file of its own beside the folder, opened

@@ -186,6 +186,10 @@ public:
     // open for writing (flock on a folder fails there with EBADF). A lock
     // another holds is refused at once, also to a waiting caller: this file
     // system has no other process to wait for.
+    std::unique_ptr<FileLock> lockFolderAsBefore(const std::string&, bool, bool* heldByAnother) override {
+        if (heldByAnother) *heldByAnother = false;  // EBADF, as on NFS
+        return nullptr;
+    }
     std::unique_ptr<FileLock> lockFile(const std::string& path, bool) override {
         const std::string name = key(path);
         if (isFolder(name) || fault(Operation::lock, name) != 0 || locked.count(name) != 0) return nullptr;
