@@ -41,6 +41,8 @@ struct Call {
 class DszReceive : public ::testing::Test {
 public:
     DszReceive() {
+        // dsz may end before the relay's last bytes reach it.
+        signal(SIGPIPE, SIG_IGN);
         fs::create_directories(in);
         fs::create_directories(peer);
     }
