@@ -4,7 +4,6 @@
 #include <iostream>
 #include <sstream>
 
-#include "platform/failure.h"
 #include "tolvex/dsz/lrzsz.h"
 #include "tolvex/receive_history.h"
 #include "tolvex/sha256.h"
@@ -136,12 +135,10 @@ ReceiveBatch::Offered ReceiveBatch::offered(const tolvex::zmodem::FileOffer& off
     if (std::optional<Offered> refused = refusal(offer)) return *refused;
     Current file = fileOffered(offer);
     lookForPiece(file);
-    try {
-        files_.rewriteText(receivingRecordOf(setting_.staging),
-                           setting_.node + "\n" + tolvex::pieceRecordText(file.announced, file.offeredMs));
-    } catch (const platform::Failure&) {
-        // Only a killed receive would miss it.
-    }
+    // Not flushed: it only serves a receive killed while the machine runs.
+    files_.remove(receivingRecordOf(setting_.staging));
+    files_.append(receivingRecordOf(setting_.staging),
+                  setting_.node + "\n" + tolvex::pieceRecordText(file.announced, file.offeredMs));
     current_ = file;
     if (!current_->piece) return Offered{Answer::take};
     return Offered{Answer::askCrc, uint32_t(current_->piece->bytes)};
