@@ -111,6 +111,11 @@ void deleteSentOutboundFiles(platform::FileSystem& files, const std::vector<std:
 
 }  // namespace
 
+std::optional<std::string> callingNodeOf(const DoorSettings& settings) {
+    if (settings.accountFound != 2) return std::nullopt;
+    return vantry::trimmed(settings.accountNodeText);
+}
+
 bool ensureInDirectory(platform::FileSystem& files) {
     if (files.facts(files.resolve("IN")).isFolder()) return true;
     return files.makeFolder("IN") || files.facts("IN").isFolder();
@@ -123,7 +128,7 @@ std::optional<DriverRun> receiveBatch(vantry::Door& door, const DoorSettings& se
     }
     showDoorMessage(door, "");
     showDoorMessage(door, "Send Now!!!!");
-    return runDriver(door, receiveCommand(settings));
+    return runDriver(door, receiveCommand(settings), {{"TOLVEX_NODE", callingNodeOf(settings)}});
 }
 
 bool loadNodeNumber(vantry::Door& door, const DoorSettings& settings) {

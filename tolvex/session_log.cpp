@@ -9,6 +9,7 @@
 #include "platform/failure.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
+#include "tolvex/received_file_lines.h"
 #include "vantry/session_facts.h"
 #include "vantry/text.h"
 
@@ -100,16 +101,11 @@ void SessionLog::received(const std::optional<DriverRun>& run) {
         return;
     }
     for (const TransferLogEntry& e : run->log.value_or(std::vector<TransferLogEntry>{})) {
-        const std::string as = e.sentName.empty() ? "" : ", sent as " + e.sentName;
-        if (countsAsSent(e)) {
+        if (countsAsReceived(e)) {
             ++in_.files;
             in_.bytes += e.bytes;
-            write('+', "rcvd: " + e.path + " (" + std::to_string(e.bytes) + ", " +
-                           std::to_string(e.charactersPerSecond) + " CPS, " + nodeText() + as + ")");
-        } else {
-            write('?', "rcvd failed: " + e.path + " (" + std::to_string(e.bytes) + ", " + failureOf(e.status) +
-                           ", " + nodeText() + as + ")");
         }
+        for (const LogEvent& line : receivedFileLines(e, nodeText(), run->stoppedBy)) write(line.level, line.text);
     }
     driverOutcome("rcvd", *run);
 }

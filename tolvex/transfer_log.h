@@ -10,12 +10,30 @@
 //                stored under another
 //   began=MS     when the file's transfer began and ended, in milliseconds
 //   ended=MS     since 1970 (UTC)
+// and for a received file:
+//   size=N       the size its sender announced
+//   reason=WORD  why it failed or was refused: carrier (the line was lost),
+//                stopped (the driver was told to end), space (the disk
+//                filled), error, minfree (it would take IN below the free
+//                space floor), toobig (4 GiB or more), incomplete (its size
+//                is not the one announced), unstored (it could not be put
+//                into the folder)
+//   free=KB      with minfree: the free space then, and the floor
+//   floor=KB
+//   dupe=MS      a duplicate, not stored: when it was first received
+//   resumed=N    the bytes that came from a piece held from an earlier call
+//   kept=N       the piece of a file cut off, kept for the next call
+//   dropped=N    a piece held of that name that could not be resumed, and
+//   because=WORD why: size, time or notime (the offer had another size,
+//                another time, or none), crc (its bytes differ from the
+//                sender's), nocrc (the sender did not say)
 // Every name, in the path and in the words, has its control bytes and "%"
 // written as %XX (and a word's blanks too), so that no file name can make
 // a line of its own or a word that is not its own.
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -35,9 +53,23 @@ struct TransferLogEntry {
     std::string sentName{};  // a received file's name as its sender gave it, when it was stored under another
     int64_t beganMs = 0;     // when the file's transfer began, 0 when not known
     int64_t endedMs = 0;     // when it ended, 0 when not known
+    // A received file's words (0 or empty: none).
+    int64_t announcedSize = 0;
+    std::string reason{};
+    int64_t freeKilobytes = 0;
+    int64_t floorKilobytes = 0;
+    int64_t firstReceivedMs = 0;
+    int64_t resumedFrom = 0;
+    int64_t keptBytes = 0;
+    int64_t droppedBytes = 0;
+    std::string droppedBecause{};
 };
 
 std::string formatLogLine(const TransferLogEntry& entry);
+// A name as this log and the driver's own records write it: control bytes
+// and "%" (with `blanksToo` also blanks) as %XX; and back.
+std::string encodedName(const std::string& name, bool blanksToo);
+std::string decodedName(std::string_view text);
 // Nothing for a line that is not a log line.
 std::optional<TransferLogEntry> parseLogLine(const std::string& line);
 // Nothing when the file does not exist (the driver wrote no log).
@@ -47,5 +79,7 @@ std::optional<std::vector<TransferLogEntry>> readTransferLog(const std::string& 
 
 // Only a whole file with bytes in it counts as sent.
 bool countsAsSent(const TransferLogEntry& entry);
+// A received file that is in the folder, empty or not.
+bool countsAsReceived(const TransferLogEntry& entry);
 
 }  // namespace tolvex

@@ -132,5 +132,28 @@ TEST(TransferLog, EachFilesTimesRideAfterTheSerialNumberAndUnknownWordsAreLeftAl
     EXPECT_EQ(plain->path, "/in/a b.pkt");
 }
 
+// What a receive tells of a file beyond its bytes reads back word for word.
+TEST(TransferLog, AReceivedFilesOwnWordsReadBack) {
+    TransferLogEntry e{'E', 1258291, 0, 4000, 0, 0, 1024, "/in/big zip", 0};
+    e.announcedSize = 2097152;
+    e.reason = "carrier";
+    e.keptBytes = 1258291;
+    e.droppedBytes = 4096;
+    e.droppedBecause = "crc";
+    e.resumedFrom = 1024;
+    e.firstReceivedMs = 1798848000123;
+    e.freeKilobytes = 300;
+    e.floorKilobytes = 2048;
+    const std::string line = formatLogLine(e);
+    EXPECT_EQ(line,
+              "E 1258291 0 bps 4000 cps 0 errors 0 1024 /in/big zip 0 size=2097152 reason=carrier free=300 floor=2048 "
+              "dupe=1798848000123 resumed=1024 kept=1258291 dropped=4096 because=crc");
+    const auto back = parseLogLine(line);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(formatLogLine(*back), line);
+    EXPECT_FALSE(countsAsReceived(*back));
+    EXPECT_TRUE(countsAsReceived(TransferLogEntry{'Z', 0, 0, 0, 0, 0, 1024, "/in/empty", 0}));
+}
+
 }  // namespace
 }  // namespace tolvex

@@ -44,9 +44,12 @@ Batches makeBatches(const fs::path& folder) {
     return batches;
 }
 
+// The files in a folder; the driver's own hidden folder in IN is none.
 std::vector<std::string> namesIn(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+    }
     return names;
 }
 

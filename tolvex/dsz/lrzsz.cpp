@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -24,11 +25,16 @@ namespace {
 // told to end passes it on, so that nothing of it stays on the line, and
 // itself goes on to put what arrived whole in place and to write its log.
 volatile sig_atomic_t runningChild = 0;
+volatile sig_atomic_t endRequested = 0;
 constexpr int endRequests[] = {SIGTERM, SIGHUP, SIGINT};
 
 void passOn(int signal) {
+    endRequested = 1;
     if (runningChild > 0) kill(pid_t(runningChild), signal);
 }
+
+// Files a receive has taken out of the folder it watches.
+std::atomic<int64_t> filesTakenOut{0};
 
 void passEndRequestsOn() {
     static bool installed = false;
@@ -69,7 +75,7 @@ void lookAt(platform::FileSystem& machine, const std::string& folder, ProgressRe
             bytes = int64_t(facts.size);
         }
     }
-    if (!file.empty()) report.stored(file, bytes, files - 1);
+    if (!file.empty()) report.stored(file, bytes, files - 1 + filesTakenOut);
 }
 
 // lrzsz's standard error, to its end, and the files of `folder` (empty:
@@ -134,6 +140,10 @@ int waitForLrzsz(pid_t child) {
     runningChild = 0;
     return status;
 }
+
+bool endWasRequested() { return endRequested != 0; }
+
+void countFileTakenOut() { ++filesTakenOut; }
 
 void makeLineBlocking() {
     for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {

@@ -31,6 +31,14 @@ pid_t startLrzsz(platform::FileSystem& files, const std::vector<std::string>& ar
 // 127 when it could not start.
 int waitForLrzsz(pid_t child);
 
+// True once this program has been told to end (a termination, hang-up or
+// interrupt signal).
+bool endWasRequested();
+
+// A receive has moved a finished file out of the folder its progress is
+// watched in: the progress counts it among the files done.
+void countFileTakenOut();
+
 // lrzsz fails at once on a non-blocking line, and a parent may have left the
 // shared descriptors so.
 void makeLineBlocking();

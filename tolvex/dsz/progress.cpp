@@ -89,6 +89,15 @@ void ProgressReport::takeLine(std::string_view line) {
 void ProgressReport::stored(const std::string& file, int64_t bytes, int64_t filesBefore) {
     if (file == progress_.file && bytes <= progress_.bytes && filesBefore <= progress_.filesDone) return;
     const bool newFile = file != progress_.file;
+    // rz tells no rate: it is the file's growth since it was first seen.
+    const Clock::time_point now = Clock::now();
+    if (newFile) {
+        seenAt_ = now;
+        bytesWhenSeen_ = bytes;
+    } else if (now - seenAt_ >= std::chrono::milliseconds(500)) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - seenAt_).count();
+        progress_.charactersPerSecond = std::max<int64_t>(0, bytes - bytesWhenSeen_) * 1000 / ms;
+    }
     progress_.file = file;
     progress_.bytes = bytes;
     progress_.filesDone = std::max(progress_.filesDone, filesBefore);

@@ -43,6 +43,8 @@ private:
     bool fileDone_ = false;
     bool pending_ = false;
     Clock::time_point saidAt_{};
+    Clock::time_point seenAt_{};  // a received file, when first seen growing
+    int64_t bytesWhenSeen_ = 0;
 };
 
 }  // namespace dsz
