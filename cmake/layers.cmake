@@ -40,7 +40,12 @@ set(tolvex_dsz_common_files
   tolvex/matching_files.cpp tolvex/matching_files.h
   tolvex/message_lines.cpp tolvex/message_lines.h
   tolvex/private_folder.cpp tolvex/private_folder.h
-  tolvex/transfer_log.cpp tolvex/transfer_log.h)
+  tolvex/receive_history.cpp tolvex/receive_history.h
+  tolvex/receive_store.cpp tolvex/receive_store.h
+  tolvex/sha256.cpp tolvex/sha256.h
+  tolvex/transfer_log.cpp tolvex/transfer_log.h
+  tolvex/whole_number.h
+  tolvex/zmodem_frames.cpp tolvex/zmodem_frames.h)
 
 # The production sources below `root` that match GLOBS, without tests, test
 # helpers and the files EXCEPT names (relative to `root`).
@@ -80,7 +85,7 @@ function(tolvex_layers root)
   set(display_links session)
   set(dropfiles_links session)
   set(vantry_links display dropfiles session)
-  set(dsz_common_links platform)
+  set(dsz_common_links platform PkgConfig::NETTLE)
   set(door_links vantry dsz_common)
   foreach(layer ${layers})
     add_library(${layer} STATIC ${${layer}_sources})

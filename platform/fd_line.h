@@ -49,15 +49,13 @@ public:
     void setDtr(bool on) override;
     void sendText(std::string_view text) override;
     bool isOpen() const override { return in_ >= 0; }
-    bool isNetworkConnection() const override { return isOpen() && outIsSocket_; }
+    bool hangsUpByDtr() const override { return isOpen() && (device_.has_value() || modemLines_); }
     int pollDescriptor() const override { return in_; }
     int beginChildUse() override;
     void endChildUse() override;
     bool carrierEventRaised() const override;
 
-    // Bytes already taken from the kernel but not read yet: a wait on the
-    // descriptor would not see them.
-    bool hasBufferedInput() const { return head_ < buffer_.size(); }
+    bool hasBufferedInput() const override { return head_ < buffer_.size(); }
 
     // The sysop's console terminal when it is not on the door's standard
     // streams: an inherited descriptor that is the console is refused.

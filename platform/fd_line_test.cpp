@@ -245,6 +245,9 @@ TEST_F(DirectLine, ChildGetsABlockingLineAndTheDoorGetsItsOwnBackWithoutStaleInp
 
 TEST_F(DirectLine, DtrOnAPseudoTerminalIsAcceptedAndHarmless) {
     open();
+    // A port named by COMn is the serial port whatever its device: its
+    // hang-up keeps the pauses around DTR.
+    EXPECT_TRUE(line.hangsUpByDtr());
     line.setDtr(false);
     line.setDtr(true);
     EXPECT_FALSE(line.noCarrier());
@@ -568,6 +571,8 @@ TEST(HandedOverLine, ATerminalIsRawWhileOpenAndTheBbsSettingsComeBack) {
                 EXPECT_EQ(openHandedOver(line), 6484);
             }
             ASSERT_TRUE(line.isOpen());
+            // A pseudo-terminal has no modem lines: no DTR to wait for.
+            EXPECT_FALSE(line.hangsUpByDtr());
             expectRawLine(bbs, "open");
             expectKeysAsTyped(line, bbs, "open");
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,12 +46,12 @@ struct FolderEntry {
     FileFacts::Kind kind;  // as the folder lists it, links followed
 };
 
-// A folder held under an exclusive lock for as long as this lives; the lock
-// goes with the programs the door starts, so that one that outlives its
-// parent still holds it.
-class FolderLock {
+// An exclusive lock on a dedicated lock file, held for as long as this
+// lives. It goes with the programs the door starts, so that one that
+// outlives its parent still holds it.
+class FileLock {
 public:
-    virtual ~FolderLock() = default;
+    virtual ~FileLock() = default;
 };
 
 class FileSystem {
@@ -88,10 +89,19 @@ public:
     // Makes a new folder `prefix` followed by six characters no other has;
     // its path, or empty when none can be made.
     virtual std::string makeUniqueFolder(const std::string& prefix) = 0;
-    // The folder `path`, locked; nothing when it is no folder of its own
-    // (a link is none), when `wait` is false and another holds the lock, or
-    // when the path names another folder once the lock is held.
-    virtual std::unique_ptr<FolderLock> lockFolder(const std::string& path, bool wait) = 0;
+    // The lock file `path` (made when missing), locked; nothing when it is
+    // no regular file of its own (a link or a folder is none), when it
+    // cannot be locked, or when `wait` is false and another holds the lock.
+    // A record lock on a file opened for writing, the one kind of lock that
+    // NFS (with lockd or version 4) and SMB also hold between machines; no
+    // other bytes are ever read or written in a lock file.
+    virtual std::unique_ptr<FileLock> lockFile(const std::string& path, bool wait) = 0;
+    // The folder itself locked (flock) as earlier versions of these programs
+    // hold their private folders, so that their runs and these never take
+    // each other's; nothing when it cannot be, and `heldByAnother` (when
+    // given) says whether that is because another holds it, or because the
+    // file system cannot lock a folder (NFS refuses with EBADF).
+    virtual std::unique_ptr<FileLock> lockFolderAsBefore(const std::string& path, bool wait, bool* heldByAnother) = 0;
     // Removes a file or an empty folder; false when it is there and stays.
     virtual bool remove(const std::string& path) = 0;
     // Removes a folder and everything in it, as far as it can.
@@ -124,6 +134,12 @@ public:
     virtual void flush(const std::string& path) = 0;
     // `path` with every link, "." and ".." resolved; empty when it is missing.
     virtual std::string canonical(const std::string& path) = 0;
+    // The bytes this user may still write on the file system of `path`;
+    // nothing when that cannot be told.
+    virtual std::optional<uint64_t> freeSpace(const std::string& path) = 0;
+    // The file's bytes, handed to `take` a piece at a time from the first;
+    // false when it cannot be read to its end.
+    virtual bool readInPieces(const std::string& path, const std::function<void(std::string_view)>& take) = 0;
 };
 
 }  // namespace platform

@@ -35,6 +35,10 @@ public:
     virtual bool inputWaiting() = 0;
     // The next received byte, 0 when none waits. Never blocks.
     virtual uint8_t readByte() = 0;
+    // True while received bytes are at hand without asking the kernel (taken
+    // in already by an earlier read): readByte gives them at no cost beyond
+    // the copy, and a wait on the descriptor would not see them.
+    virtual bool hasBufferedInput() const { return false; }
     // True when the carrier is absent; false when present or no port is open.
     virtual bool noCarrier() = 0;
     virtual void setDtr(bool on) = 0;
@@ -44,9 +48,12 @@ public:
     virtual void sendText(std::string_view text) = 0;
     virtual bool isOpen() const = 0;
 
-    // True for a network connection (a socket): it has no modem lines, so
-    // setDtr does nothing there.
-    virtual bool isNetworkConnection() const { return false; }
+    // Whether a hang-up by DTR is meant on this line: always on a port the
+    // door opened by its COMn name, which is the serial port whatever its
+    // device; on a line the BBS handed over (a socket, standard input and
+    // output) only where its device reports modem lines. Where it is false,
+    // setDtr does nothing and nothing waits for a DTR change.
+    virtual bool hangsUpByDtr() const { return true; }
 
     // The descriptor to wait on for received bytes and hang-ups; -1 when none.
     virtual int pollDescriptor() const = 0;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -60,10 +61,10 @@ bool sameEntry(int fd, const std::string& path) {
            open.st_ino == named.st_ino;
 }
 
-// The lock is the folder's own descriptor, deliberately inherited by the
+// The lock is the lock file's own descriptor, deliberately inherited by the
 // programs the run starts (no close-on-exec): an rz that outlives a killed
 // dsz still holds its staging folder.
-class DescriptorLock : public FolderLock {
+class DescriptorLock : public FileLock {
 public:
     explicit DescriptorLock(int fd) : fd_(fd) {}
     ~DescriptorLock() override { close(fd_); }
@@ -74,16 +75,23 @@ private:
     int fd_;
 };
 
-int openLocked(const std::string& path, int how) {
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-    if (fd < 0) return -1;
-    while (flock(fd, how) != 0) {
-        if (errno != EINTR) {
-            close(fd);
-            return -1;
+// A write lock on the whole file. An open file description's lock (not the
+// process's): it conflicts with every other open of the file, in this
+// process too, it is not let go when another descriptor of the file is
+// closed, and it stays with the children that inherit the descriptor. A
+// kernel without such locks gets the process's.
+bool lockWhole(int fd, bool wait) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    for (int command : {wait ? F_OFD_SETLKW : F_OFD_SETLK, wait ? F_SETLKW : F_SETLK}) {
+        for (;;) {
+            if (fcntl(fd, command, &whole) == 0) return true;
+            if (errno != EINTR) break;
         }
+        if (errno != EINVAL) return false;
     }
-    return fd;
+    return false;
 }
 
 }  // namespace
@@ -152,9 +160,34 @@ std::string RealFileSystem::makeUniqueFolder(const std::string& prefix) {
     return mkdtemp(folder.data()) == nullptr ? std::string() : folder;
 }
 
-std::unique_ptr<FolderLock> RealFileSystem::lockFolder(const std::string& path, bool wait) {
-    const int fd = openLocked(path, wait ? LOCK_EX : LOCK_EX | LOCK_NB);
+std::unique_ptr<FileLock> RealFileSystem::lockFile(const std::string& path, bool wait) {
+    // Another may remove the lock file between the open and the lock (a sweep
+    // that has done with it): the lock must be on the file the path names.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0666);
+        if (fd < 0) return nullptr;
+        struct stat st {};
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !lockWhole(fd, wait)) {
+            close(fd);
+            return nullptr;
+        }
+        if (sameEntry(fd, path)) return std::make_unique<DescriptorLock>(fd);
+        close(fd);
+    }
+    return nullptr;
+}
+
+std::unique_ptr<FileLock> RealFileSystem::lockFolderAsBefore(const std::string& path, bool wait, bool* heldByAnother) {
+    if (heldByAnother) *heldByAnother = false;
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
     if (fd < 0) return nullptr;
+    for (;;) {
+        if (flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) == 0) break;
+        if (errno == EINTR) continue;
+        if (heldByAnother) *heldByAnother = errno == EWOULDBLOCK;
+        close(fd);
+        return nullptr;
+    }
     // Another may have removed or replaced it between the open and the lock.
     if (!sameEntry(fd, path)) {
         close(fd);
@@ -259,6 +292,30 @@ void RealFileSystem::flush(const std::string& path) {
 std::string RealFileSystem::canonical(const std::string& path) {
     std::error_code ec;
     return fs::canonical(path, ec).string();
+}
+
+std::optional<uint64_t> RealFileSystem::freeSpace(const std::string& path) {
+    struct statvfs space {};
+    if (statvfs(path.c_str(), &space) != 0) return std::nullopt;
+    return uint64_t(space.f_bavail) * uint64_t(space.f_frsize);
+}
+
+bool RealFileSystem::readInPieces(const std::string& path, const std::function<void(std::string_view)>& take) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    char buffer[65536];
+    bool whole = false;
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            whole = n == 0;
+            break;
+        }
+        take(std::string_view(buffer, size_t(n)));
+    }
+    close(fd);
+    return whole;
 }
 
 }  // namespace platform

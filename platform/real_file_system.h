@@ -22,7 +22,8 @@ public:
     std::vector<FolderEntry> list(const std::string& folder) override;
     bool makeFolder(const std::string& path) override;
     std::string makeUniqueFolder(const std::string& prefix) override;
-    std::unique_ptr<FolderLock> lockFolder(const std::string& path, bool wait) override;
+    std::unique_ptr<FileLock> lockFile(const std::string& path, bool wait) override;
+    std::unique_ptr<FileLock> lockFolderAsBefore(const std::string& path, bool wait, bool* heldByAnother) override;
     bool remove(const std::string& path) override;
     void removeTree(const std::string& path) override;
     std::string workingFolder() override;
@@ -36,6 +37,8 @@ public:
     bool copyKeepingLooks(const std::string& from, const std::string& to) override;
     void flush(const std::string& path) override;
     std::string canonical(const std::string& path) override;
+    std::optional<uint64_t> freeSpace(const std::string& path) override;
+    bool readInPieces(const std::string& path, const std::function<void(std::string_view)>& take) override;
 };
 
 }  // namespace platform

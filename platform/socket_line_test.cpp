@@ -76,6 +76,7 @@ TEST(SocketLine, CarriesEveryByteAndLeavesTheSocketToTheBbs) {
         connection.send(bytes);
         EXPECT_TRUE(receiveOnLine(line, bytes.size()) == bytes);
         // There is no DTR on a socket; dropping it hangs nothing up.
+        EXPECT_FALSE(line.hangsUpByDtr());
         line.setDtr(false);
         line.setDtr(true);
         EXPECT_FALSE(line.noCarrier());

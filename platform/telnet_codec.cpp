@@ -20,49 +20,70 @@ void command(std::string& out, uint8_t verb, uint8_t option) {
 
 }  // namespace
 
+// Whole runs of plain bytes are copied at once: a transfer's blocks pass at
+// the cost of a scan and a copy, not a step per byte.
 void TelnetCodec::encode(std::string_view bytes, std::string& out) {
-    out.reserve(out.size() + bytes.size());
-    for (char c : bytes) {
-        out += c;
-        if (uint8_t(c) == iac) out += c;
+    out.reserve(out.size() + bytes.size() + bytes.size() / 128);
+    for (size_t at = bytes.find(char(iac)); at != std::string_view::npos; at = bytes.find(char(iac))) {
+        out.append(bytes.substr(0, at + 1));
+        out += char(iac);
+        bytes.remove_prefix(at + 1);
     }
+    out.append(bytes);
 }
 
 void TelnetCodec::decode(std::string_view received, std::string& data, std::string& replies) {
-    for (char c : received) {
-        const uint8_t byte = uint8_t(c);
-        switch (parse_) {
-            case Parse::data:
-                if (byte == iac) {
-                    parse_ = Parse::command;
-                } else {
-                    takeData(byte, data);
-                }
-                break;
-            case Parse::command:
-                if (byte == iac) {
-                    parse_ = Parse::data;
-                    takeData(byte, data);
-                } else if (byte >= will && byte <= dont) {
-                    verb_ = byte;
-                    parse_ = Parse::option;
-                } else {
-                    // NOP, go-ahead, break and the like carry nothing for the door.
-                    parse_ = byte == sb ? Parse::subnegotiation : Parse::data;
-                }
-                break;
-            case Parse::option:
-                negotiate(verb_, byte, replies);
-                parse_ = Parse::data;
-                break;
-            case Parse::subnegotiation:
-                if (byte == iac) parse_ = Parse::subnegotiationCommand;
-                break;
-            case Parse::subnegotiationCommand:
-                // IAC IAC is a data byte of the sub-negotiation; IAC SE ends it.
-                parse_ = byte == se ? Parse::data : Parse::subnegotiation;
-                break;
+    while (!received.empty()) {
+        if (parse_ == Parse::data && !afterCr_) {
+            const std::string_view run = received.substr(0, plainRunLength(received));
+            data.append(run);
+            received.remove_prefix(run.size());
+            if (!run.empty()) afterCr_ = run.back() == char(cr);
+            if (received.empty()) return;
         }
+        step(uint8_t(received.front()), data, replies);
+        received.remove_prefix(1);
+    }
+}
+
+// Bytes up to the next that telnet or the newline rule has a say in.
+size_t TelnetCodec::plainRunLength(std::string_view received) const {
+    const size_t end = newlineRule() ? received.find_first_of("\xff\r") : received.find(char(iac));
+    return end == std::string_view::npos ? received.size() : end;
+}
+
+void TelnetCodec::step(uint8_t byte, std::string& data, std::string& replies) {
+    switch (parse_) {
+        case Parse::data:
+            if (byte == iac) {
+                parse_ = Parse::command;
+            } else {
+                takeData(byte, data);
+            }
+            break;
+        case Parse::command:
+            if (byte == iac) {
+                parse_ = Parse::data;
+                takeData(byte, data);
+            } else if (byte >= will && byte <= dont) {
+                verb_ = byte;
+                parse_ = Parse::option;
+            } else {
+                // NOP, go-ahead, break and the like carry nothing for the door.
+                parse_ = byte == sb ? Parse::subnegotiation : Parse::data;
+            }
+            break;
+        case Parse::option:
+            negotiate(verb_, byte, replies);
+            parse_ = Parse::data;
+            break;
+        case Parse::subnegotiation:
+            if (byte == iac) parse_ = Parse::subnegotiationCommand;
+            break;
+        case Parse::subnegotiationCommand:
+            // IAC IAC is a data byte of the sub-negotiation; IAC SE ends it.
+            parse_ = byte == se ? Parse::data : Parse::subnegotiation;
+            break;
     }
 }
 

@@ -41,6 +41,8 @@ private:
     // never asks to turn one off).
     enum class Option : uint8_t { no, yes, wantYes };
 
+    size_t plainRunLength(std::string_view received) const;
+    void step(uint8_t byte, std::string& data, std::string& replies);
     void negotiate(uint8_t verb, uint8_t option, std::string& replies);
     void takeData(uint8_t byte, std::string& data);
     bool newlineRule() const;

@@ -200,5 +200,28 @@ TEST(TelnetCodec, EveryByteSurvivesATransferInSplitReads) {
     EXPECT_TRUE(data == file);
 }
 
+// Runs of plain bytes are taken whole, yet the stream comes out as a byte
+// at a time makes it: with commands, sub-negotiations, line ends and a
+// caller that turns BINARY on and off again in the middle of it all.
+TEST(TelnetCodec, ALongStreamComesOutTheSameWholeAsByteByByte) {
+    const std::string pieces[] = {"plain text ", "\r", "\r\0"s, "\r\n", IAC + IAC, IAC + WILL + BINARY,
+                                  IAC + WONT + BINARY, IAC + DO + ECHO, IAC + WILL + TTYPE, "\0"s, "\n",
+                                  IAC + "\xfa" + NAWS + "\x00\x50"s + IAC + IAC + IAC + "\xf0", IAC + "\xf1",
+                                  std::string(300, 'z'), "\xfe\xfd\xfc"};
+    std::mt19937 random(11);
+    std::string received;
+    while (received.size() < 200'000) received += pieces[random() % std::size(pieces)];
+    for (const TelnetCodec::Use use : {TelnetCodec::Use::text, TelnetCodec::Use::transfer}) {
+        TelnetCodec whole, bytewise;
+        whole.use(use);
+        bytewise.use(use);
+        Decoded a, b;
+        whole.decode(received, a.data, a.replies);
+        for (char c : received) bytewise.decode(std::string_view(&c, 1), b.data, b.replies);
+        EXPECT_TRUE(a.data == b.data) << a.data.size() << " against " << b.data.size();
+        EXPECT_EQ(a.replies, b.replies);
+    }
+}
+
 }  // namespace
 }  // namespace platform

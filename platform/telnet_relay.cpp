@@ -108,9 +108,12 @@ void TelnetRelay::relay() {
         if (ready <= 0) return;
         if (fds[3].revents) stopping = true;
         if (fds[0].revents && !readLine()) lineOpen_ = false;
-        if (fds[1].revents && !writeOut(out_, toLine_)) lineOpen_ = false;
-        if ((fds[2].revents & POLLOUT) && !writeOut(relayEnd_, toProgram_)) programOpen_ = false;
         if ((fds[2].revents & ~POLLOUT) && !readProgram()) programOpen_ = false;
+        // What was just read goes on in the same turn, in one write, without
+        // a wait to learn that the other side takes it: a transfer's block
+        // costs one wake, one read and one write.
+        if (lineOpen_ && !toLine_.empty() && !writeOut(out_, toLine_)) lineOpen_ = false;
+        if (programOpen_ && !toProgram_.empty() && !writeOut(relayEnd_, toProgram_)) programOpen_ = false;
         if (!lineOpen_) {
             // The caller is gone: the program gets the end of its input and
             // a broken output, and nothing more goes to the line.

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the optimised programs and runs every benchmark: the measurements
-# of the real door (idle cost, chat echo, exchange throughput, 200 sessions,
-# start-up and instruction count), each beside its peer or limit measured in
-# the same run, then the micro-benchmarks. Takes a few minutes; not part of
-# the tests. Arguments pick measurements by name (idle echo exchange scale
-# startup readers instructions micro); none runs them all.
+# of the real door (idle cost, chat echo, exchange throughput, whole calls, a
+# flood, 200 sessions, start-up and instruction count), each beside its peer
+# or limit measured in the same run, then the micro-benchmarks. Takes about
+# half an hour; not part of the tests. Arguments pick measurements by name
+# (idle echo exchange telnet-exchange calls flood scale startup readers
+# instructions micro); none runs them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh bench  # valgrind: the instruction count

@@ -8,7 +8,7 @@
 # through apt-get; otherwise it prints the exact install line and stops.
 set -euo pipefail
 use=${1:-build}
-packages=(cmake ninja-build g++ pkg-config libvterm-dev lrzsz)
+packages=(cmake ninja-build g++ pkg-config libvterm-dev nettle-dev lrzsz)
 case $use in
   build) ;;
   test) packages+=(libgtest-dev libgmock-dev libbenchmark-dev libfaketime

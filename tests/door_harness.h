@@ -61,6 +61,14 @@ inline std::map<std::string, std::string> folderContents(const fs::path& folder)
     return files;
 }
 
+// The mail in an IN folder: its contents without the driver's own hidden
+// folder of pieces and history.
+inline std::map<std::string, std::string> mailIn(const fs::path& in) {
+    std::map<std::string, std::string> files = folderContents(in);
+    files.erase(".tolvex");
+    return files;
+}
+
 inline bool sameMode(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
            std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
@@ -133,6 +141,9 @@ struct TransferPeer {
     // peer that stalled, until the door's driver gives up and ZMODEM's abort
     // comes from the door; the peer is then stopped.
     size_t stallAfter = 0;
+    // Drops the line once the peer has sent this many bytes to the door (0:
+    // never), as a call that is lost; the peer is then stopped.
+    size_t hangUpAfter = 0;
 };
 
 // How the door gets the caller's line: as the serial device COM1, or as a
@@ -325,7 +336,13 @@ private:
         }
         if (peer_.socket >= 0 && !stalled_) {
             bool closed = false;
-            const std::string fromPeer = readAvailable(peer_.socket, &closed);
+            std::string fromPeer = readAvailable(peer_.socket, &closed);
+            if (peer_.hangUpAfter > 0 && fromPeer_ + fromPeer.size() >= peer_.hangUpAfter) {
+                fromPeer.resize(peer_.hangUpAfter - fromPeer_);
+                toDoor(fromPeer);
+                dropLineWithPeer();
+                return;
+            }
             toDoor(fromPeer);
             fromPeer_ += fromPeer.size();
             if (peer_.stallAfter > 0 && fromPeer_ >= peer_.stallAfter) stalled_ = true;
@@ -404,6 +421,22 @@ private:
         peer_.program->wait();
         peer_ = TransferPeer{};
         peerOut_ = Outgoing{};
+    }
+
+    // Every byte for the door goes out, then the line is lost under the
+    // transfer.
+    void dropLineWithPeer() {
+        for (int i = 0; i < 500 && !lineOut_.pending.empty(); ++i) {
+            pollfd out{lineOut_.fd, POLLOUT, 0};
+            poll(&out, 1, 10);
+            lineOut_.flush();
+        }
+        peer_.program->stop();
+        close(peer_.socket);
+        peer_.program->wait();
+        peer_ = TransferPeer{};
+        peerOut_ = Outgoing{};
+        hangUp();
     }
 
     // The caller gives up half-way, as a terminal program does: its receiver

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
-#include <sys/file.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -221,9 +221,10 @@ TEST_F(Dsz, ReceivesIntoAFolderOnAnotherFileSystem) {
     EXPECT_TRUE(strayFiles().empty()) << strayFiles().front();
 }
 
-// dsz and its rz are killed half-way through a batch. The next receive into
-// the same folder takes in the file that had arrived whole and drops the one
-// cut off; nothing that is not dsz's own is touched.
+// dsz and its rz are killed half-way through a batch. The file that had
+// arrived whole is in the folder already; the next receive into the same
+// folder drops the one cut off (no node is known to keep it for); nothing
+// that is not dsz's own is touched.
 TEST_F(Dsz, TheNextReceiveSweepsWhatAKilledOneLeft) {
     writeFile(peer / "small.txt", "whole");
     writeFile(peer / "huge.bin", std::string(200'000'000, 'x'));
@@ -234,18 +235,21 @@ TEST_F(Dsz, TheNextReceiveSweepsWhatAKilledOneLeft) {
         driver.stop();
         sender.stop();
     });
-    // The killed dsz's rz ends once it sees the sender gone; until then it
-    // holds the staging folder.
+    // The killed dsz's rz ends once its input is gone; until then it holds
+    // the staging folder's lock file.
     std::vector<fs::path> left;
     for (const auto& entry : fs::directory_iterator(in)) {
         if (entry.is_directory() && entry.path().filename().string().rfind(".dsz-rz-", 0) == 0) left.push_back(entry);
     }
     ASSERT_EQ(left.size(), 1u);
-    const int held = open(left[0].c_str(), O_RDONLY | O_DIRECTORY);
+    const int held = open((left[0].string() + ".lock").c_str(), O_WRONLY);
     ASSERT_GE(held, 0);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(held, F_OFD_SETLKW, &whole), 0);
     close(held);
-    EXPECT_FALSE(fs::exists(in / "small.txt"));
+    EXPECT_EQ(readFile(in / "small.txt"), "whole");
 
     writeFile(peer / "next.txt", "the next caller's");
     const Statuses next = run({"rz", "IN"}, {"sz", "-q", "next.txt"});

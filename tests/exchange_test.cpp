@@ -86,7 +86,7 @@ TEST_F(Exchange, FilesGoBothWaysAndOnlyTheSentOutboundFilesAreDeleted) {
     EXPECT_EQ(session.transfersSeen(), 2);
 
     using Files = std::map<std::string, std::string>;
-    EXPECT_EQ(folderContents(node.path() / "IN"), (Files{{"caller1.pkt", callerPacket}, {"CALLER2.ZIP", callerArchive}}));
+    EXPECT_EQ(mailIn(node.path() / "IN"), (Files{{"caller1.pkt", callerPacket}, {"CALLER2.ZIP", callerArchive}}));
     const std::string nodeList = readFile(node.path() / "OUT" / "Tvnodes.714");
     EXPECT_EQ(folderContents(callerIn),
               (Files{{"714b010A.MO0", outboundMail}, {"714b010A.TU1", outboundTick}, {"Tvnodes.714", nodeList}}));
@@ -148,7 +148,7 @@ TEST_F(Exchange, ReceivedFilesReachAnInOnAnotherFileSystem) {
     ASSERT_TRUE(exitCode) << session.callerScreen().text();
     EXPECT_EQ(*exitCode, 62) << stderrOfTheDoor();
     using Files = std::map<std::string, std::string>;
-    EXPECT_EQ(folderContents(elsewhere.path()), (Files{{"caller1.pkt", callerPacket}, {"CALLER2.ZIP", callerArchive}}));
+    EXPECT_EQ(mailIn(elsewhere.path()), (Files{{"caller1.pkt", callerPacket}, {"CALLER2.ZIP", callerArchive}}));
     EXPECT_TRUE(fs::is_symlink(node.path() / "IN"));
 }
 

@@ -74,7 +74,7 @@ TEST_F(TelnetExchange, FilesCrossTheSocketByteForByteBothWaysAndTheBbsKeepsTheCa
     EXPECT_FALSE(fs::exists(node.path() / "VANTRY.ERR")) << readFile(node.path() / "VANTRY.ERR");
     EXPECT_EQ(session.transfersSeen(), 2);
 
-    const Files received = folderContents(node.path() / "IN");
+    const Files received = mailIn(node.path() / "IN");
     EXPECT_EQ(received.size(), 2u);
     EXPECT_TRUE(received == (Files{{"caller1.pkt", callerPacket}, {"CALLER2.ZIP", callerRunOfIac}}));
     const std::string nodeList = readFile(node.path() / "OUT" / "Tvnodes.714");

@@ -51,7 +51,7 @@ TEST_F(OutboundNames, AFolderWithABlankIsOneFolder) {
               (Files{{"714b010A.MO0", "mail in NET OUT"}, {"Tvnodes.714", "the node list in NET OUT"}}));
     EXPECT_EQ(folderContents(node.path() / "NET OUT"), (Files{{"Tvnodes.714", "the node list in NET OUT"}}));
     EXPECT_EQ(readFile(node.path() / "OUT" / "714b010A.OLD"), "mail in OUT");
-    EXPECT_EQ(folderContents(node.path() / "IN"), (Files{{"hello.pkt", "the caller's own mail"}}));
+    EXPECT_EQ(mailIn(node.path() / "IN"), (Files{{"hello.pkt", "the caller's own mail"}}));
 }
 
 TEST_F(OutboundNames, ANetworkIdWithABlankNamesNoOtherFile) {

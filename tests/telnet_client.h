@@ -4,6 +4,7 @@
 // that the door's telnet is checked against a separate reading of the
 // protocol. It opens with the negotiations clients usually send, agrees to
 // BINARY and to the door echoing, and refuses everything else.
+#include <algorithm>
 #include <initializer_list>
 #include <set>
 #include <string>
@@ -34,10 +35,14 @@ public:
     // The caller's bytes for the line.
     static std::string escape(const std::string& bytes) {
         std::string out;
-        for (char c : bytes) {
-            out += c;
-            if (static_cast<unsigned char>(c) == Iac) out += c;
+        out.reserve(bytes.size());
+        size_t from = 0;
+        for (size_t at = bytes.find(char(Iac)); at != std::string::npos; at = bytes.find(char(Iac), from)) {
+            out.append(bytes, from, at + 1 - from);
+            out += char(Iac);
+            from = at + 1;
         }
+        out.append(bytes, from, std::string::npos);
         return out;
     }
 
@@ -45,7 +50,16 @@ public:
     // to `answers`.
     std::string receive(const std::string& wire, std::string& answers) {
         std::string data;
-        for (char c : wire) {
+        data.reserve(wire.size());
+        for (size_t at = 0; at < wire.size(); ++at) {
+            // Plain bytes go over in whole runs, as a client's would.
+            if (pendingVerb_ == 0 && !inSubnegotiation_ && !afterIac_) {
+                const size_t iac = std::min(wire.find(char(Iac), at), wire.size());
+                data.append(wire, at, iac - at);
+                if (iac == wire.size()) break;
+                at = iac;
+            }
+            const char c = wire[at];
             const auto byte = static_cast<unsigned char>(c);
             if (pendingVerb_ != 0) {
                 answer(pendingVerb_, byte, answers);

@@ -123,7 +123,7 @@ void deleteSentOutboundFiles(platform::FileSystem& files, const std::string& nod
         bool sent = false;
         if (run.log) {
             const std::string whole = wholePath(files, file);
-            for (const TransferLogEntry& entry : *run.log) sent = sent || (countsAsSent(entry) && entry.path == whole);
+            for (const TransferLogEntry& entry : *run.log) sent = sent || (wentWhole(entry) && entry.path == whole);
         } else {
             sent = run.exitStatus == 0;
         }
@@ -137,6 +137,11 @@ void deleteSentOutboundFiles(platform::FileSystem& files, const std::string& nod
 
 }  // namespace
 
+std::optional<std::string> callingNodeOf(const DoorSettings& settings) {
+    if (settings.accountFound != 2) return std::nullopt;
+    return vantry::trimmed(settings.accountNodeText);
+}
+
 bool ensureInDirectory(platform::FileSystem& files) {
     if (files.facts(files.resolve("IN")).isFolder()) return true;
     return files.makeFolder("IN") || files.facts("IN").isFolder();
@@ -149,7 +154,7 @@ std::optional<DriverRun> receiveBatch(vantry::Door& door, const DoorSettings& se
     }
     showDoorMessage(door, "");
     showDoorMessage(door, "Send Now!!!!");
-    return runDriver(door, receiveCommand(settings));
+    return runDriver(door, receiveCommand(settings), {{"TOLVEX_NODE", callingNodeOf(settings)}});
 }
 
 bool loadNodeNumber(vantry::Door& door, const DoorSettings& settings) {

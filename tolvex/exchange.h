@@ -42,6 +42,11 @@ std::vector<std::string> outboundFiles(platform::FileSystem& files, const DoorSe
 // exists afterwards; false when it could not be made.
 bool ensureInDirectory(platform::FileSystem& files);
 
+// The calling node the driver is told of for its receive (TOLVEX_NODE), so
+// that it keeps pieces and a history for that node: the account's node as
+// "tolvex.dat" gives it; nothing without an account.
+std::optional<std::string> callingNodeOf(const DoorSettings& settings);
+
 // The driver's run; nothing when IN could not be made and nothing ran.
 std::optional<DriverRun> receiveBatch(vantry::Door& door, const DoorSettings& settings);
 // Sets nodeNumber from accountNodeText by the leading-number rule. False,

@@ -4,7 +4,12 @@
 // under a prefix of the program's own and is held under a lock for as long
 // as the run, or a program it started, lives. So a later run, on this node
 // or another, tells the folders of a run that was killed from those of a run
-// that is still going, and cleans up only the former.
+// that is still going, and cleans up only the former. The lock is a record
+// lock on a lock file beside the folder (the folder's name + ".lock"): NFS
+// cannot lock a folder. Where the file system can, the folder is also held
+// as earlier versions held theirs (flock on the folder), and a folder held
+// so is another's, so that runs of both versions on one machine never take
+// each other's folders; nothing depends on that lock.
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,7 +33,8 @@ public:
 private:
     platform::FileSystem& files_;
     std::string path_;
-    std::unique_ptr<platform::FolderLock> lock_;  // released after the removal
+    std::unique_ptr<platform::FileLock> lock_;  // on a lock file beside the folder, released after the removal
+    std::unique_ptr<platform::FileLock> folderLock_;  // the folder's own, where it can be had
 };
 
 // Every folder parent/prefix* whose run has ended without removing it:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <set>
 
+#include "platform/fake/fake_file_system.h"
 #include "platform/fake/scratch_directory.h"
 #include "platform/real_file_system.h"
 
@@ -89,13 +92,111 @@ TEST(PrivateFolder, ASweepTakesOnlyTheFoldersOfRunsThatWereKilled) {
         EXPECT_TRUE(fs::exists(fs::path(folder) / "part.bin"));
     });
     EXPECT_EQ(recovered, std::vector<std::string>{killed.folderName});
+    const std::string liveName = fs::path(live.path()).filename().string();
     EXPECT_EQ(namesIn(scratch.path()),
-              (std::set<std::string>{fs::path(live.path()).filename().string(), alive.folderName, ".run-short",
-                                     ".run-AbCdEf", "elsewhere", ".run-LiNkEd"}));
+              (std::set<std::string>{liveName, liveName + ".lock", alive.folderName, alive.folderName + ".lock",
+                                     ".run-short", ".run-AbCdEf", "elsewhere", ".run-LiNkEd"}));
     alive.kill();
     sweepAbandoned(files, parent, ".run-");
     EXPECT_FALSE(fs::exists(scratch.path() / alive.folderName));
     EXPECT_TRUE(fs::exists(live.path()));
+}
+
+// Runs that make their folders and sweep the others' all at once: no live
+// run's folder is ever taken.
+TEST(PrivateFolder, RunsThatMakeAndSweepAtOnceNeverTakeALiveOne) {
+    platform::testing::ScratchDirectory scratch;
+    const std::string parent = scratch.path().string();
+    std::vector<pid_t> children;
+    for (int c = 0; c < 8; ++c) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            for (int round = 0; round < 150; ++round) {
+                PrivateFolder folder(files, parent, ".run-");
+                if (!folder.made()) _exit(2);
+                std::ofstream(folder.path() + "/mine") << "x";
+                sweepAbandoned(files, parent, ".run-");
+                if (!fs::exists(folder.path() + "/mine")) _exit(1);
+            }
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t child : children) {
+        int status = -1;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+}
+
+// A run of an earlier version holds its folder by a lock on the folder
+// alone: a sweep leaves it until that run has ended; and such a run's sweep
+// finds a live folder of this version held the same way.
+TEST(PrivateFolder, RunsOfEarlierVersionsAndThisOneNeverTakeEachOthersFolders) {
+    platform::testing::ScratchDirectory scratch;
+    const fs::path old = scratch.path() / ".run-OlDvEr";
+    fs::create_directory(old);
+    std::ofstream(old / "part.bin") << "theirs";
+    const int held = open(old.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    sweepAbandoned(files, scratch.path().string(), ".run-");
+    EXPECT_TRUE(fs::exists(old / "part.bin"));
+    close(held);
+    sweepAbandoned(files, scratch.path().string(), ".run-");
+    EXPECT_FALSE(fs::exists(old));
+
+    PrivateFolder mine(files, scratch.path().string(), ".run-");
+    const int probe = open(mine.path().c_str(), O_RDONLY | O_DIRECTORY);
+    EXPECT_NE(flock(probe, LOCK_EX | LOCK_NB), 0);  // what an earlier version's sweep tries
+    close(probe);
+}
+
+// The lock is a record lock on a file of its own beside the folder, opened
+// for writing, so that NFS and SMB hold it between machines too.
+TEST(PrivateFolder, IsHeldByARecordLockOnAFileBesideIt) {
+    platform::testing::ScratchDirectory scratch;
+    PrivateFolder folder(files, scratch.path().string(), ".mine-");
+    ASSERT_TRUE(folder.made());
+    const std::string lockFile = folder.path() + ".lock";
+    const int fd = open(lockFile.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(fd, F_OFD_GETLK, &probe), 0);
+    EXPECT_EQ(probe.l_type, F_WRLCK);  // another holds it
+    close(fd);
+    EXPECT_EQ(fs::file_size(lockFile), 0u);
+}
+
+// A file system that refuses to lock a folder, as NFS does: the folders are
+// still made, held, told from those of ended runs, and swept with their
+// lock files.
+TEST(PrivateFolder, WorksWhereFoldersCannotBeLocked) {
+    platform::FakeFileSystem fake;
+    fake.folders.insert("/IN");
+    ASSERT_EQ(fake.lockFile("/IN", true), nullptr);
+    auto live = std::make_unique<PrivateFolder>(fake, "/IN", ".dsz-rz-");
+    ASSERT_TRUE(live->made());
+    const std::string livePath = live->path();
+    fake.write(livePath + "/part.bin", "half");
+    // A run that was killed left its folder and its lock file, unlocked.
+    fake.folders.insert("/IN/.dsz-rz-000123");
+    fake.write("/IN/.dsz-rz-000123/whole.pkt", "whole");
+    fake.write("/IN/.dsz-rz-000123.lock", "");
+    // And one that ended between its two removals, its lock file.
+    fake.write("/IN/.dsz-rz-000456.lock", "");
+    std::vector<std::string> recovered;
+    sweepAbandoned(fake, "/IN", ".dsz-rz-", [&](const std::string& f) { recovered.push_back(f); });
+    EXPECT_EQ(recovered, std::vector<std::string>{"/IN/.dsz-rz-000123"});
+    EXPECT_FALSE(fake.exists("/IN/.dsz-rz-000123"));
+    EXPECT_FALSE(fake.exists("/IN/.dsz-rz-000123.lock"));
+    EXPECT_FALSE(fake.exists("/IN/.dsz-rz-000456.lock"));
+    EXPECT_EQ(fake.read(livePath + "/part.bin"), "half");
+    live.reset();
+    EXPECT_FALSE(fake.exists(livePath));
+    EXPECT_FALSE(fake.exists(livePath + ".lock"));
+    EXPECT_TRUE(fake.locked.empty());
 }
 
 }  // namespace

@@ -94,13 +94,16 @@ std::string transferAction(const std::vector<std::string>& argv) {
 
 }  // namespace
 
-DriverRun runDriver(vantry::Door& door, const std::vector<std::string>& command) {
+DriverRun runDriver(vantry::Door& door, const std::vector<std::string>& command,
+                    const platform::EnvironmentChanges& also) {
     const std::vector<std::string> argv = driverArguments(door.os, command);
     FreshTransferLog log(door.os);
+    platform::EnvironmentChanges environment = log.driverEnvironment();
+    environment.insert(environment.end(), also.begin(), also.end());
     platform::Line& line = door.os.line;
     const int lineFd = line.beginChildUse();
     DriverRun result;
-    watchDriver(door, *door.os.runner.start(argv, lineFd, log.driverEnvironment()), transferAction(argv), result);
+    watchDriver(door, *door.os.runner.start(argv, lineFd, environment), transferAction(argv), result);
     line.endChildUse();
     if (result.stoppedBy != DriverStop::none) line.sendText(zmodemAbort);
     waitForQuietLine(door);

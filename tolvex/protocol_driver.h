@@ -35,8 +35,10 @@ std::string driverProgram(const platform::Environment& environment);
 std::vector<std::string> driverArguments(platform::Services& os, const std::vector<std::string>& command);
 
 // Runs it and watches it to its end (tolvex/driver_watch.h), with DSZLOG
-// naming a fresh log of this run only. A driver the door stopped leaves
-// the caller ZMODEM's abort on the line; the line is quiet when it returns.
-DriverRun runDriver(vantry::Door& door, const std::vector<std::string>& command);
+// naming a fresh log of this run only, and `also` in its environment. A
+// driver the door stopped leaves the caller ZMODEM's abort on the line; the
+// line is quiet when it returns.
+DriverRun runDriver(vantry::Door& door, const std::vector<std::string>& command,
+                    const platform::EnvironmentChanges& also = {});
 
 }  // namespace tolvex

@@ -14,6 +14,7 @@
 #include "tolvex/account_lookup.h"
 #include "tolvex/exchange.h"
 #include "tolvex/matching_files.h"
+#include "tolvex/receive_store_report.h"
 #include "tolvex/session_log.h"
 #include "vantry/command_line.h"
 #include "vantry/startup.h"
@@ -143,6 +144,7 @@ int listQueue(platform::FileSystem& files, const platform::Environment& environm
             << ageInMinutes(facts) << " path " << file << "\n";
     }
     out << "nodelist " << (nodeListFacts.isRegular() ? "present " : "missing ") << nodeList << "\n";
+    listPieces(files, files.resolve("IN"), out);
     return 0;
 }
 

@@ -10,6 +10,8 @@
 #include "platform/failure.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
+#include "tolvex/file_failure.h"
+#include "tolvex/received_file_lines.h"
 #include "vantry/session_facts.h"
 #include "vantry/text.h"
 
@@ -21,15 +23,6 @@ constexpr const char* monthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
-// Why a file did not go whole: the line, the door's own stop, or what the
-// driver said.
-std::string failureOf(const TransferLogEntry& e, const DriverRun& run) {
-    if (e.status == 'L') return "lost carrier";
-    if (run.stoppedBy == DriverStop::sysop) return "stopped by the sysop";
-    if (run.stoppedBy == DriverStop::stalled) return "stopped, a minute without progress";
-    return e.reason.empty() ? "error" : e.reason;
-}
 
 // The driver's records in the order the files went, where it told when each
 // began; as it wrote them where it did not.
@@ -126,15 +119,12 @@ void SessionLog::received(const std::optional<DriverRun>& run) {
         return;
     }
     for (const TransferLogEntry& e : inTheOrderTheyWent(run)) {
-        const std::string as = e.sentName.empty() ? "" : ", sent as " + e.sentName;
-        if (countsAsSent(e)) {
+        if (wentWhole(e)) {
             ++in_.files;
             in_.bytes += e.bytes;
-            writeFileEvent('+', e, "rcvd: " + e.path + " (" + std::to_string(e.bytes) + ", " +
-                                       std::to_string(e.charactersPerSecond) + " CPS, " + nodeText() + as + ")");
-        } else {
-            writeFileEvent('?', e, "rcvd failed: " + e.path + " (" + std::to_string(e.bytes) + ", " +
-                                       failureOf(e, *run) + ", " + nodeText() + as + ")");
+        }
+        for (const LogEvent& line : receivedFileLines(e, nodeText(), run->stoppedBy)) {
+            writeFileEvent(line.level, e, line.text);
         }
     }
     driverOutcome("rcvd", *run);
@@ -143,8 +133,8 @@ void SessionLog::received(const std::optional<DriverRun>& run) {
 void SessionLog::sent(const SendResult& outcome) {
     if (outcome.offered.empty()) write('+', "queue: nothing waits for " + nodeText());
     for (const TransferLogEntry& e : inTheOrderTheyWent(outcome.run)) {
-        const std::string resumed = e.resumedAt > 0 ? ", resumed at " + std::to_string(e.resumedAt) : "";
-        if (countsAsSent(e)) {
+        const std::string resumed = e.resumedFrom > 0 ? ", resumed at " + std::to_string(e.resumedFrom) : "";
+        if (wentWhole(e)) {
             ++out_.files;
             out_.bytes += e.bytes;
             writeFileEvent('+', e, "sent: " + e.path + " (" + std::to_string(e.bytes) + ", " +
@@ -153,7 +143,7 @@ void SessionLog::sent(const SendResult& outcome) {
             writeFileEvent('-', e, "skipped: " + e.path + " (the receiver refused it, " + nodeText() + ")");
         } else {
             writeFileEvent('?', e, "sent failed: " + e.path + " (" + std::to_string(e.bytes) + ", " +
-                                       failureOf(e, outcome.run) + ", " + nodeText() + resumed + ")");
+                                       failureOf(e, outcome.run.stoppedBy) + ", " + nodeText() + resumed + ")");
         }
     }
     driverOutcome("sent", outcome.run);

@@ -118,7 +118,7 @@ TEST_F(SessionLogTest, EachFileIsLoggedAtItsOwnEndInTheOrderTheFilesWent) {
     SendResult sent;
     sent.offered = {"/n/OUT/714b010A.MO0", "/n/OUT/714b010A.TU1"};
     TransferLogEntry resumed = timed(entry('Z', 5000, 1000, "/n/OUT/714b010A.TU1"), msAt(5, 7, 1), msAt(5, 7, 4));
-    resumed.resumedAt = 2000;
+    resumed.resumedFrom = 2000;
     sent.run.log = {timed(entry('Z', 1000, 500, "/n/OUT/714b010A.MO0"), msAt(5, 6, 58), msAt(5, 7, 0, 999)), resumed,
                     entry('Z', 60, 60, "/n/OUT/Tvnodes.714")};
     log.sent(sent);
@@ -133,17 +133,22 @@ TEST_F(SessionLogTest, EachFileIsLoggedAtItsOwnEndInTheOrderTheFilesWent) {
 // A file cut off tells the bytes that had moved and why it stopped: the
 // line, the door's own stop, or the driver's reason.
 TEST_F(SessionLogTest, AFileCutOffTellsTheBytesThatMovedAndWhy) {
-    TransferLogEntry cancelled = entry('E', 123, 0, "/n/OUT/c");
-    cancelled.reason = "cancelled";
+    const auto failed = [](int64_t bytes, const std::string& path, const std::string& reason) {
+        TransferLogEntry e = entry('E', bytes, 0, path);
+        e.reason = reason;
+        return e;
+    };
     const struct {
         DriverStop stop;
         TransferLogEntry e;
         std::string says;
     } cases[] = {
         {DriverStop::none, entry('L', 2850000, 0, "/n/OUT/a"), "(2850000, lost carrier, node 10)"},
-        {DriverStop::sysop, entry('E', 2850000, 0, "/n/OUT/a"), "(2850000, stopped by the sysop, node 10)"},
-        {DriverStop::stalled, entry('E', 4096, 0, "/n/OUT/b"), "(4096, stopped, a minute without progress, node 10)"},
-        {DriverStop::none, cancelled, "(123, cancelled, node 10)"},
+        {DriverStop::none, failed(2850000, "/n/OUT/a", "carrier"), "(2850000, lost carrier, node 10)"},
+        {DriverStop::sysop, failed(2850000, "/n/OUT/a", "stopped"), "(2850000, stopped by the sysop, node 10)"},
+        {DriverStop::stalled, failed(4096, "/n/OUT/b", "stopped"), "(4096, stopped, a minute without progress, node 10)"},
+        {DriverStop::none, failed(4096, "/n/OUT/b", "stopped"), "(4096, stopped, node 10)"},
+        {DriverStop::none, failed(123, "/n/OUT/c", "cancelled"), "(123, cancelled by the caller, node 10)"},
         {DriverStop::none, entry('E', 0, 0, "/n/OUT/d"), "(0, error, node 10)"},
     };
     for (const auto& c : cases) {

@@ -15,6 +15,7 @@
 #include "tolvex/exchange.h"
 #include "tolvex/matching_files.h"
 #include "tolvex/protocol_driver.h"
+#include "tolvex/receive_store_report.h"
 #include "tolvex/session_log.h"
 #include "vantry/command_line.h"
 #include "vantry/error_report.h"
@@ -259,6 +260,9 @@ void reportFolders(vantry::Door& door, Report& report) {
         report.problem("IN does not exist and cannot be made in " + files.workingFolder() + ": " +
                        platform::systemReason(errno) + ".");
     }
+    const StoreReport store = receiveStoreReport(files, door.os.environment, in);
+    for (const auto& [what, value] : store.facts) report.fact(what, value);
+    for (const std::string& problem : store.problems) report.problem(problem);
     const std::optional<std::string> log = sessionLogPath(door.os.files, door.os.environment);
     report.fact("Session log", log ? files.absolute(*log) : "off (TOLVEX_LOG=none)");
     const std::string driver = driverProgram(door.os.environment);

@@ -11,6 +11,15 @@ namespace tolvex {
 
 namespace {
 
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
 // Control bytes and "%" as %XX, and blanks too where the name must stay one
 // word: no name can end a line or a word early.
 std::string encodedName(const std::string& name, bool blanksToo) {
@@ -28,13 +37,6 @@ std::string encodedName(const std::string& name, bool blanksToo) {
     return text;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 std::string decodedName(std::string_view text) {
     std::string name;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -47,6 +49,8 @@ std::string decodedName(std::string_view text) {
     }
     return name;
 }
+
+namespace {
 
 bool toNumber(std::string_view word, int64_t& out) {
     if (word.empty()) return false;
@@ -70,8 +74,15 @@ constexpr TrailingWord trailingWords[] = {
     {.key = "sent", .name = &TransferLogEntry::sentName, .number = nullptr},
     {.key = "began", .name = nullptr, .number = &TransferLogEntry::beganMs},
     {.key = "ended", .name = nullptr, .number = &TransferLogEntry::endedMs},
-    {.key = "resumed", .name = nullptr, .number = &TransferLogEntry::resumedAt},
+    {.key = "size", .name = nullptr, .number = &TransferLogEntry::announcedSize},
     {.key = "reason", .name = &TransferLogEntry::reason, .number = nullptr},
+    {.key = "free", .name = nullptr, .number = &TransferLogEntry::freeKilobytes},
+    {.key = "floor", .name = nullptr, .number = &TransferLogEntry::floorKilobytes},
+    {.key = "dupe", .name = nullptr, .number = &TransferLogEntry::firstReceivedMs},
+    {.key = "resumed", .name = nullptr, .number = &TransferLogEntry::resumedFrom},
+    {.key = "kept", .name = nullptr, .number = &TransferLogEntry::keptBytes},
+    {.key = "dropped", .name = nullptr, .number = &TransferLogEntry::droppedBytes},
+    {.key = "because", .name = &TransferLogEntry::droppedBecause, .number = nullptr},
 };
 
 // KEY=VALUE with a key of lower-case letters. A line without such words ends
@@ -163,11 +174,11 @@ std::optional<std::vector<TransferLogEntry>> readTransferLog(const std::string& 
 }
 
 int64_t ownCharactersPerSecond(const TransferLogEntry& e) {
-    const int64_t moved = std::max<int64_t>(0, e.bytes - e.resumedAt);
+    const int64_t moved = std::max<int64_t>(0, e.bytes - e.resumedFrom);
     return moved * 1000 / std::max<int64_t>(1, e.endedMs - e.beganMs);
 }
 
-bool countsAsSent(const TransferLogEntry& entry) {
+bool wentWhole(const TransferLogEntry& entry) {
     return entry.status != 'E' && entry.status != 'L' && entry.status != 's';
 }
 

@@ -45,7 +45,7 @@ TEST(TransferLog, WholeFilesCountAsSentThoseOfNoBytesToo) {
         TransferLogEntry e;
         e.status = c.status;
         e.bytes = c.bytes;
-        EXPECT_EQ(countsAsSent(e), c.sent) << c.status << ' ' << c.bytes;
+        EXPECT_EQ(wentWhole(e), c.sent) << c.status << ' ' << c.bytes;
     }
 }
 
@@ -132,29 +132,34 @@ TEST(TransferLog, EachFilesTimesRideAfterTheSerialNumberAndUnknownWordsAreLeftAl
     EXPECT_EQ(plain->path, "/in/a b.pkt");
 }
 
+// What a receive tells of a file beyond its bytes reads back word for word.
+TEST(TransferLog, AReceivedFilesOwnWordsReadBack) {
+    TransferLogEntry e{'E', 1258291, 0, 4000, 0, 0, 1024, "/in/big zip", 0};
+    e.announcedSize = 2097152;
+    e.reason = "carrier";
+    e.keptBytes = 1258291;
+    e.droppedBytes = 4096;
+    e.droppedBecause = "crc";
+    e.resumedFrom = 1024;
+    e.firstReceivedMs = 1798848000123;
+    e.freeKilobytes = 300;
+    e.floorKilobytes = 2048;
+    const std::string line = formatLogLine(e);
+    EXPECT_EQ(line,
+              "E 1258291 0 bps 4000 cps 0 errors 0 1024 /in/big zip 0 size=2097152 reason=carrier free=300 floor=2048 "
+              "dupe=1798848000123 resumed=1024 kept=1258291 dropped=4096 because=crc");
+    const auto back = parseLogLine(line);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(formatLogLine(*back), line);
+    EXPECT_FALSE(wentWhole(*back));
+    EXPECT_TRUE(wentWhole(TransferLogEntry{'Z', 0, 0, 0, 0, 0, 1024, "/in/empty", 0}));
+}
+
 }  // namespace
 }  // namespace tolvex
 
 namespace tolvex {
 namespace {
-
-TEST(TransferLog, WhereAFileResumedAndWhyOneFailedRideAfterTheOthers) {
-    TransferLogEntry e{'E', 2'850'000, 38400, 9000, 2, 0, 1024, "/out/714b010A.BIG", 0};
-    e.beganMs = 1798848000000;
-    e.endedMs = 1798848300000;
-    e.resumedAt = 1'000'000;
-    e.reason = "lost carrier";
-    const std::string line = formatLogLine(e);
-    EXPECT_EQ(line, "E 2850000 38400 bps 9000 cps 2 errors 0 1024 /out/714b010A.BIG 0 began=1798848000000 "
-                    "ended=1798848300000 resumed=1000000 reason=lost%20carrier");
-    const auto back = parseLogLine(line);
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->resumedAt, 1'000'000);
-    EXPECT_EQ(back->reason, "lost carrier");
-    EXPECT_EQ(back->path, e.path);
-    // From its own start to its own end, over the bytes that moved.
-    EXPECT_EQ(ownCharactersPerSecond(*back), 1'850'000 / 300);
-}
 
 TEST(TransferLog, AFileOfItsOwnRateTookAtLeastAMillisecond) {
     TransferLogEntry e;
@@ -163,8 +168,14 @@ TEST(TransferLog, AFileOfItsOwnRateTookAtLeastAMillisecond) {
     e.beganMs = 10;
     e.endedMs = 2010;
     EXPECT_EQ(ownCharactersPerSecond(e), 350);
-    e.resumedAt = 800;  // more than the bytes: nothing moved
+    e.resumedFrom = 800;  // more than the bytes: nothing moved
     EXPECT_EQ(ownCharactersPerSecond(e), 0);
+    // Resumed at a million: the bytes beyond it over five minutes.
+    TransferLogEntry resumed{'E', 2'850'000, 38400, 9000, 2, 0, 1024, "/out/714b010A.BIG", 0};
+    resumed.beganMs = 1798848000000;
+    resumed.endedMs = 1798848300000;
+    resumed.resumedFrom = 1'000'000;
+    EXPECT_EQ(ownCharactersPerSecond(resumed), 1'850'000 / 300);
 }
 
 }  // namespace

@@ -89,6 +89,17 @@ uint8_t readCallerKey(Door& door) {
     return reports.keyReady() ? reports.nextKey() : 0;
 }
 
+void dropIgnoredCallerKeys(Door& door, const std::bitset<256>& ignored) {
+    CursorReports& reports = door.cursorReports;
+    platform::Line& line = door.os.line;
+    const int64_t now = callerClockMs(door);
+    for (;;) {
+        while (reports.keyReady() && ignored[reports.peekKey()]) reports.nextKey();
+        if (reports.keyReady() || !line.hasBufferedInput()) return;
+        reports.take(line.readByte(), now);
+    }
+}
+
 bool callerKeyWaiting(Door& door) { return door.cursorReports.keyReady() || door.os.line.inputWaiting(); }
 
 int64_t millisecondsUntilHeldKeys(Door& door) {

@@ -9,6 +9,7 @@
 //
 // The start of a report is held back until it is whole, cannot be one any
 // more, or has waited holdLimitMs for the rest; then it goes on as keys.
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -24,6 +25,7 @@ public:
     // One received byte, at `nowMs` on the door's clock.
     void take(uint8_t byte, int64_t nowMs);
     bool keyReady() const { return !keys_.empty(); }
+    uint8_t peekKey() const { return keys_.front(); }
     uint8_t nextKey();
     // A held start that has waited long enough goes on as keys.
     void releaseStale(int64_t nowMs);
@@ -46,6 +48,11 @@ private:
 // The next byte the caller sent that is no part of a cursor report; 0 when
 // none waits. Reads the line only as far as a report's end needs.
 uint8_t readCallerKey(Door& door);
+// Drops the caller's next keys for as long as `ignored` holds them and they
+// are at hand without asking the kernel: a flood of bytes that mean nothing
+// costs what reading it costs, and the first key that means something stays
+// next in line. Cursor reports are still taken out on the way.
+void dropIgnoredCallerKeys(Door& door, const std::bitset<256>& ignored);
 // True when readCallerKey has a byte now or the line has bytes waiting.
 bool callerKeyWaiting(Door& door);
 // Milliseconds until a held start of a report goes on as keys; -1 when

@@ -1,6 +1,7 @@
 #include "vantry/input.h"
 
 #include <algorithm>
+#include <bitset>
 #include <chrono>
 #include <cstdlib>
 #include <vector>
@@ -28,6 +29,19 @@ constexpr int16_t wrapColumn = 80;
 // fills the last of them ends the entry.
 constexpr size_t wrappedLinesHeld = 20;
 
+// The received bytes that the character handling passes over: control
+// characters other than backspace and ENTER, everything above 127, and "*"
+// where the BBS's FOSSIL driver uses it. Such a byte changes nothing but the
+// pass it takes, so a run of them is dropped at once rather than a pass each.
+std::bitset<256> ignoredReceivedBytes(int16_t fossilMode) {
+    std::bitset<256> ignored;
+    for (int byte = 0; byte < 256; ++byte) ignored[byte] = byte < 32 || byte > 127;
+    ignored[backspaceKey] = false;
+    ignored[enterKey] = false;
+    ignored['*'] = fossilMode == 1;
+    return ignored;
+}
+
 bool isPrintable(const std::string& key) {
     return key.size() == 1 && uint8_t(key[0]) >= 32 && uint8_t(key[0]) <= 127;
 }
@@ -42,7 +56,8 @@ enum class Outcome { carryOn, normalReturn, immediateReturn };
 class InputCall {
 public:
     InputCall(Door& door, const ReadInputArgs& args)
-        : door_(door), s_(door.session), args_(args), timeout_(std::llabs(int64_t(args.timeoutSeconds))) {}
+        : door_(door), s_(door.session), args_(args), timeout_(std::llabs(int64_t(args.timeoutSeconds))),
+          ignored_(ignoredReceivedBytes(door.session.fossilMode)) {}
 
     void begin(Trap& trap) {
         trap.at(1140);
@@ -70,7 +85,7 @@ public:
         trap.at(1150);
         checkTimeLimits(door_, s_.lastActivity);
         trap.at(1155);
-        refreshStatus();
+        const bool refreshed = refreshStatus();
         trap.at(1160);
         checkCarrier();
         trap.at(1165);
@@ -92,7 +107,9 @@ public:
             normalReturn();
         }
         if (outcome != Outcome::carryOn) return true;
-        if (!byteArrived_ && local.empty()) waitForNextEvent();
+        // A refresh may have used up the caller's time: the next pass's
+        // check acts on it at once, as in a loop that never sleeps.
+        if (!byteArrived_ && local.empty() && !refreshed) waitForNextEvent();
         return false;
     }
 
@@ -100,13 +117,16 @@ private:
     bool remoteSession() const { return s_.localMode == 0; }
     int32_t now() { return secondsSinceMidnight(door_); }
 
-    void refreshStatus() {
+    // True when it drew the status line.
+    bool refreshStatus() {
         if (now() % 30 != 0) {
             refreshLatch_ = false;
         } else if (!refreshLatch_) {
             drawStatusLine(door_);
             refreshLatch_ = true;
+            return true;
         }
+        return false;
     }
 
     void checkCarrier() {
@@ -117,6 +137,7 @@ private:
     std::string readRemote() {
         byteArrived_ = false;
         if (!remoteSession()) return "";
+        dropIgnoredCallerKeys(door_, ignored_);
         const uint8_t byte = readCallerKey(door_);
         byteArrived_ = byte != 0;
         // Under the FOSSIL choice the BBS's driver uses "*" itself.
@@ -292,6 +313,7 @@ private:
     Session& s_;
     const ReadInputArgs args_;
     const int64_t timeout_;
+    const std::bitset<256> ignored_;
 
     int32_t startSecond_ = 0;
     int16_t startCol_ = 1;

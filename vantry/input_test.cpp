@@ -70,6 +70,68 @@ INSTANTIATE_TEST_SUITE_P(
                       CharacterCase{"ReportWithTooManyDigitsIsTyped", 0, "\x1b[123456;1R", "", "[123456;1R"}),
     [](const ::testing::TestParamInfo<CharacterCase>& info) { return std::string(info.param.name); });
 
+// A flood of bytes the engine ignores, with the keys that mean something
+// inside it: every one of those keys counts, in order, and the flood is
+// dropped in blocks rather than a pass, and a look at the kernel, a byte.
+TEST_F(InputTest, AFloodOfIgnoredBytesLosesNoKeyAndCostsNoPassPerByte) {
+    const std::string noise = std::string(20'000, '\x01') + std::string(5000, '\x80') +
+                              std::string(3000, '\0') + std::string(2000, '\xff');
+    const std::string flood = noise + "a" + noise + "\x1b[12;40R" + noise + "b\b" + noise + "\x1b\x01" + noise +
+                              "c" + noise + "\x1b[A" + noise + "d" + noise + "\r";
+    fake.line.arrive(flood);
+    EXPECT_EQ(read(), "ac[Ad");
+    EXPECT_EQ(fake.line.sent, "ab\b \bc[Ad\r\n");
+    // About one pass for each key that means something, not 210,000.
+    EXPECT_LE(fake.line.kernelLooks, 40);
+}
+
+TEST_F(InputTest, AStarFloodUnderFossilIsDroppedAndOnADirectLineTyped) {
+    for (const int16_t fossil : {1, 0}) {
+        s.fossilMode = fossil;
+        fake.line.kernelLooks = 0;
+        fake.line.arrive(std::string(10'000, '*') + "x\r");
+        EXPECT_EQ(read(), fossil == 1 ? "x" : std::string(10'000, '*') + "x");
+        if (fossil == 1) {
+            EXPECT_LE(fake.line.kernelLooks, 10);
+        }
+    }
+}
+
+// A caller that floods the line with bytes that mean nothing and never
+// types is still inactive: the limit ends the session when it ends a silent
+// one, with the same last words, and so does the time the caller has left.
+TEST_F(InputTest, InactivityAndTheTimeLimitEndAFloodedSessionAsASilentOne) {
+    struct Ending {
+        std::string lastWords;
+        int32_t second = 0;  // of the day
+    };
+    auto endingOf = [this](int16_t minutesLeft, bool flooded) {
+        platform::FakePlatform platform;
+        Door door(platform.services);
+        door.session = s;
+        door.session.minutesLeft = minutesLeft;
+        door.session.minutesRemaining = minutesLeft;
+        platform.clock.set({2026, 12, 20, 10, 0, 5, 0});
+        int16_t status = 0;
+        platform.line.openPort(1, status, 8, 0, 38400, 3, platform::PortDriver::direct);
+        // 400 bytes every quarter of a second for ten minutes.
+        for (int64_t at = 0; flooded && at < 600'000; at += 250) platform.line.arrive(std::string(400, '\x02'), at);
+        EXPECT_THROW(readInput(door, {}), ProcessEnd);
+        const platform::LocalTime t = platform.clock.now();
+        return Ending{platform.line.sent, t.hour * 3600 + t.minute * 60 + t.second};
+    };
+    for (const auto& [minutesLeft, lastWords] :
+         {std::pair<int16_t, std::string>{999, "Keyboard timeout after 4.0 minutes . . ."},
+          std::pair<int16_t, std::string>{3, "Sorry, but your time has expired!"}}) {
+        SCOPED_TRACE(lastWords);
+        const Ending silent = endingOf(minutesLeft, false);
+        const Ending flooded = endingOf(minutesLeft, true);
+        EXPECT_NE(silent.lastWords.find(lastWords), std::string::npos) << silent.lastWords;
+        EXPECT_EQ(flooded.lastWords, silent.lastWords);
+        EXPECT_EQ(flooded.second, silent.second);
+    }
+}
+
 TEST_F(InputTest, FullEntryRingsTheCallersBellAndDropsTheCharacter) {
     fake.line.arrive("abcdef\r");
     EXPECT_EQ(read({.maxLength = 5, .returnAtLimit = 0}), "abcde");

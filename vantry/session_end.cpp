@@ -57,12 +57,12 @@ void writeBack(Door& door) {
 
 // Drops and raises DTR and sends the modem its hang-up command, with the
 // carrier event off so that the dropped line does not come back here. A
-// network connection has no DTR: the pauses that frame its changes would
-// only keep the node busy there.
+// handed-over line without modem lines (a socket, a pseudo-terminal) has no
+// DTR: the pauses that frame its changes would only keep the node busy.
 void hangUp(Door& door) {
     platform::Services& os = door.os;
     door.carrierEventEnabled = false;
-    const int16_t dtrPause = os.line.isNetworkConnection() ? 0 : 2;
+    const int16_t dtrPause = os.line.hangsUpByDtr() ? 2 : 0;
     platform::delaySeconds(os, dtrPause);
     os.line.setDtr(false);
     platform::delaySeconds(os, dtrPause);

@@ -95,8 +95,8 @@ TEST_F(SessionEndTest, LogoffSaysGoodbyeAndHangsUpTheModem) {
     EXPECT_EQ(fake.dos.storedExitCode(), 62);
 }
 
-TEST_F(SessionEndTest, LogoffOnANetworkConnectionSkipsOnlyThePausesAroundDtr) {
-    fake.line.network = true;
+TEST_F(SessionEndTest, LogoffOnALineWithoutDtrSkipsOnlyThePausesAroundDtr) {
+    fake.line.dtrLine = false;
     door.session.minutesUsed = 12;
     const int64_t start = fake.clock.milliseconds();
     EXPECT_EQ(end("g"), 62);

@@ -1,6 +1,5 @@
 #include "bench/system/door_run.h"
 
-#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -61,10 +60,9 @@ DoorRun::DoorRun(const Setup& setup, const Node& node, const std::vector<std::st
                        {"LC_ALL", "C.UTF-8"}};
     int doorSocket = -1;
     if (lineKind == CallerLine::telnet) {
-        int pair[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) throw std::runtime_error("no socket pair");
-        callerSocket_ = pair[0];
-        doorSocket = pair[1];
+        const TcpConnection connection = loopbackConnection();
+        callerSocket_ = connection.far;
+        doorSocket = connection.near;
         setNonBlocking(callerSocket_);
         how.inherited = {{doorSocket, telnetDescriptor}};
         telnet_ = std::make_unique<e2e::TelnetClient>();
@@ -150,7 +148,7 @@ bool DoorRun::startTransfer() {
     transfers_.push_back(times);
     const CallerProgram caller = onTransfer(times.doorSends);
     peer_ = startSocketPeer(caller.argv, caller.folder);
-    relay_ = std::make_unique<Relay>(lineFd(), peer_.socket, telnet_.get());
+    relay_ = std::make_unique<Relay>(lineFd(), peer_.socket, !times.doorSends, telnet_.get());
     relay_->toPeer(line_.substr(header));
     line_.erase(header);
     while (!lineArrivals_.empty() && lineArrivals_.back().first >= header) lineArrivals_.pop_back();
@@ -165,6 +163,7 @@ void DoorRun::endTransfer() {
     peer_.program->wait();
     transfers_.back().endNs = nowNs();
     relay_->pump();
+    transfers_.back().finishNs = relay_->receiverFinishedNs();
     relay_.reset();
     close(peer_.socket);
     peer_ = SocketPeer{};

@@ -39,7 +39,7 @@ Node telnetNode(const fs::path& into);
 inline constexpr int telnetDescriptor = 5;
 
 // How the caller reaches the door: a pseudo-terminal as its serial line, or
-// a socket on which it speaks telnet.
+// a loopback TCP connection on which it speaks telnet.
 enum class CallerLine { serial, telnet };
 
 // The caller's program for a transfer, run in `folder`.
@@ -51,6 +51,7 @@ struct CallerProgram {
 struct TransferTimes {
     bool doorSends = false;
     int64_t headerNs = 0;  // the first byte of the driver's ZMODEM header came
+    int64_t finishNs = 0;  // the receiver's ZFIN came (0: never)
     int64_t endNs = 0;     // the caller's program ended
 };
 
@@ -71,6 +72,8 @@ public:
     void service();
     // Sends on the line or types on the console at once.
     void type(const std::string& bytes);
+    // The caller's end of the line, for bytes the benchmark writes itself.
+    int lineDescriptor() const { return lineFd(); }
     void typeOnConsole(const std::string& bytes);
 
     // What the door sent on the line outside transfers.

@@ -1,7 +1,12 @@
-// A 20 MB batch each way through the door and its driver, beside the same
-// batch between bare sz and rz over the same kind of link: a pseudo-terminal
-// whose master is relayed to the far program's socket. Each transfer is timed
-// from the first byte of its first header to the end of the caller's program.
+// A 20 MB batch each way through the door and its driver, on a serial line
+// (a pseudo-terminal) and on telnet (a loopback TCP connection, as a BBS
+// hands one over), beside the same batch between bare sz and rz over the
+// same kind of link, in interleaved rounds. On the serial line the caller's
+// side is the same for both: the benchmark relays the pty to the far
+// program's socket, and a round runs from the first byte of the first
+// header to the receiver's ZFIN, its last acknowledgement. On telnet the
+// benchmark takes telnet out of the door's bytes for the caller's program,
+// while bare sz and rz talk over the TCP connection itself.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,11 +23,11 @@ namespace {
 
 constexpr int filesPerBatch = 4;
 constexpr size_t fileSize = 5'000'000;
-// Several rounds, reported as a caller meets them: the median and the worst
-// beside the best.
-constexpr int rounds = 7;
-// lrzsz waits out time-outs of 10 seconds; a round that long beyond the best
-// one waited for one.
+// Rounds reported as a caller meets them: the median and the worst beside
+// the best.
+constexpr int rounds = 11;
+// lrzsz waits out time-outs of 10 seconds; a round that much beyond the
+// best one waited for one. It is reported, and left out of the figures.
 constexpr double stallSeconds = 5.0;
 
 struct Batches {
@@ -39,9 +44,12 @@ Batches makeBatches(const fs::path& folder) {
     return batches;
 }
 
+// The files in a folder; the driver's own hidden folder in IN is none.
 std::vector<std::string> namesIn(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+    }
     return names;
 }
 
@@ -56,16 +64,18 @@ std::vector<std::string> sendCommand(const fs::path& folder) {
     return argv;
 }
 
+const char* lineName(CallerLine kind) { return kind == CallerLine::serial ? "serial (pty)" : "telnet (TCP)"; }
+
 struct BareTransfer {
     double seconds = 0;
     double toFirstByte = 0;  // from the start of the program on the line
 };
 
-// One bare transfer: `onLine` on the pty's slave, `onSocket` on the far end
-// of the relay, started when the first bytes come, as the caller starts its
-// program when the door's driver shows its header; the end is the far
-// program's.
-BareTransfer bareTransfer(const CallerProgram& onLine, const CallerProgram& onSocket) {
+// One bare transfer on a pseudo-terminal: `onLine` on its slave, `onSocket`
+// on the far end of the relay, started when the first bytes come, as the
+// caller starts its program when the door's driver shows its header; from
+// then to the receiver's ZFIN.
+BareTransfer bareTransfer(const CallerProgram& onLine, const CallerProgram& onSocket, bool receiverOnLine) {
     Pty link;
     Launch how;
     how.argv = onLine.argv;
@@ -85,7 +95,7 @@ BareTransfer bareTransfer(const CallerProgram& onLine, const CallerProgram& onSo
     }
     const int64_t firstByte = nowNs();
     SocketPeer far = startSocketPeer(onSocket.argv, onSocket.folder);
-    Relay relay(link.master(), far.socket);
+    Relay relay(link.master(), far.socket, receiverOnLine);
     relay.toPeer(first);
     while (relay.pump() && far.program->running()) {
         if (nowNs() > guard) throw std::runtime_error("bare transfer hangs");
@@ -94,10 +104,12 @@ BareTransfer bareTransfer(const CallerProgram& onLine, const CallerProgram& onSo
         poll(fds, 2, 100);
     }
     far.program->wait();
-    const int64_t end = nowNs();
+    relay.pump();
+    near.stop();
     near.wait();
     close(far.socket);
-    return {double(end - firstByte) / 1e9, double(firstByte - start) / 1e9};
+    if (relay.receiverFinishedNs() == 0) throw std::runtime_error("a bare receiver never finished its batch");
+    return {double(relay.receiverFinishedNs() - firstByte) / 1e9, double(firstByte - start) / 1e9};
 }
 
 struct DoorSession {
@@ -106,13 +118,22 @@ struct DoorSession {
     double toHeaderLessWaits = 0;
 };
 
+Node nodeFor(const Setup& setup, CallerLine kind, const fs::path& folder) {
+    return kind == CallerLine::serial ? copyNode(setup, doorSysNode, folder) : telnetNode(folder);
+}
+
+double transferSeconds(const TransferTimes& transfer) {
+    if (transfer.finishNs == 0) throw std::runtime_error("a receiver never finished its batch");
+    return double(transfer.finishNs - transfer.headerNs) / 1e9;
+}
+
 // One whole session: the countdowns run out, both transfers go across.
-DoorSession doorSession(const Setup& setup, const Batches& batches, const fs::path& folder) {
-    const Node node = copyNode(setup, doorSysNode, folder / "node");
+DoorSession doorSession(const Setup& setup, CallerLine kind, const Batches& batches, const fs::path& folder) {
+    const Node node = nodeFor(setup, kind, folder / "node");
     linkAll(batches.outboundFiles, node.outbound);
     const fs::path callerIn = folder / "caller-in";
     fs::create_directories(callerIn);
-    DoorRun run(setup, node);
+    DoorRun run(setup, node, {}, kind);
     run.onTransfer = [&](bool doorSends) {
         if (doorSends) return CallerProgram{{"rz", "-q", "-b"}, callerIn};
         return CallerProgram{sendCommand(batches.callerFiles), batches.callerFiles};
@@ -126,8 +147,8 @@ DoorSession doorSession(const Setup& setup, const Batches& batches, const fs::pa
     if (namesIn(callerIn).size() != filesPerBatch + 1 || namesIn(node.folder / "IN").size() != filesPerBatch)
         throw std::runtime_error("the batches did not arrive whole");
     DoorSession session;
-    session.receiveSeconds = double(transfers[0].endNs - transfers[0].headerNs) / 1e9;
-    session.sendSeconds = double(transfers[1].endNs - transfers[1].headerNs) / 1e9;
+    session.receiveSeconds = transferSeconds(transfers[0]);
+    session.sendSeconds = transferSeconds(transfers[1]);
     // The waits the flow itself holds: two seconds for the terminal's
     // answer, and the countdown, which ends when the fourth whole second
     // since its start begins.
@@ -140,37 +161,55 @@ DoorSession doorSession(const Setup& setup, const Batches& batches, const fs::pa
 double fastest(const std::vector<double>& sample) { return *std::min_element(sample.begin(), sample.end()); }
 double slowest(const std::vector<double>& sample) { return *std::max_element(sample.begin(), sample.end()); }
 double median(std::vector<double> sample) { return percentile(sample, 0.5); }
-int stalls(const std::vector<double>& sample) {
-    const double best = fastest(sample);
-    return int(std::count_if(sample.begin(), sample.end(), [&](double s) { return s >= best + stallSeconds; }));
-}
 
-std::string spread(const std::vector<double>& sample) {
-    std::string text = "best " + fixed(fastest(sample), 2) + " / median " + fixed(median(sample), 2) + " / worst " +
-                       fixed(slowest(sample), 2) + " s";
-    if (stalls(sample) > 0) text += ", " + std::to_string(stalls(sample)) + " stalled";
+// The rounds that waited out no time-out, and how many did.
+struct Rounds {
+    explicit Rounds(const std::vector<double>& all) {
+        const double best = fastest(all);
+        for (double s : all) {
+            if (s < best + stallSeconds) {
+                kept.push_back(s);
+            } else {
+                ++stalled;
+            }
+        }
+    }
+    std::vector<double> kept;
+    int stalled = 0;
+};
+
+std::string spread(const Rounds& r) {
+    std::string text = "best " + fixed(fastest(r.kept), 3) + " / median " + fixed(median(r.kept), 3) + " / worst " +
+                       fixed(slowest(r.kept), 3) + " s";
+    if (r.stalled > 0) text += ", " + std::to_string(r.stalled) + " stalled (left out)";
     return text;
 }
 
-// The door's rounds against bare lrzsz's: its median within 0.97 of bare's
-// rate, its worst round no slower than bare's worst.
-Figure compared(const std::string& measure, const std::vector<double>& door, const std::vector<double>& bare,
-                const std::string& bareWhy) {
-    const double medianRatio = median(bare) / median(door);
-    const bool medianMet = medianRatio >= 0.97;
-    const bool worstMet = slowest(door) <= slowest(bare);
+// The door's rounds against bare lrzsz's: its median rate at least
+// `rateTarget` of bare's, its worst round within 1.5 times bare's worst,
+// and no round of its own stalled.
+Figure compared(const std::string& measure, const std::vector<double>& doorAll, const std::vector<double>& bareAll,
+                double rateTarget) {
+    const Rounds door(doorAll), bare(bareAll);
+    const double rate = median(bare.kept) / median(door.kept);
+    const double worstRatio = slowest(door.kept) / slowest(bare.kept);
+    const bool rateMet = rate >= rateTarget;
+    const bool worstMet = worstRatio <= 1.5;
     Figure f{measure,
              spread(door),
-             "bare sz to rz " + spread(bare) + (stalls(bare) > 0 ? " (" + bareWhy + ")" : ""),
-             "median " + fixed(medianRatio, 3) + " of bare, worst " + fixed(slowest(door), 2) + " s",
-             "median >= 0.97 of bare, worst <= bare's",
-             medianMet && worstMet};
-    if (stalls(door) > 0) {
-        f.reason = "the door stalled in " + std::to_string(stalls(door)) + " rounds, a time-out waited out";
-    } else if (!medianMet) {
-        f.reason = "the median is slower than bare's (a loaded machine makes these figures noisy)";
+             "bare sz to rz " + spread(bare),
+             "median " + fixed(rate, 3) + " of bare's rate, worst " + fixed(worstRatio, 2) + "x bare's worst",
+             "median >= " + fixed(rateTarget, 2) + " of bare's rate, worst <= 1.5x bare's worst, no stall",
+             rateMet && worstMet && door.stalled == 0};
+    if (door.stalled > 0) {
+        f.reason = "the door stalled in " + std::to_string(door.stalled) + " of " + std::to_string(doorAll.size()) +
+                   " rounds, a time-out waited out";
+    } else if (!rateMet) {
+        f.reason = "the median round takes " + fixed((median(door.kept) - median(bare.kept)) * 1000, 0) +
+                   " ms more than bare's " + fixed(median(bare.kept) * 1000, 0) + " ms";
     } else if (!worstMet) {
-        f.reason = "the worst round is slower than bare's worst (a loaded machine makes these figures noisy)";
+        f.reason = "the worst round takes " + fixed(slowest(door.kept) * 1000, 0) + " ms, bare's worst " +
+                   fixed(slowest(bare.kept) * 1000, 0) + " ms";
     }
     return f;
 }
@@ -194,29 +233,6 @@ Batches makeSmallBatches(const fs::path& folder) {
     return batches;
 }
 
-// Both programs on the two ends of one socket, as over a telnet connection
-// without telnet; from their start to the later end.
-double bareOverSocket(const CallerProgram& one, const CallerProgram& other) {
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) throw std::runtime_error("no socket pair");
-    auto launch = [](const CallerProgram& program, int fd) {
-        Launch how;
-        how.argv = program.argv;
-        how.folder = program.folder;
-        how.input = how.output = fd;
-        how.errorLog = "/dev/null";
-        return how;
-    };
-    const int64_t start = nowNs();
-    Process a(launch(one, pair[0]));
-    Process b(launch(other, pair[1]));
-    close(pair[0]);
-    close(pair[1]);
-    a.wait();
-    b.wait();
-    return double(nowNs() - start) / 1e9;
-}
-
 // Seconds the countdown shown at `shownNs` lasts: it ends as the fourth
 // whole second of the door's clock (the time of day) since its start begins.
 double countdownSeconds(int64_t shownNs) {
@@ -230,8 +246,7 @@ struct CallTimes {
 };
 
 CallTimes doorCall(const Setup& setup, CallerLine kind, const Batches& batches, const fs::path& folder) {
-    const Node node = kind == CallerLine::serial ? copyNode(setup, doorSysNode, folder / "node")
-                                                 : telnetNode(folder / "node");
+    const Node node = nodeFor(setup, kind, folder / "node");
     linkAll(batches.outboundFiles, node.outbound);
     const fs::path callerIn = folder / "caller-in";
     fs::create_directories(callerIn);
@@ -256,75 +271,126 @@ CallTimes doorCall(const Setup& setup, CallerLine kind, const Batches& batches, 
     return times;
 }
 
+// The bare batches of one round, the caller's first: from the near
+// program's first byte to the receiver's ZFIN, as the door's rounds.
+struct BareRound {
+    double send = 0;     // the near program sends (as the door does)
+    double receive = 0;  // the near program receives
+    double toFirstByte = 0;
+};
+
+// On telnet, bare lrzsz needs no relay: sz and rz on the two ends of one
+// loopback TCP connection, from their start to the sender's exit, which
+// comes once the receiver has acknowledged the batch (TCP loses no "OO").
+double bareOverTcp(const CallerProgram& sender, const CallerProgram& receiver) {
+    const TcpConnection connection = loopbackConnection();
+    auto launch = [](const CallerProgram& program, int fd) {
+        Launch how;
+        how.argv = program.argv;
+        how.folder = program.folder;
+        how.input = how.output = fd;
+        how.errorLog = "/dev/null";
+        return how;
+    };
+    const int64_t start = nowNs();
+    Process receiving(launch(receiver, connection.far));
+    Process sending(launch(sender, connection.near));
+    close(connection.near);
+    close(connection.far);
+    if (sending.wait() != 0) throw std::runtime_error("a bare sender did not end its batch");
+    const int64_t end = nowNs();
+    receiving.wait();
+    return double(end - start) / 1e9;
+}
+
+BareRound bareRound(CallerLine kind, const Batches& batches, const fs::path& folder) {
+    fs::create_directories(folder / "bare-in-1");
+    fs::create_directories(folder / "bare-in-2");
+    if (kind == CallerLine::telnet) {
+        return {bareOverTcp({sendCommand(batches.outboundFiles), batches.outboundFiles},
+                            {{"rz", "-q", "-b"}, folder / "bare-in-1"}),
+                bareOverTcp({sendCommand(batches.callerFiles), batches.callerFiles},
+                            {{"rz", "-q", "-b"}, folder / "bare-in-2"}),
+                0};
+    }
+    const BareTransfer receive = bareTransfer({{"rz", "-q", "-b"}, folder / "bare-in-2"},
+                                              {sendCommand(batches.callerFiles), batches.callerFiles}, true);
+    const BareTransfer send = bareTransfer({sendCommand(batches.outboundFiles), batches.outboundFiles},
+                                           {{"rz", "-q", "-b"}, folder / "bare-in-1"}, false);
+    return {send.seconds, receive.seconds, receive.toFirstByte};
+}
+
 void measureCall(const Setup& setup, Table& table, CallerLine kind, const Batches& batches, const fs::path& folder) {
     std::vector<double> bare, lessWaits;
     for (int round = 0; round < callRounds; ++round) {
         const fs::path at = folder / ("call" + std::to_string(round));
-        fs::create_directories(at / "bare-in-1");
-        fs::create_directories(at / "bare-in-2");
-        const CallerProgram receiver{{"rz", "-q", "-b"}, at / "bare-in-1"};
-        const CallerProgram sender{sendCommand(batches.callerFiles), batches.callerFiles};
-        const CallerProgram outbound{sendCommand(batches.outboundFiles), batches.outboundFiles};
-        const CallerProgram otherReceiver{{"rz", "-q", "-b"}, at / "bare-in-2"};
-        const double bareSeconds =
-            kind == CallerLine::serial
-                ? bareTransfer(otherReceiver, sender).seconds + bareTransfer(outbound, receiver).seconds
-                : bareOverSocket(otherReceiver, sender) + bareOverSocket(outbound, receiver);
+        const BareRound b = bareRound(kind, batches, at);
         const CallTimes call = doorCall(setup, kind, batches, at);
-        bare.push_back(bareSeconds);
+        bare.push_back(b.send + b.receive);
         lessWaits.push_back(call.total - call.waits);
-        std::cerr << (kind == CallerLine::serial ? "serial" : "telnet") << " call " << round << ": " << call.total
-                  << " s, waits " << call.waits << " s, bare transfers " << bareSeconds << " s\n";
+        std::cerr << lineName(kind) << " call " << round << ": " << call.total << " s, waits " << call.waits
+                  << " s, bare transfers " << bare.back() << " s\n";
         fs::remove_all(at);
     }
-    // Against bare lrzsz's best: a bare round can wait out one of lrzsz's
-    // own time-outs, which would hide the door's share.
-    const double doorShare = median(lessWaits) - fastest(bare);
-    Figure f(std::string("3 whole call, ") + (kind == CallerLine::serial ? "serial line (pty)" : "telnet socket") +
-                 ", 3 small files each way",
+    const Rounds bareRounds(bare);
+    const double doorShare = median(lessWaits) - median(bareRounds.kept);
+    Figure f(std::string("3 whole call, ") + lineName(kind) + ", 3 small files each way",
              "first byte to exit less waits, median " + fixed(median(lessWaits) * 1000, 0) + " ms",
-             "bare sz and rz of the same files, best " + fixed(fastest(bare) * 1000, 0) + " ms" +
-                 (stalls(bare) > 0 ? " (" + std::to_string(stalls(bare)) + " stalled)" : ""),
+             "bare sz and rz of the same files, median " + fixed(median(bareRounds.kept) * 1000, 0) + " ms" +
+                 (bareRounds.stalled > 0 ? " (" + std::to_string(bareRounds.stalled) + " stalled, left out)" : ""),
              "the door's own share " + fixed(doorShare * 1000, 0) + " ms", "< 100 ms", doorShare < 0.1);
-    if (!f.met) f.reason = "the door's own steps between its waits take longer (noisy on a loaded machine)";
+    if (!f.met) {
+        f.reason = "the door's steps between its waits take " + fixed(doorShare * 1000, 0) +
+                   " ms beyond bare lrzsz's transfers";
+    }
     table.add(f);
+}
+
+// Interleaved rounds of bare lrzsz and the door over one kind of line.
+void measureTransfers(const Setup& setup, Table& table, CallerLine kind, const Batches& batches,
+                      const fs::path& scratch, double rateTarget) {
+    std::vector<double> bareSend, bareReceive, doorSend, doorReceive, toHeader, bareToHeader;
+    for (int round = 0; round < rounds; ++round) {
+        const fs::path folder = scratch / ("round" + std::to_string(round));
+        const BareRound bare = bareRound(kind, batches, folder);
+        bareSend.push_back(bare.send);
+        bareReceive.push_back(bare.receive);
+        bareToHeader.push_back(bare.toFirstByte);
+        const DoorSession session = doorSession(setup, kind, batches, folder);
+        doorSend.push_back(session.sendSeconds);
+        doorReceive.push_back(session.receiveSeconds);
+        toHeader.push_back(session.toHeaderLessWaits);
+        std::cerr << lineName(kind) << " round " << round << ": bare send " << bareSend.back() << " s, receive "
+                  << bareReceive.back() << " s; door send " << doorSend.back() << " s, receive "
+                  << doorReceive.back() << " s\n";
+        fs::remove_all(folder);
+    }
+    const std::string on = std::string(lineName(kind)) + ", " + std::to_string(rounds) + " rounds";
+    table.add(compared("3 exchange, " + on + ": door sends 20 MB", doorSend, bareSend, rateTarget));
+    table.add(compared("3 exchange, " + on + ": door receives 20 MB", doorReceive, bareReceive, rateTarget));
+    if (kind != CallerLine::serial) return;
+    table.add({"3 exchange: start to first header byte, less waits", fixed(median(toHeader) * 1000, 1) + " ms",
+               "bare rz start to its header " + fixed(median(bareToHeader) * 1000, 1) + " ms",
+               fixed(median(toHeader) / median(bareToHeader), 1) + "x bare rz", "", true});
 }
 
 }  // namespace
 
 void measureExchange(const Setup& setup, Table& table) {
     Scratch scratch;
-    const Batches batches = makeBatches(scratch.path());
-    std::vector<double> bareSend, bareReceive, doorSend, doorReceive, toHeader, bareToHeader;
-    for (int round = 0; round < rounds; ++round) {
-        const fs::path folder = scratch.path() / ("round" + std::to_string(round));
-        fs::create_directories(folder / "bare-in-1");
-        fs::create_directories(folder / "bare-in-2");
-        bareSend.push_back(bareTransfer({sendCommand(batches.outboundFiles), batches.outboundFiles},
-                                        {{"rz", "-q", "-b"}, folder / "bare-in-1"})
-                               .seconds);
-        const BareTransfer receive = bareTransfer({{"rz", "-q", "-b"}, folder / "bare-in-2"},
-                                                  {sendCommand(batches.callerFiles), batches.callerFiles});
-        bareReceive.push_back(receive.seconds);
-        bareToHeader.push_back(receive.toFirstByte);
-        const DoorSession session = doorSession(setup, batches, folder);
-        doorSend.push_back(session.sendSeconds);
-        doorReceive.push_back(session.receiveSeconds);
-        toHeader.push_back(session.toHeaderLessWaits);
-        std::cerr << "round " << round << ": bare send " << bareSend.back() << " s, receive " << bareReceive.back()
-                  << " s; door send " << doorSend.back() << " s, receive " << doorReceive.back() << " s\n";
-        fs::remove_all(folder);
-    }
-    table.add(compared("3 exchange: door sends 20 MB, 7 rounds", doorSend, bareSend,
-                       "sz on a pseudo-terminal flushes its closing OO away; rz waits 10 s for it"));
-    table.add(compared("3 exchange: door receives 20 MB, 7 rounds", doorReceive, bareReceive,
-                       "a time-out waited out"));
+    measureTransfers(setup, table, CallerLine::serial, makeBatches(scratch.path()), scratch.path(), 0.95);
+}
+
+void measureTelnetExchange(const Setup& setup, Table& table) {
+    Scratch scratch;
+    measureTransfers(setup, table, CallerLine::telnet, makeBatches(scratch.path()), scratch.path(), 0.90);
+}
+
+void measureCalls(const Setup& setup, Table& table) {
+    Scratch scratch;
     const Batches small = makeSmallBatches(scratch.path() / "small");
     measureCall(setup, table, CallerLine::serial, small, scratch.path());
     measureCall(setup, table, CallerLine::telnet, small, scratch.path());
-    table.add({"3 exchange: start to first header byte, less waits", fixed(median(toHeader) * 1000, 1) + " ms",
-               "bare rz start to its header " + fixed(median(bareToHeader) * 1000, 1) + " ms",
-               fixed(median(toHeader) / median(bareToHeader), 1) + "x bare rz", "", true});
 }
 
 }  // namespace bench

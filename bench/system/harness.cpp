@@ -1,6 +1,9 @@
 #include "bench/system/harness.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -81,9 +84,33 @@ ProcessAccount accountOf(pid_t pid) {
     return account;
 }
 
-Relay::Relay(int line, int socket, e2e::TelnetClient* telnet) : line_(line), socket_(socket), telnet_(telnet) {
+namespace {
+
+// The hex header of ZFIN (type 8).
+constexpr char zfinHeader[] = "**\x18" "B08";
+constexpr size_t zfinHeaderLength = sizeof zfinHeader - 1;
+
+}  // namespace
+
+void ReceiverFinish::scan(const std::string& fromReceiver) {
+    if (seenNs_ != 0 || fromReceiver.empty()) return;
+    const std::string seen = tail_ + fromReceiver;
+    if (seen.find(zfinHeader) != std::string::npos) {
+        seenNs_ = nowNs();
+        return;
+    }
+    tail_ = seen.substr(seen.size() - std::min(seen.size(), zfinHeaderLength - 1));
+}
+
+Relay::Relay(int line, int socket, bool receiverOnLine, e2e::TelnetClient* telnet)
+    : line_(line), socket_(socket), receiverOnLine_(receiverOnLine), telnet_(telnet) {
     lineOut_.fd = line;
     peerOut_.fd = socket;
+}
+
+void Relay::toPeer(const std::string& bytes) {
+    if (receiverOnLine_) finish_.scan(bytes);
+    peerOut_.pending += bytes;
 }
 
 bool Relay::pump() {
@@ -91,12 +118,39 @@ bool Relay::pump() {
     std::string fromLine = readAvailable(line_);
     if (!fromLine.empty() && firstLineByteNs_ == 0) firstLineByteNs_ = nowNs();
     if (telnet_) fromLine = telnet_->receive(fromLine, lineOut_.pending);
-    peerOut_.pending += fromLine;
+    toPeer(fromLine);
     const std::string fromPeer = readAvailable(socket_, &closed);
+    if (!receiverOnLine_) finish_.scan(fromPeer);
     lineOut_.pending += telnet_ ? e2e::TelnetClient::escape(fromPeer) : fromPeer;
     peerOut_.flush();
     lineOut_.flush();
     return !closed;
+}
+
+TcpConnection loopbackConnection() {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("no loopback listener");
+    }
+    TcpConnection connection;
+    connection.far = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(connection.far, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        throw std::runtime_error("no loopback connection");
+    }
+    connection.near = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    close(listener);
+    if (connection.near < 0) throw std::runtime_error("no loopback connection");
+    // Without Nagle's algorithm: each small header goes at once rather than
+    // after the far side's delayed acknowledgement, which would hold lrzsz
+    // on a bare socket up to 40 ms at every turn of a transfer.
+    const int on = 1;
+    for (const int end : {connection.near, connection.far}) setsockopt(end, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return connection;
 }
 
 SocketPeer startSocketPeer(const std::vector<std::string>& argv, const fs::path& folder) {

@@ -67,27 +67,56 @@ using e2e::randomBytes;
 using e2e::readAvailable;
 using e2e::setNonBlocking;
 
+// When a ZMODEM receiver first sends ZFIN, its answer to the sender's: the
+// last acknowledgement of a batch, every file of it written and closed. A
+// round ends there, so that the sender's "OO" after it, which lrzsz's
+// receiver waits up to 10 seconds for where the line swallows it, counts
+// for no one.
+class ReceiverFinish {
+public:
+    void scan(const std::string& fromReceiver);
+    int64_t seenNs() const { return seenNs_; }
+
+private:
+    std::string tail_;  // the end of what came before, for a header split over reads
+    int64_t seenNs_ = 0;
+};
+
 // Carries bytes both ways between a line (a pty master, or the caller's end
 // of a telnet connection, spoken through `telnet`) and a peer's socket.
 class Relay {
 public:
-    Relay(int line, int socket, e2e::TelnetClient* telnet = nullptr);
+    // `receiverOnLine`: the ZMODEM receiver is the program on the line's
+    // side (else the peer).
+    Relay(int line, int socket, bool receiverOnLine, e2e::TelnetClient* telnet = nullptr);
     // Moves what can move now; false once the socket side has closed.
     bool pump();
     void toLine(const std::string& bytes) { lineOut_.pending += bytes; }
-    void toPeer(const std::string& bytes) { peerOut_.pending += bytes; }
+    void toPeer(const std::string& bytes);
     bool lineWaiting() const { return !lineOut_.pending.empty(); }
     bool peerWaiting() const { return !peerOut_.pending.empty(); }
     int64_t firstLineByteNs() const { return firstLineByteNs_; }
+    int64_t receiverFinishedNs() const { return finish_.seenNs(); }
 
 private:
     int line_;
     int socket_;
+    bool receiverOnLine_;
     e2e::TelnetClient* telnet_;
     Outgoing lineOut_;
     Outgoing peerOut_;
     int64_t firstLineByteNs_ = 0;
+    ReceiverFinish finish_;
 };
+
+// The two ends of a loopback TCP connection, as a BBS hands a telnet caller
+// to the door: `near` the BBS's (the door's), `far` the caller's. Both send
+// without delay (TCP_NODELAY), for the door and for bare lrzsz alike.
+struct TcpConnection {
+    int near = -1;
+    int far = -1;
+};
+TcpConnection loopbackConnection();
 
 // A program (the caller's sz or rz) on one end of a socket pair.
 struct SocketPeer {

@@ -1,7 +1,8 @@
 // Runs the system measurements against the real programs and prints the
 // table. Arguments name the measurements to run (all when none):
-// idle echo exchange scale startup readers instructions. TOLVEX_BENCH_PROGRAMS may
-// name another folder holding tolvex and dsz, to compare two builds.
+// idle echo exchange telnet-exchange calls flood scale startup readers
+// instructions. TOLVEX_BENCH_PROGRAMS may name another folder holding tolvex
+// and dsz, to compare two builds.
 #include <signal.h>
 
 #include <algorithm>
@@ -19,9 +20,15 @@ struct Measurement {
 };
 
 constexpr Measurement measurements[] = {
-    {"idle", bench::measureIdle},           {"echo", bench::measureEcho},
-    {"exchange", bench::measureExchange},   {"scale", bench::measureScale},
-    {"startup", bench::measureStartUp},     {"readers", bench::measureReaders},
+    {"idle", bench::measureIdle},
+    {"echo", bench::measureEcho},
+    {"exchange", bench::measureExchange},
+    {"telnet-exchange", bench::measureTelnetExchange},
+    {"calls", bench::measureCalls},
+    {"flood", bench::measureFlood},
+    {"scale", bench::measureScale},
+    {"startup", bench::measureStartUp},
+    {"readers", bench::measureReaders},
     {"instructions", bench::measureInstructions},
 };
 

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -31,11 +32,13 @@ public:
         std::string bytes;
         std::chrono::system_clock::time_point modified{};
     };
-    enum class Operation { read, write, rename, remove };
+    enum class Operation { read, write, rename, remove, lock };
 
     std::map<std::string, File> files;
     std::set<std::string> folders;
-    std::set<std::string> locked;           // folders under a lock
+    std::set<std::string> locked;           // lock files under a lock
+    // What freeSpace says of every path; nothing: it cannot be told.
+    std::optional<uint64_t> freeBytes = uint64_t(1) << 40;
     std::vector<std::string> removed;        // every path removed, in order
     std::string working = "/node";           // what workingFolder() says
     // Drive letters as DRIVE_<letter> maps them: 'C' -> a folder, "" for the
@@ -179,9 +182,20 @@ public:
             }
         }
     }
-    std::unique_ptr<FolderLock> lockFolder(const std::string& path, bool) override {
+    // A folder cannot be locked, as on NFS, whose record locks need a file
+    // open for writing (flock on a folder fails there with EBADF). A lock
+    // another holds is refused at once, also to a waiting caller: this file
+    // system has no other process to wait for.
+    std::unique_ptr<FileLock> lockFolderAsBefore(const std::string&, bool, bool* heldByAnother) override {
+        if (heldByAnother) *heldByAnother = false;  // EBADF, as on NFS
+        return nullptr;
+    }
+    std::unique_ptr<FileLock> lockFile(const std::string& path, bool) override {
         const std::string name = key(path);
-        if (!isFolder(name) || !locked.insert(name).second) return nullptr;
+        if (isFolder(name) || fault(Operation::lock, name) != 0 || locked.count(name) != 0) return nullptr;
+        if (!files.count(name) && fault(Operation::write, name) != 0) return nullptr;
+        files.try_emplace(name);
+        locked.insert(name);
         return std::make_unique<Lock>(locked, name);
     }
     bool remove(const std::string& path) override {
@@ -241,9 +255,18 @@ public:
     }
     void flush(const std::string&) override {}
     std::string canonical(const std::string& path) override { return exists(key(path)) ? key(path) : ""; }
+    std::optional<uint64_t> freeSpace(const std::string&) override { return freeBytes; }
+    // In pieces of a few bytes, so that a reader that takes one piece for
+    // the whole shows.
+    bool readInPieces(const std::string& path, const std::function<void(std::string_view)>& take) override {
+        const std::optional<std::string> bytes = readWhole(path);
+        if (!bytes || isFolder(key(path))) return false;
+        for (size_t at = 0; at < bytes->size(); at += 7) take(std::string_view(*bytes).substr(at, 7));
+        return true;
+    }
 
 private:
-    class Lock : public FolderLock {
+    class Lock : public FileLock {
     public:
         Lock(std::set<std::string>& locked, std::string name) : locked_(locked), name_(std::move(name)) {}
         ~Lock() override { locked_.erase(name_); }

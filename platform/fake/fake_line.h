@@ -39,9 +39,10 @@ public:
 
     std::string sent;                 // every byte sent, in order
     std::vector<std::string> actions; // "open 1 direct", "close", "dtr 0", "purge"...
+    int kernelLooks = 0;              // inputWaiting calls: each costs the real line a system call
     int16_t fossilAnswer = 6484;      // what openPort writes for the FOSSIL choice
     bool failOpen = false;            // openPort raises the device failure
-    bool network = false;             // a socket rather than a serial line
+    bool dtrLine = true;              // false: handed over without modem lines (a socket, a pty)
 
     void openPort(int16_t port, int16_t& statusOrIrq, int16_t, int16_t, int32_t, int16_t,
                   PortDriver driver) override {
@@ -63,12 +64,17 @@ public:
         while (!incoming_.empty() && incoming_.front().at <= clock_.milliseconds()) incoming_.pop_front();
     }
     bool inputWaiting() override {
+        ++kernelLooks;
         if (!open_) return false;
         if (hungUp()) {
             raiseCarrierEvent();
             return false;
         }
         return !incoming_.empty() && incoming_.front().at <= clock_.milliseconds();
+    }
+    // Every byte that has arrived counts as taken in already.
+    bool hasBufferedInput() const override {
+        return open_ && !incoming_.empty() && incoming_.front().at <= clock_.milliseconds();
     }
     uint8_t readByte() override {
         if (!open_ || incoming_.empty() || incoming_.front().at > clock_.milliseconds()) return 0;
@@ -78,7 +84,7 @@ public:
     }
     bool noCarrier() override { return open_ && hungUp(); }
     void setDtr(bool on) override { actions.push_back(on ? "dtr 1" : "dtr 0"); }
-    bool isNetworkConnection() const override { return open_ && network; }
+    bool hangsUpByDtr() const override { return open_ && dtrLine; }
     void sendText(std::string_view text) override {
         if (!open_) return;
         for (bool first = true; !hungUp() && clock_.milliseconds() < heldUntil_; first = false) {

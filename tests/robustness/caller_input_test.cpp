@@ -57,7 +57,8 @@ TEST(ReceivedNames, NothingIsWrittenOutsideInAndNothingThereIsReplaced) {
     EXPECT_EQ(in.at("report.txt"), "the one already here");
     EXPECT_EQ(in.at("report.txt.0"), "a newcomer of the same name");
     EXPECT_EQ(in.at("mail.pkt"), readFile(callerOut / "sub" / "mail.pkt"));
-    EXPECT_EQ(in.size(), 3u);
+    EXPECT_EQ(in.at(".tolvex"), "<folder>");  // the driver's history of what came
+    EXPECT_EQ(in.size(), 4u);
     // Outside IN only what the session writes itself: the drop file it
     // hands back, its session log and the door's own standard error.
     Files after = filesOutside(node.path(), {"caller-out", "caller-in", "absolute", "in"});

@@ -83,6 +83,24 @@ TEST_F(CallerPace, AFloodOfNoKeysNeitherHoldsTheDoorNorFillsItsMemory) {
     EXPECT_TRUE(sameMode(session.consoleModeNow(), session.consoleModeBefore()));
 }
 
+// A key that means something inside a flood of bytes that mean nothing,
+// at the menu: the door finds it and does as it says.
+TEST_F(CallerPace, AKeyInsideAFloodAtTheMenuIsSeen) {
+    useRecordingDriver();
+    startDoor({{"DSZ", driver.string()}});
+    const Screen& caller = session.callerScreen();
+    ASSERT_TRUE(session.serveUntil([&] { return caller.shows("Ready to recive your file(s) in 3 sec."); }, 60))
+        << caller.text();
+    session.type("x");
+    ASSERT_TRUE(session.serveUntil([&] { return caller.shows("Do you wish to [C]ontune"); }, 60)) << caller.text();
+    const std::string noise(1 << 20, '\x01');
+    session.type(noise + std::string(3000, '\x9b') + "Q" + noise);
+    const std::optional<int> exitCode = session.serveUntilDoorEnds(120);
+    ASSERT_TRUE(exitCode) << caller.text();
+    EXPECT_EQ(*exitCode, 0);
+    EXPECT_FALSE(fs::exists(record)) << readFile(record);
+}
+
 TEST_F(CallerPace, ACallerThatSendsNothingGetsAPlainTerminalAndItsTransfersInTurn) {
     useRecordingDriver();
     session.answerTerminal = false;

@@ -109,7 +109,7 @@ TEST_F(HeldNode, ASenderThatStallsMidFileIsStoppedAfterAMinuteAndTheSessionGoesO
     EXPECT_EQ(*exitCode, 62) << readFile(node.path() / "door-stderr.txt");
     EXPECT_NE(session.lineTranscript().find(CallerSession::zmodemAbortBytes(), beforeTheStop), std::string::npos);
     EXPECT_EQ(session.transfersSeen(), 2);
-    EXPECT_TRUE(folderContents(node.path() / "IN").empty()) << "half a file was taken for a whole one";
+    EXPECT_TRUE(mailIn(node.path() / "IN").empty()) << "half a file was taken for a whole one";
     EXPECT_EQ(readFile(callerIn / "714b010A.MO0"), outboundMail);
     // The line is the witness of the goodbye: the caller's rz may still be
     // finishing when it arrives.

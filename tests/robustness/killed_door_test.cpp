@@ -1,13 +1,16 @@
 // A door killed with its driver half-way through the caller's batch, as a
-// BBS kills a node's process group: the next session takes in the file that
-// had arrived whole, drops the one cut off, and sweeps what the killed run
-// left (its staging folder in IN, its transfer log's folder), with the real
-// program, the real dsz and the real lrzsz on the caller's side.
+// BBS kills a node's process group: the file that had arrived whole is in
+// IN, and the next session keeps the one cut off as a piece for the node's
+// next call and sweeps what the killed run left (its staging folder in IN
+// and its lock file, its transfer log's folder), with the real program, the
+// real dsz and the real lrzsz on the caller's side.
 #include <signal.h>
 
 #include <gtest/gtest.h>
 
+#include "platform/real_file_system.h"
 #include "tests/robustness/robustness_support.h"
+#include "tolvex/receive_store.h"
 
 namespace e2e {
 namespace {
@@ -60,9 +63,9 @@ TEST(KilledDoor, TheNextSessionKeepsWhatArrivedWholeAndSweepsTheRest) {
         kill(-killed.door().pid(), SIGKILL);
         killed.door().wait();
     }
-    ASSERT_EQ(namesStartingWith(in, ".dsz-rz-").size(), 1u);
-    ASSERT_EQ(namesStartingWith(tmp, "tolvex-dszlog-").size(), 1u);
-    EXPECT_FALSE(fs::exists(in / "small.txt"));
+    ASSERT_EQ(namesStartingWith(in, ".dsz-rz-").size(), 2u);  // the folder and its lock file
+    ASSERT_EQ(namesStartingWith(tmp, "tolvex-dszlog-").size(), 2u);
+    EXPECT_EQ(readFile(in / "small.txt"), "whole");
 
     CallerSession next;
     next.onTransfer = [&](Transfer transfer) {
@@ -73,8 +76,18 @@ TEST(KilledDoor, TheNextSessionKeepsWhatArrivedWholeAndSweepsTheRest) {
     const std::optional<int> exitCode = next.serveUntilDoorEnds();
     ASSERT_TRUE(exitCode) << next.callerScreen().text();
     EXPECT_EQ(*exitCode, 62);
-    EXPECT_EQ(folderContents(in), (Files{{"small.txt", "whole"}, {"next.pkt", "the next call's"}}));
+    EXPECT_EQ(folderContents(in),
+              (Files{{"small.txt", "whole"}, {"next.pkt", "the next call's"}, {".tolvex", "<folder>"}}));
     EXPECT_TRUE(fs::is_empty(tmp));
+    // The piece of the big file, kept for node 10.
+    platform::RealFileSystem files;
+    const std::vector<tolvex::Piece> pieces = tolvex::ReceiveStore(files, fs::canonical(in).string()).pieces();
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0].file.node, "10");
+    EXPECT_EQ(pieces[0].file.name, "huge.bin");
+    EXPECT_EQ(pieces[0].file.size, 8'000'000u);
+    EXPECT_GT(pieces[0].bytes, 0u);
+    EXPECT_EQ(readFile(pieces[0].data), readFile(callerOut / "huge.bin").substr(0, pieces[0].bytes));
 }
 
 }  // namespace

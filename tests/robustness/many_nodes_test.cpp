@@ -120,7 +120,7 @@ TEST_F(ManyNodes, EveryFileArrivesOnceAtItsPlaceAndEveryNodeEndsAsItShould) {
 
     // Each caller's packet once under its own name; the twenty files of the
     // one shared name once each, under that name or a free one beside it.
-    std::map<std::string, std::string> in = folderContents(folder / "IN");
+    std::map<std::string, std::string> in = mailIn(folder / "IN");
     std::multiset<std::string> mails;
     for (const Node& node : nodes) {
         EXPECT_EQ(in[node.packet()], randomBytes(1000, unsigned(200 + node.number))) << node.packet();

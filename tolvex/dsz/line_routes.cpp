@@ -9,20 +9,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <string_view>
 
 #include "tolvex/dsz/lrzsz.h"
 #include "tolvex/dsz/progress.h"
+#include "tolvex/receive_store.h"
 
 namespace dsz {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The start of the hex header ZFIN (type 8) that rz sends when the sender
-// has ended the batch.
-constexpr std::string_view endOfBatchHeader = "**\x18" "B08";
 
 // After rz's ZFIN the sender answers "OO" at once; a line's round trip for
 // those few bytes plus a margin, and rz is not waited for any longer. A
@@ -63,6 +61,18 @@ struct Pipe {
     }
 };
 
+// The mode rz gives its line for a transfer: raw eight-bit bytes, nothing
+// taken for a signal or an edit; rz itself now reads a pipe.
+termios receiverMode(termios mode) {
+    mode.c_iflag = IGNBRK;
+    mode.c_oflag = 0;
+    mode.c_cflag = (mode.c_cflag & ~(PARENB | CSIZE)) | CS8;
+    mode.c_lflag &= ~tcflag_t(ECHO | ICANON | ISIG | IEXTEN);
+    mode.c_cc[VMIN] = 1;
+    mode.c_cc[VTIME] = 0;
+    return mode;
+}
+
 // The mode sz gives its line for a transfer: raw eight-bit bytes, output
 // held back by the receiver's XOFF.
 termios senderMode(termios mode) {
@@ -77,52 +87,85 @@ termios senderMode(termios mode) {
 
 }  // namespace
 
-int runReceiver(platform::FileSystem& files, const std::vector<std::string>& argv, const std::string& folder) {
+int runReceiver(platform::FileSystem& files, const std::vector<std::string>& argv, const std::string& folder,
+                ReceiveRelay& relay, BatchEnd& end) {
     termios lineMode{};
     const bool terminal = tcgetattr(STDIN_FILENO, &lineMode) == 0;
-    Pipe output;
-    if (!output.open()) return 127;
-    const pid_t rz = startLrzsz(files, argv, folder, STDIN_FILENO, output.write);
-    close(output.write);
-    if (rz < 0) {
-        close(output.read);
-        return 127;
+    if (terminal) {
+        const termios transfer = receiverMode(lineMode);
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &transfer);
     }
-    bool batchEnded = false;
+    Pipe input, output;
+    pid_t rz = -1;
+    if (input.open() && output.open()) {
+        rz = startLrzsz(files, argv, folder, input.read, output.write);
+        close(input.read);
+        close(output.write);
+    }
+    bool lineGone = false;
     bool cutShort = false;
-    Clock::time_point giveUp{};
-    std::string tail;  // the last bytes seen, for a header split between reads
-    char bytes[4096];
-    for (;;) {
+    bool stopping = false;
+    std::optional<Clock::time_point> giveUp;
+    std::string toRz, toLine;
+    std::vector<char> bytes(65536);
+    while (rz >= 0) {
+        std::optional<Clock::time_point> due = relay.waitsUntil();
+        if (giveUp && (!due || *giveUp < *due)) due = giveUp;
         int timeoutMs = -1;
-        if (batchEnded) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - Clock::now()).count();
-            timeoutMs = int(std::max<long long>(0, left));
-        }
-        pollfd fromRz{output.read, POLLIN, 0};
-        if (pollFor(&fromRz, 1, timeoutMs) == 0) {
+        if (due) timeoutMs = int(std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now()).count()));
+        pollfd fds[2] = {{output.read, POLLIN, 0}, {lineGone ? -1 : STDIN_FILENO, POLLIN, 0}};
+        const int ready = pollFor(fds, 2, timeoutMs);
+        const Clock::time_point now = Clock::now();
+        if (relay.waitsUntil() && now >= *relay.waitsUntil()) relay.waitedOut(toRz);
+        if (ready == 0 && giveUp && now >= *giveUp) {
             // Killed outright: rz's own way out would cancel the transfer
             // and flush the line under the header just passed on.
             kill(rz, SIGKILL);
             cutShort = true;
             break;
         }
-        const ssize_t got = readSome(output.read, bytes, sizeof bytes);
-        if (got <= 0) break;
-        writeAll(STDOUT_FILENO, bytes, size_t(got));
-        if (batchEnded) continue;
-        tail.append(bytes, size_t(got));
-        if (tail.find(endOfBatchHeader) != std::string::npos) {
-            batchEnded = true;
-            giveUp = Clock::now() + answerGrace();
+        if (fds[1].revents != 0) {
+            const ssize_t got = readSome(STDIN_FILENO, bytes.data(), bytes.size());
+            if (got > 0) {
+                relay.fromLine(std::string_view(bytes.data(), size_t(got)), toRz, toLine, now);
+            } else {
+                // The line has gone: rz meets the end of its input.
+                lineGone = true;
+                stopping = true;
+            }
         }
-        tail.erase(0, tail.size() - std::min(tail.size(), endOfBatchHeader.size() - 1));
+        if (fds[0].revents != 0) {
+            const ssize_t got = readSome(output.read, bytes.data(), bytes.size());
+            if (got <= 0) break;
+            relay.fromRz(std::string_view(bytes.data(), size_t(got)), toLine);
+        }
+        if (!lineGone && !toLine.empty()) writeAll(STDOUT_FILENO, toLine.data(), toLine.size());
+        toLine.clear();
+        if (input.write >= 0 && !toRz.empty() && !writeAll(input.write, toRz.data(), toRz.size())) stopping = true;
+        toRz.clear();
+        if (relay.cancelled() && !stopping) {
+            kill(rz, SIGTERM);
+            stopping = true;
+        }
+        if (stopping && input.write >= 0) {
+            close(input.write);
+            input.write = -1;
+        }
+        if (relay.batchEnded() && !giveUp) giveUp = now + answerGrace();
     }
-    close(output.read);
-    const int status = waitForLrzsz(rz);
-    if (!cutShort) return status;
+    if (input.write >= 0) close(input.write);
+    if (output.read >= 0) close(output.read);
+    int status = waitForLrzsz(rz);
     if (terminal) tcsetattr(STDIN_FILENO, TCSADRAIN, &lineMode);
-    return 0;
+    if (cutShort) status = 0;
+    if (status == 0) {
+        end = BatchEnd::whole;
+    } else if (lineGone || lineHungUp()) {
+        end = BatchEnd::carrier;
+    } else {
+        end = endWasRequested() ? BatchEnd::stopped : BatchEnd::error;
+    }
+    return status;
 }
 
 namespace {
@@ -155,12 +198,12 @@ public:
             if (fds[2].revents != 0) takeMessages();
             // The pipe's write end reports an error once sz, its only
             // reader, has gone.
-            if (fds[1].revents != 0) return toldToEnd() ? "stopped" : "";
+            if (fds[1].revents != 0) return endWasRequested() ? "stopped" : "";
             if (fds[0].revents != 0 && !relayFromLine()) {
                 // The line has gone: sz meets the end of its input, and how
                 // far it came is looked at while it is still there.
                 tracker_.look();
-                return "lost carrier";
+                return "carrier";
             }
             if (Clock::now() >= nextLook_) lookAtProgress();
             report_.sayWhenDue();
@@ -179,7 +222,7 @@ private:
         char bytes[4096];
         const ssize_t got = readSome(STDIN_FILENO, bytes, sizeof bytes);
         if (got <= 0) return false;
-        tracker_.fromReceiver(std::string_view(bytes, size_t(got)), wallClockMs());
+        tracker_.fromReceiver(std::string_view(bytes, size_t(got)), tolvex::nowMs());
         // A file that begins is told at once, so that its rate counts from
         // its start.
         tellProgress();
@@ -236,7 +279,7 @@ int runSender(const std::vector<std::string>& argv, SendTracker& tracker) {
         close(input.write);
         input.write = -1;
         run.finish();
-        tracker.ended(wallClockMs(), cutBy);
+        tracker.ended(tolvex::nowMs(), cutBy);
     }
     if (input.write >= 0) close(input.write);
     const int status = waitForLrzsz(sz.child);

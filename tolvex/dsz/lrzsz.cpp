@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -31,6 +32,9 @@ void passOn(int signal) {
     endRequested = 1;
     if (runningChild > 0) kill(pid_t(runningChild), signal);
 }
+
+// Files a receive has taken out of the folder it watches.
+std::atomic<int64_t> filesTakenOut{0};
 
 void passEndRequestsOn() {
     static bool installed = false;
@@ -71,7 +75,7 @@ void lookAt(platform::FileSystem& machine, const std::string& folder, ProgressRe
             bytes = int64_t(facts.size);
         }
     }
-    if (!file.empty()) report.reached(file, bytes, files - 1);
+    if (!file.empty()) report.reached(file, bytes, files - 1 + filesTakenOut);
 }
 
 // lrzsz's standard error, to its end, and the files of `folder` (empty:
@@ -144,12 +148,9 @@ int waitForLrzsz(pid_t child) {
     return status;
 }
 
-int64_t wallClockMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
+bool endWasRequested() { return endRequested != 0; }
 
-bool toldToEnd() { return endRequested != 0; }
+void countFileTakenOut() { ++filesTakenOut; }
 
 void makeLineBlocking() {
     for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {

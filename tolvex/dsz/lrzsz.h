@@ -3,7 +3,6 @@
 // input and output), and the line's state around it.
 #include <sys/types.h>
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,11 +41,13 @@ StartedLrzsz startLrzszReadingItsMessages(const std::vector<std::string>& argv, 
 // 127 when it could not start.
 int waitForLrzsz(pid_t child);
 
-// The wall clock in milliseconds since 1970, as the transfer log tells times.
-int64_t wallClockMs();
+// True once this program has been told to end (a termination, hang-up or
+// interrupt signal).
+bool endWasRequested();
 
-// This program has been told to end (and has passed it on).
-bool toldToEnd();
+// A receive has moved a finished file out of the folder its progress is
+// watched in: the progress counts it among the files done.
+void countFileTakenOut();
 
 // lrzsz fails at once on a non-blocking line, and a parent may have left the
 // shared descriptors so.

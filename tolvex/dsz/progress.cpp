@@ -110,8 +110,9 @@ void ProgressReport::newFile(const std::string& file, int64_t bytes) {
 
 void ProgressReport::moveTo(int64_t bytes) {
     progress_.bytes = bytes;
+    // A rate over less than half a second tells little.
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now_() - fileSeenAt_).count();
-    if (elapsed > 0) progress_.charactersPerSecond = std::max<int64_t>(0, (bytes - fileSeenBytes_) * 1000 / elapsed);
+    if (elapsed >= 500) progress_.charactersPerSecond = std::max<int64_t>(0, (bytes - fileSeenBytes_) * 1000 / elapsed);
     pending_ = true;
 }
 

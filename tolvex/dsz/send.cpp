@@ -20,6 +20,7 @@
 #include "tolvex/dsz/send_tracker.h"
 #include "tolvex/matching_files.h"
 #include "tolvex/private_folder.h"
+#include "tolvex/receive_store.h"
 #include "tolvex/transfer_log.h"
 
 namespace dsz {
@@ -147,7 +148,7 @@ tolvex::TransferLogEntry entryOf(char status, const Offered& file, const SentFil
     entry.bytes = status == 'Z' ? file.bytes : status == 's' ? 0 : went.reached;
     entry.beganMs = went.beganMs != 0 ? went.beganMs : status == 'Z' ? batchBeganMs : batchEndedMs;
     entry.endedMs = went.endedMs != 0 ? went.endedMs : batchEndedMs;
-    entry.resumedAt = status == 's' ? 0 : went.resumedAt;
+    entry.resumedFrom = status == 's' ? 0 : went.resumedFrom;
     entry.charactersPerSecond = status == 's' ? 0 : tolvex::ownCharactersPerSecond(entry);
     entry.bitsPerSecond = lineRate();
     entry.errors = went.errors;
@@ -160,7 +161,7 @@ tolvex::TransferLogEntry entryOf(char status, const Offered& file, const SentFil
 // Each file's line, once sz has ended with `szStatus`.
 std::vector<tolvex::TransferLogEntry> logEntries(platform::FileSystem& machine, const std::vector<Offered>& files,
                                                  const SendTracker& tracker, int szStatus, int64_t batchBeganMs) {
-    const int64_t batchEndedMs = wallClockMs();
+    const int64_t batchEndedMs = tolvex::nowMs();
     const bool hungUp = szStatus != 0 && lineHungUp();
     std::vector<tolvex::TransferLogEntry> entries;
     size_t offered = 0;  // the tracker knows the files that had a link, in order
@@ -196,7 +197,7 @@ int sendFiles(platform::FileSystem& machine, const platform::Environment& enviro
         }
     }
     SendTracker tracker(offeredToTheSender(machine, files), openFiles);
-    const int64_t began = wallClockMs();
+    const int64_t began = tolvex::nowMs();
     const int status = argv.size() > szWords.size() ? runSender(argv, tracker) : 1;
     const std::vector<tolvex::TransferLogEntry> entries = logEntries(machine, files, tracker, status, began);
     appendToDszLog(machine, environment, entries);

@@ -4,6 +4,8 @@
 
 namespace dsz {
 
+namespace zmodem = tolvex::zmodem;
+
 namespace {
 
 bool isOpen(const std::vector<platform::OpenFile>& open, const OfferedFile& file) {
@@ -20,40 +22,50 @@ SendTracker::SendTracker(std::vector<OfferedFile> offered, platform::OpenFiles& 
 void SendTracker::started(pid_t sender) { sender_ = sender; }
 
 void SendTracker::fromReceiver(std::string_view bytes, int64_t nowMs) {
-    for (const ZmodemHeader& header : scanner_.take(bytes)) take(header, nowMs);
+    countCancels(bytes);
+    receiver_.take(bytes, [](std::string_view) {}, [&](const zmodem::Frame& frame) { take(frame.header, nowMs); });
 }
 
-void SendTracker::take(const ZmodemHeader& header, int64_t nowMs) {
-    if (header.is(HeaderType::zcan) || header.is(HeaderType::zabort) || header.is(HeaderType::zferr)) {
+// Five CAN in a row, which the receiver sends to cancel the batch.
+void SendTracker::countCancels(std::string_view bytes) {
+    constexpr char can = 0x18;
+    for (const char c : bytes) {
+        cans_ = c == can ? cans_ + 1 : 0;
+        if (cans_ >= 5) cancelled_ = true;
+    }
+}
+
+void SendTracker::take(const zmodem::Header& header, int64_t nowMs) {
+    if (header.type == zmodem::zabort || header.type == zmodem::zferr) {
         cancelled_ = true;
         return;
     }
     if (underWay_) {
         SentFile& file = sent_[*underWay_];
-        if (header.is(HeaderType::zrpos)) {
+        if (header.type == zmodem::zrpos) {
             ++file.errors;
-        } else if (header.is(HeaderType::zrinit) || header.is(HeaderType::zskip)) {
-            file.state = header.is(HeaderType::zrinit) ? SentFile::State::whole : SentFile::State::skipped;
+        } else if (header.type == zmodem::zrinit || header.type == zmodem::zskip) {
+            file.state = header.type == zmodem::zrinit ? SentFile::State::whole : SentFile::State::skipped;
             file.endedMs = nowMs;
             if (file.state == SentFile::State::whole) file.reached = offered_[*underWay_].size;
             underWay_.reset();
         }
         return;
     }
-    if (!header.is(HeaderType::zrpos) && !header.is(HeaderType::zskip)) return;
+    if (header.type != zmodem::zrpos && header.type != zmodem::zskip) return;
     const std::optional<size_t> next = nextFile();
     if (!next) return;
     SentFile& file = sent_[*next];
     file.beganMs = nowMs;
     last_ = next;
-    if (header.is(HeaderType::zskip)) {
+    if (header.type == zmodem::zskip) {
         file.state = SentFile::State::skipped;
         file.endedMs = nowMs;
         return;
     }
     file.state = SentFile::State::underWay;
-    file.resumedAt = std::min<int64_t>(header.position, offered_[*next].size);
-    file.reached = file.resumedAt;
+    file.resumedFrom = std::min<int64_t>(header.number(), offered_[*next].size);
+    file.reached = file.resumedFrom;
     underWay_ = next;
 }
 

@@ -18,7 +18,7 @@
 
 #include "platform/open_files.h"
 #include "tolvex/driver_progress.h"
-#include "tolvex/dsz/zmodem_headers.h"
+#include "tolvex/zmodem_frames.h"
 
 namespace dsz {
 
@@ -34,13 +34,14 @@ struct SentFile {
     State state = State::waiting;
     int64_t beganMs = 0;
     int64_t endedMs = 0;
-    int64_t resumedAt = 0;  // the offset the receiver first asked for
+    int64_t resumedFrom = 0;  // the offset the receiver first asked for
     int64_t reached = 0;    // how far the sender had read it, at most its size
     int64_t errors = 0;     // times the receiver asked again for data it lacked
     std::string reason;     // why it did not go whole, when it did not
 };
 
-// Why a send ended early, for its files under way or not reached.
+// Why a send ended early, for its files under way or not reached, where the
+// receiver cancelled it (the transfer log's reason word).
 inline constexpr const char* receiverCancelled = "cancelled";
 
 class SendTracker {
@@ -62,7 +63,8 @@ public:
     tolvex::TransferProgress progress() const;
 
 private:
-    void take(const ZmodemHeader& header, int64_t nowMs);
+    void take(const tolvex::zmodem::Header& header, int64_t nowMs);
+    void countCancels(std::string_view bytes);
     // The next file the sender takes up: the one it holds open, else the one
     // after the last begun.
     std::optional<size_t> nextFile();
@@ -71,7 +73,8 @@ private:
     std::vector<SentFile> sent_;
     platform::OpenFiles& openFiles_;
     pid_t sender_ = -1;
-    HeaderScanner scanner_;
+    tolvex::zmodem::StreamFollower receiver_;
+    int cans_ = 0;  // CAN in a row
     std::optional<size_t> underWay_;
     std::optional<size_t> last_;  // the file under way or the last one that was
     bool cancelled_ = false;

@@ -81,7 +81,7 @@ TEST_F(SendTrackerTest, AResumeBeginsAtTheOffsetAskedForAndARetryIsAnError) {
     tracker.fromReceiver(zrinit, 30);
     const SentFile& first = tracker.files()[0];
     EXPECT_EQ(first.state, State::whole);
-    EXPECT_EQ(first.resumedAt, 1000);
+    EXPECT_EQ(first.resumedFrom, 1000);
     EXPECT_EQ(first.errors, 2);
     EXPECT_EQ(tracker.files()[1].state, State::waiting);
 }
