@@ -274,10 +274,15 @@ TEST_F(Sending, TheRowsShowASendUnderWayAndTheStopKeyLogsTheBytesThatHadGone) {
     };
     // The line carried its escapes and headers too: of the file, a little
     // less.
+    // The rate comes once the file has gone for half a second, and falls
+    // while the caller does not read.
     ASSERT_TRUE(session.serveUntil(
-        [&] { return row(24).find("Sending 714b010A.MO0") != std::string::npos && shown("Bytes: ") >= 450'000; }, 60))
+        [&] {
+            return row(24).find("Sending 714b010A.MO0") != std::string::npos && shown("Bytes: ") >= 450'000 &&
+                   shown("Rate: ") > 0;
+        },
+        60))
         << row(24) << "\n" << row(25);
-    EXPECT_GT(shown("Rate: "), 0) << row(25);
     EXPECT_EQ(shown("Files done: "), 0) << row(25);
     session.typeOnConsole("\x1b[17~");  // F6
     session.readNoMoreThan(size_t(-1));

@@ -79,6 +79,7 @@ void ProgressReport::takeLine(std::string_view line) {
             fileSize_ = takeNumber(rest);
         }
         if (bytes >= 0) moveTo(bytes);
+        takeRate();
         if (!fileDone_ && fileSize_ >= 0 && progress_.bytes >= fileSize_) {
             fileDone_ = true;
             ++progress_.filesDone;
@@ -90,10 +91,10 @@ void ProgressReport::takeLine(std::string_view line) {
 }
 
 void ProgressReport::reached(const std::string& file, int64_t bytes, int64_t filesDone) {
-    if (file == progress_.file && bytes <= progress_.bytes && filesDone <= progress_.filesDone) return;
     const bool otherFile = file != progress_.file;
     if (otherFile) newFile(file, bytes);
-    moveTo(bytes);
+    if (otherFile || bytes > progress_.bytes) moveTo(bytes);
+    takeRate();
     if (otherFile || filesDone > progress_.filesDone) {
         progress_.filesDone = std::max(progress_.filesDone, filesDone);
         sayProgress();
@@ -110,9 +111,18 @@ void ProgressReport::newFile(const std::string& file, int64_t bytes) {
 
 void ProgressReport::moveTo(int64_t bytes) {
     progress_.bytes = bytes;
-    // A rate over less than half a second tells little.
+    pending_ = true;
+}
+
+// The file's bytes since it was first told over the time since then, which
+// falls while the transfer stands still. A rate over less than half a second
+// tells little.
+void ProgressReport::takeRate() {
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now_() - fileSeenAt_).count();
-    if (elapsed >= 500) progress_.charactersPerSecond = std::max<int64_t>(0, (bytes - fileSeenBytes_) * 1000 / elapsed);
+    if (elapsed < 500) return;
+    const int64_t rate = std::max<int64_t>(0, (progress_.bytes - fileSeenBytes_) * 1000 / elapsed);
+    if (rate == progress_.charactersPerSecond) return;
+    progress_.charactersPerSecond = rate;
     pending_ = true;
 }
 

@@ -35,8 +35,8 @@ public:
     // when nothing waits.
     Clock::time_point due() const;
     // How far the transfer has come, as this driver learnt it: the file under
-    // way, its bytes so far, and how many files are done. Nothing new (no
-    // other file, no more bytes or files) says nothing.
+    // way, its bytes so far (never fewer than told before), and how many
+    // files are done.
     void reached(const std::string& file, int64_t bytes, int64_t filesDone);
     // lrzsz has ended: whatever is left.
     void finish();
@@ -45,6 +45,7 @@ private:
     void takeLine(std::string_view line);
     void newFile(const std::string& file, int64_t bytes);
     void moveTo(int64_t bytes);
+    void takeRate();
     void sayProgress();
     tolvex::MessageLines::Time sinceStart() const;
 

@@ -42,6 +42,21 @@ TEST_F(ProgressReportTest, TheRateIsTheFilesOwnBytesOverItsOwnTime) {
                                                     "#progress 1 5000 2000 next.pkt"}));
 }
 
+// A transfer that stands still shows its rate falling, and the bytes it had.
+TEST_F(ProgressReportTest, TheRateFallsWhileTheTransferStandsStill) {
+    takeSaid();
+    report.reached("stuck.pkt", 0, 0);
+    after(1000ms);
+    report.reached("stuck.pkt", 4000, 0);
+    after(250ms);
+    report.reached("stuck.pkt", 3000, 0);  // a look that finds it further back
+    after(750ms);
+    report.reached("stuck.pkt", 4000, 0);
+    after(250ms);
+    EXPECT_EQ(takeSaid(), (std::vector<std::string>{"#progress 0 0 0 stuck.pkt", "#progress 0 4000 4000 stuck.pkt",
+                                                    "#progress 0 4000 3200 stuck.pkt", "#progress 0 4000 2000 stuck.pkt"}));
+}
+
 TEST_F(ProgressReportTest, LrzszsOwnProgressIsReadButNotItsRate) {
     takeSaid();
     report.take("Sending: a.pkt\n");
