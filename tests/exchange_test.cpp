@@ -168,9 +168,17 @@ TEST_F(Exchange, ACallerThatAbortsItsReceiveHalfWayKeepsEveryOutboundFileWaiting
     EXPECT_NE(session.lineTranscript().find("Done! loging you out."), std::string::npos);
 
     // The failed batch: nothing counts as sent and every file of the node is
-    // kept, each said so.
+    // kept, each said so; the one cut off tells how far it had come, and why.
     const std::string out = fs::canonical(node.path() / "OUT").string();
-    EXPECT_TRUE(logged("? sent failed: " + out + "/714b010A.MO0 (0, ")) << logText();
+    const std::string cut = "? sent failed: " + out + "/714b010A.MO0 (";
+    int64_t moved = -1;
+    for (const std::string& event : logEvents()) {
+        if (event.starts_with(cut) && event.ends_with(", cancelled by the caller, node 10)")) {
+            moved = std::stoll(event.substr(cut.size()));
+        }
+    }
+    EXPECT_GT(moved, 0) << logText();
+    EXPECT_LE(moved, int64_t(outboundMail.size())) << logText();
     EXPECT_TRUE(logged("- kept: " + out + "/714b010A.MO0 (not confirmed sent, node 10)")) << logText();
     EXPECT_TRUE(logged("- kept: " + out + "/714b010A.TU1 (not confirmed sent, node 10)")) << logText();
     EXPECT_FALSE(logged("+ sent: ")) << logText();

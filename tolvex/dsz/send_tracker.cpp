@@ -22,8 +22,12 @@ SendTracker::SendTracker(std::vector<OfferedFile> offered, platform::OpenFiles& 
 void SendTracker::started(pid_t sender) { sender_ = sender; }
 
 void SendTracker::fromReceiver(std::string_view bytes, int64_t nowMs) {
+    const bool wasCancelled = cancelled_;
     countCancels(bytes);
     receiver_.take(bytes, [](std::string_view) {}, [&](const zmodem::Frame& frame) { take(frame.header, nowMs); });
+    // The sender ends once it reads the cancel, which it has not yet: how
+    // far it came is looked at while it is still there.
+    if (cancelled_ && !wasCancelled) look();
 }
 
 // Five CAN in a row, which the receiver sends to cancel the batch.

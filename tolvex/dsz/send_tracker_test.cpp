@@ -117,12 +117,17 @@ TEST_F(SendTrackerTest, AFileCutOffKeepsHowFarTheSenderHadComeAndWhy) {
     EXPECT_EQ(tracker.files()[1].reason, "lost carrier");
 }
 
+// How far the sender had come is looked at as the cancel goes by, before
+// the sender reads it and ends.
 TEST_F(SendTrackerTest, AReceiverThatCancelsIsTheReason) {
     holds({{0, 0}});
     tracker.fromReceiver(zrposAt0, 100);
+    holds({{0, 8'192}});
     tracker.fromReceiver(cancel, 200);
+    openFiles.open.clear();
     tracker.ended(300, "");
     EXPECT_EQ(tracker.files()[0].state, State::cut);
+    EXPECT_EQ(tracker.files()[0].reached, 8'192);
     EXPECT_EQ(tracker.files()[0].reason, receiverCancelled);
     EXPECT_EQ(tracker.files()[2].reason, receiverCancelled);
 }
