@@ -7,7 +7,6 @@
 #include "tolvex/dsz/send.h"
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <map>
