@@ -29,7 +29,7 @@ const LineRow door32Table[door32Lines] = {
     ownStep,                               // 2 line handle
     ownStep,                               // 3 rate
     ownStep,                               // 4 BBS software
-    same(Number16{&S::userRecordNumber}),  // 5
+    same(Number16{&S::userRecordNumber, &S::userRecordText}),  // 5
     same(Text{&S::userName}),              // 6 real name
     same(Text{&S::userAlias}),             // 7
     same(Number32{&S::securityLevel}),     // 8

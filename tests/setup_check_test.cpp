@@ -120,6 +120,19 @@ TEST_F(SetUpCheck, BrokenSetUpsAreToldInPlainSentencesWithExitCodeOne) {
          "Start-up fails with \"File not found\" (error 53 at location 30): "},
         {"unknown caller", [](const fs::path& node) { writeFile(node / "tolvex.dat", "Someone Else,3\r\n"); },
          "No account in tolvex.dat has the caller's name \"Marta Klein\""},
+        {"a binding that is no number",
+         [](const fs::path& node) { writeFile(node / "tolvex.dat", "Someone Else,3,204x\r\nmarta klein,10\r\n"); },
+         "The account \"Someone Else\" in tolvex.dat is bound to the user record \"204x\", which is no number: no "
+         "caller can use it."},
+        {"a drop-file record that is no number",
+         [](const fs::path& node) {
+             writeFile(node / "tolvex.dat", "marta klein,10,204\r\n");
+             std::string doorSys = doorSysFor("Marta Klein");
+             doorSys.replace(doorSys.find("\r\n204\r\n"), 7, "\r\n204x\r\n");
+             writeFile(node / "NODE1" / "DOOR.SYS", doorSys);
+         },
+         "The drop file gives the caller's user record number as \"204x\", which is no number: no account bound to "
+         "a record can be the caller's."},
         {"no outbound folder", [](const fs::path& node) { fs::remove_all(node / "OUT"); },
          "The outbound folder C:\\OUT\\ ("},
         {"no node list", [](const fs::path& node) { fs::remove(node / "OUT" / "Tvnodes.714"); },

@@ -41,14 +41,6 @@ bool readDoorItems(platform::FileSystem& files, const platform::Environment& env
     return config.readItem(settings.networkId) && config.readItem(settings.outboundDir);
 }
 
-std::vector<AccountRecord> readAccounts(platform::FileSystem& files) {
-    platform::TextReader file(files, "tolvex.dat");
-    AccountRecords records(file);
-    std::vector<AccountRecord> accounts;
-    for (AccountRecord a; records.next(a) == AccountRecords::Next::record;) accounts.push_back(a);
-    return accounts;
-}
-
 // Minutes since the file was last written.
 int64_t ageInMinutes(const platform::FileFacts& file) {
     if (!file.exists()) return 0;
@@ -101,7 +93,7 @@ int listQueue(platform::FileSystem& files, const platform::Environment& environm
             out << "The configuration file ends before the network id and the outbound folder.\n";
             return 1;
         }
-        accounts = readAccounts(files);
+        accounts = readAccountFile(files);
     } catch (const platform::Failure& failure) {
         out << "Cannot read " << failure.subject << (failure.reason.empty() ? "" : ": " + failure.reason) << ".\n";
         return 1;

@@ -190,6 +190,28 @@ bool readDoorItems(vantry::Door& door, DoorSettings& settings, bool local, Repor
     return true;
 }
 
+// A binding that is no number binds the account to nobody; one to the
+// caller's name is of no use while the drop file's own number is none.
+void reportBindings(vantry::Door& door, Report& report) {
+    const std::string caller = vantry::trimmed(vantry::upperCased(door.session.userName));
+    bool callerBound = false;
+    for (const AccountRecord& account : readAccountFile(door.os.files)) {
+        if (account.boundTo.empty()) continue;
+        callerBound = callerBound || vantry::trimmed(vantry::upperCased(account.name)) == caller;
+        if (!recordNumberText(account.boundTo)) {
+            report.problem("The account \"" + account.name + "\" in tolvex.dat is bound to the user record \"" +
+                           account.boundTo + "\", which is no number: no caller can use it.");
+        }
+    }
+    if (callerBound && !callerRecordNumber(door.session)) {
+        const std::string& written = door.session.userRecordText;
+        report.problem((written.empty() ? std::string("The drop file gives no user record number")
+                                        : "The drop file gives the caller's user record number as \"" + written +
+                                              "\", which is no number") +
+                       ": no account bound to a record can be the caller's.");
+    }
+}
+
 bool findAccount(vantry::Door& door, DoorSettings& settings, Report& report) {
     std::unique_ptr<platform::TextReader> accounts;
     try {
@@ -199,6 +221,7 @@ bool findAccount(vantry::Door& door, DoorSettings& settings, Report& report) {
                        (failure.reason.empty() ? std::string() : ": " + failure.reason) + ".");
         return false;
     }
+    reportBindings(door, report);
     switch (findAccountRecord(*accounts, door.session, settings.accountName, settings.accountNodeText)) {
         case AccountMatch::found:
             settings.accountFound = 2;
@@ -209,7 +232,7 @@ bool findAccount(vantry::Door& door, DoorSettings& settings, Report& report) {
         case AccountMatch::none:
             report.problem("No account in tolvex.dat has the caller's name \"" + door.session.userName +
                            "\" (and, where a record is bound to a user record number, its number " +
-                           std::to_string(door.session.userRecordNumber) +
+                           callerRecordNumber(door.session).value_or("none") +
                            "): the caller would be told \"No Account on file Please talk to sysop\".");
             return false;
     }
