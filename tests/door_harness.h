@@ -201,6 +201,7 @@ public:
                    std::map<std::string, std::optional<std::string>> environment = {}) {
         Launch how;
         how.fileSizeLimit = doorFileSizeLimit;
+        how.fileSizeSignal = doorFileSizeSignal;
         how.user = doorUser;
         how.argv = {doorProgram};
         how.argv.insert(how.argv.end(), arguments.begin(), arguments.end());
@@ -267,8 +268,10 @@ public:
         lineOut_ = Outgoing{};
     }
     Process& door() { return *door_; }
-    // Applies to the next startDoor.
+    // Applies to the next startDoor; with doorFileSizeSignal, a write beyond
+    // the limit sends the door SIGXFSZ, as a shell's ulimit -f does.
     std::optional<rlim_t> doorFileSizeLimit;
+    bool doorFileSizeSignal = false;
     // More descriptors the door inherits, {ours, as}; applies to the next
     // startDoor.
     std::vector<std::pair<int, int>> alsoInherited;

@@ -1,6 +1,7 @@
 // The program entry: builds the real platform and runs one door session.
 #include <ext/stdio_sync_filebuf.h>
 
+#include <csignal>
 #include <cstdio>
 #include <ostream>
 #include <string_view>
@@ -45,6 +46,11 @@ int runSysopTool(Tool tool) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A log that reaches the file size limit must not end the door (and
+    // leave the BBS without its drop file): the write fails with EFBIG
+    // instead, which every writer takes as a full disk. The driver and its
+    // programs inherit this.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Answered before anything is set up: no terminal mode, no file touched.
     if (const auto answer = tolvex::informationAnswer({argv + 1, argv + argc}, TOLVEX_BUILD_VERSION)) {
         std::fputs(answer->c_str(), stdout);

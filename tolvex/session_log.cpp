@@ -9,6 +9,7 @@
 #include "platform/failure.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
+#include "vantry/local_notice.h"
 #include "vantry/session_facts.h"
 #include "vantry/text.h"
 
@@ -48,16 +49,11 @@ void SessionLog::write(char level, const std::string& event) {
         door_.os.files.appendLocked(*path_, sessionLogLine(level, door_.os.clock.now(), long(getpid()), event));
     } catch (const platform::Failure& failure) {
         // Once, where the sysop looks, and never towards the caller: the
-        // status row, which the next refresh redraws.
+        // status row, which the next refresh redraws. The reason first: a
+        // long path may not fit the row.
         failedToWrite_ = true;
-        // The reason first: a long path may not fit the row.
-        std::string notice = "Cannot write the log" + (failure.reason.empty() ? "" : " (" + failure.reason + ")") +
-                             ", going on without it: " + *path_;
-        notice.resize(80, ' ');
-        try {
-            door_.os.console.putText(24, 1, notice, 0x4F);
-        } catch (const platform::Failure&) {
-        }
+        vantry::showLocalNotice(door_.os.console, 24,
+                                vantry::cannotWrite("the log", failure) + ", going on without it: " + *path_);
     }
 }
 

@@ -78,6 +78,7 @@ class NoWaiter : public platform::Waiter {
 public:
     void waitForInput(std::chrono::milliseconds) override {}
     void waitForProgram(const platform::RunningProgram&, std::chrono::milliseconds) override {}
+    bool waitForConsole(std::chrono::milliseconds) override { return false; }
 };
 
 // Everything a session reaches, with no terminal and no line.
