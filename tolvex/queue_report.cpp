@@ -71,16 +71,6 @@ std::map<std::string, std::string> lastCollections(platform::FileSystem& files,
     return last;
 }
 
-// The node an account's number names, as the session reads it; nothing
-// for a text that holds no number that fits 16 bits.
-std::optional<int16_t> nodeOf(const std::string& nodeText) {
-    try {
-        if (vantry::startsWithNumber(nodeText)) return vantry::numberToInt16(nodeText);
-    } catch (const platform::Failure&) {
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 int listQueue(platform::FileSystem& files, const platform::Environment& environment, const std::string& commandLine,
@@ -105,7 +95,7 @@ int listQueue(platform::FileSystem& files, const platform::Environment& environm
 
     out << "# node NUMBER hex HEX files COUNT bytes BYTES oldest MINUTES collected WHEN account NAME\n";
     for (const AccountRecord& account : accounts) {
-        const std::optional<int16_t> number = nodeOf(account.nodeText);
+        const std::optional<int16_t> number = accountNode(account.nodeText);
         if (!number) {
             out << "invalid node \"" << account.nodeText << "\" account \"" << account.name << "\"\n";
             continue;

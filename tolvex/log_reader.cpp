@@ -1,0 +1,145 @@
+#include "tolvex/log_reader.h"
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <sstream>
+
+namespace tolvex {
+
+namespace {
+
+constexpr const char* monthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::string_view yearWords = ", year ";
+
+int monthNumber(std::string_view name) {
+    for (int m = 0; m < 12; ++m) {
+        if (name == monthNames[m]) return m + 1;
+    }
+    return 0;
+}
+
+bool digitsAt(const std::string& text, size_t at, size_t count) {
+    if (at + count > text.size()) return false;
+    for (size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+    }
+    return true;
+}
+
+int numberAt(const std::string& text, size_t at, size_t count) { return std::stoi(text.substr(at, count)); }
+
+// "L DD Mon HH:MM:SS [PID] EVENT", the line end taken off.
+std::optional<LogLine> parseLine(std::string line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    constexpr size_t eventStart = 19;  // after "L DD Mon HH:MM:SS "
+    if (line.size() < eventStart + 3 || line[1] != ' ' || line[4] != ' ' || line[8] != ' ' || line[11] != ':' ||
+        line[14] != ':' || line[17] != ' ' || line[18] != '[' || !digitsAt(line, 2, 2) || !digitsAt(line, 9, 2) ||
+        !digitsAt(line, 12, 2) || !digitsAt(line, 15, 2)) {
+        return std::nullopt;
+    }
+    const size_t close = line.find("] ", eventStart);
+    if (close == std::string::npos || close == eventStart || close - eventStart > 9 ||
+        !digitsAt(line, eventStart, close - eventStart)) {
+        return std::nullopt;
+    }
+    LogLine parsed;
+    parsed.level = line[0];
+    parsed.when.month = monthNumber(std::string_view(line).substr(5, 3));
+    if (parsed.when.month == 0) return std::nullopt;
+    parsed.when.day = numberAt(line, 2, 2);
+    parsed.when.hour = numberAt(line, 9, 2);
+    parsed.when.minute = numberAt(line, 12, 2);
+    parsed.when.second = numberAt(line, 15, 2);
+    parsed.pid = std::stol(line.substr(eventStart, close - eventStart));
+    parsed.event = line.substr(close + 2);
+    return parsed;
+}
+
+// The year a session's first line gives; 0 for any other line.
+int yearGiven(const LogLine& line) {
+    if (!line.event.starts_with("session: ") || line.event.size() < yearWords.size() + 4) return 0;
+    const size_t at = line.event.size() - 4;
+    if (line.event.compare(at - yearWords.size(), yearWords.size(), yearWords) != 0 || !digitsAt(line.event, at, 4)) {
+        return 0;
+    }
+    return numberAt(line.event, at, 4);
+}
+
+// Years forward from every line that gives one: a process's lines from
+// its session's year, the others from the lines before them.
+void yearsForward(std::vector<LogLine>& lines) {
+    struct Start {
+        int year;
+        int month;
+    };
+    std::map<long, Start> sessions;
+    std::optional<Start> last;
+    for (LogLine& line : lines) {
+        if (const int given = yearGiven(line)) {
+            sessions[line.pid] = {given, line.when.month};
+            line.when.year = given;
+        } else if (const auto session = sessions.find(line.pid); session != sessions.end()) {
+            line.when.year = session->second.year + (line.when.month < session->second.month ? 1 : 0);
+        } else if (last) {
+            line.when.year = last->year + (line.when.month < last->month ? 1 : 0);
+        }
+        if (line.when.year != 0) last = Start{line.when.year, line.when.month};
+    }
+}
+
+// Years back from the first line that has one, for the lines before it.
+void yearsBack(std::vector<LogLine>& lines, int currentYear) {
+    size_t known = 0;
+    while (known < lines.size() && lines[known].when.year == 0) ++known;
+    if (known == lines.size()) {
+        if (lines.empty()) return;
+        known = lines.size() - 1;
+        lines[known].when.year = currentYear;
+    }
+    for (size_t i = known; i-- > 0;) {
+        const LogTime& next = lines[i + 1].when;
+        lines[i].when.year = next.year - (lines[i].when.month > next.month ? 1 : 0);
+    }
+}
+
+}  // namespace
+
+int64_t LogTime::key() const {
+    using namespace std::chrono;
+    const auto date = sys_days{std::chrono::year{year} / month / day};
+    return int64_t(date.time_since_epoch().count()) * 86400 + (hour * 60 + minute) * 60 + second;
+}
+
+std::string LogTime::dayText() const {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+    return text;
+}
+
+std::string LogTime::text() const {
+    char clock[8];
+    std::snprintf(clock, sizeof clock, " %02d:%02d", hour, minute);
+    return dayText() + clock;
+}
+
+std::string yearMark(int year) { return std::string(yearWords) + std::to_string(year); }
+
+std::vector<LogLine> parseLog(const std::string& text, int currentYear) {
+    std::vector<LogLine> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (auto parsed = parseLine(line)) lines.push_back(std::move(*parsed));
+    }
+    yearsForward(lines);
+    yearsBack(lines, currentYear);
+    return lines;
+}
+
+std::vector<LogLine> readLog(platform::FileSystem& files, const std::string& path, int currentYear) {
+    return parseLog(files.readWhole(path).value_or(""), currentYear);
+}
+
+}  // namespace tolvex
