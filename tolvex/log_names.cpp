@@ -21,6 +21,12 @@ std::string loggedName(std::string_view name) {
     return needsQuotes(shown) ? platform::quotedVisibleText(name) : shown;
 }
 
+std::string wordName(std::string_view name) {
+    const std::string shown = platform::visibleText(name);
+    const bool quoted = shown.empty() || shown.find_first_of(" \"") != std::string::npos;
+    return quoted ? platform::quotedVisibleText(name) : shown;
+}
+
 std::optional<std::string> readLoggedName(std::string_view event, size_t& at, std::string_view end) {
     if (at < event.size() && event[at] == '"') {
         std::string name;

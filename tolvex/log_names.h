@@ -17,6 +17,10 @@ namespace tolvex {
 
 std::string loggedName(std::string_view name);
 
+// A name as one word of a report's line: quoted as above when it holds a
+// blank or a quote, or is empty.
+std::string wordName(std::string_view name);
+
 // Reads a name as loggedName writes it from `at` in `event`, up to " ("
 // or to `end` (a text that closes the name, ")" for a name last in the
 // parentheses); `at` moves past it. Nothing for a quoted name that does

@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <sstream>
+
+#include "tolvex/log_names.h"
 
 namespace tolvex {
 
@@ -91,13 +94,15 @@ void yearsForward(std::vector<LogLine>& lines) {
 }
 
 // Years back from the first line that has one, for the lines before it.
-void yearsBack(std::vector<LogLine>& lines, int currentYear) {
+void yearsBack(std::vector<LogLine>& lines, const LogTime& now) {
     size_t known = 0;
     while (known < lines.size() && lines[known].when.year == 0) ++known;
     if (known == lines.size()) {
         if (lines.empty()) return;
         known = lines.size() - 1;
-        lines[known].when.year = currentYear;
+        LogTime& last = lines[known].when;
+        last.year = now.year;
+        if (last.key() > now.key()) --last.year;
     }
     for (size_t i = known; i-- > 0;) {
         const LogTime& next = lines[i + 1].when;
@@ -105,7 +110,82 @@ void yearsBack(std::vector<LogLine>& lines, int currentYear) {
     }
 }
 
+// Digits from `at` as a number; `at` moves past them.
+std::optional<int64_t> takeNumber(const std::string& text, size_t& at) {
+    const size_t start = at;
+    while (at < text.size() && at - start < 18 && text[at] >= '0' && text[at] <= '9') ++at;
+    if (at == start) return std::nullopt;
+    return std::stoll(text.substr(start, at - start));
+}
+
+bool takeText(const std::string& text, size_t& at, std::string_view expected) {
+    if (text.compare(at, expected.size(), expected) != 0) return false;
+    at += expected.size();
+    return true;
+}
+
+// "node N" up to the next "," or ")"; "" for "no node".
+std::optional<std::string> takeNode(const std::string& text, size_t& at) {
+    if (takeText(text, at, "no node")) return "";
+    if (!takeText(text, at, "node ")) return std::nullopt;
+    const size_t end = std::min(text.find_first_of(",)", at), text.size());
+    std::string node = text.substr(at, end - at);
+    at = end;
+    return node;
+}
+
 }  // namespace
+
+std::optional<FileEvent> fileEvent(const std::string& event, std::string_view kind) {
+    size_t at = 0;
+    FileEvent file;
+    if (!takeText(event, at, kind) || !takeText(event, at, ": ")) return std::nullopt;
+    const std::optional<std::string> path = readLoggedName(event, at);
+    if (!path || !takeText(event, at, " (")) return std::nullopt;
+    const auto bytes = takeNumber(event, at);
+    if (!bytes || !takeText(event, at, ", ")) return std::nullopt;
+    const auto cps = takeNumber(event, at);
+    if (!cps || !takeText(event, at, " CPS, ")) return std::nullopt;
+    const std::optional<std::string> node = takeNode(event, at);
+    if (!node) return std::nullopt;
+    return FileEvent{*path, *bytes, *cps, *node};
+}
+
+std::optional<std::string> pathEvent(const std::string& event, std::string_view kind) {
+    size_t at = 0;
+    if (!takeText(event, at, kind) || !takeText(event, at, ": ")) return std::nullopt;
+    return readLoggedName(event, at);
+}
+
+std::optional<std::string> sessionCaller(const std::string& event) {
+    size_t at = 0;
+    if (!takeText(event, at, "session: ") || at >= event.size() || event[at] != '"') return std::nullopt;
+    return readLoggedName(event, at);
+}
+
+std::optional<std::string> sessionNode(const std::string& event) {
+    size_t at = 0;
+    if (!takeText(event, at, "session: ") || at >= event.size() || event[at] != '"') return std::nullopt;
+    if (!readLoggedName(event, at) || !takeText(event, at, ", ")) return std::nullopt;
+    const std::optional<std::string> node = takeNode(event, at);
+    if (!node || node->empty()) return std::nullopt;
+    return node;
+}
+
+std::optional<std::string> nodeOfFileLine(const std::string& event, std::string_view kind) {
+    size_t at = 0;
+    if (!takeText(event, at, kind) || !takeText(event, at, ": ") || !readLoggedName(event, at) ||
+        !takeText(event, at, " (")) {
+        return std::nullopt;
+    }
+    // After the name, the door's own words: the first node there is the line's.
+    for (size_t from = at; (from = event.find("node ", from)) != std::string::npos; ++from) {
+        size_t node = from;
+        if (from >= at + 3 && event.compare(from - 3, 3, "no ") == 0) node = from - 3;
+        if (node == at || (node >= at + 2 && event.compare(node - 2, 2, ", ") == 0)) return takeNode(event, node);
+    }
+    return std::nullopt;
+}
 
 int64_t LogTime::key() const {
     using namespace std::chrono;
@@ -125,21 +205,28 @@ std::string LogTime::text() const {
     return dayText() + clock;
 }
 
+LogTime localTimeNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+}
+
 std::string yearMark(int year) { return std::string(yearWords) + std::to_string(year); }
 
-std::vector<LogLine> parseLog(const std::string& text, int currentYear) {
+std::vector<LogLine> parseLog(const std::string& text, const LogTime& now) {
     std::vector<LogLine> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         if (auto parsed = parseLine(line)) lines.push_back(std::move(*parsed));
     }
     yearsForward(lines);
-    yearsBack(lines, currentYear);
+    yearsBack(lines, now);
     return lines;
 }
 
-std::vector<LogLine> readLog(platform::FileSystem& files, const std::string& path, int currentYear) {
-    return parseLog(files.readWhole(path).value_or(""), currentYear);
+std::vector<LogLine> readLog(platform::FileSystem& files, const std::string& path, const LogTime& now) {
+    return parseLog(files.readWhole(path).value_or(""), now);
 }
 
 }  // namespace tolvex

@@ -15,6 +15,7 @@
 #include "tolvex/information_words.h"
 #include "tolvex/queue_report.h"
 #include "tolvex/setup_check.h"
+#include "tolvex/traffic_report.h"
 #include "vantry/door.h"
 #include "vantry/error_report.h"
 #include "vantry/standard_stream_line.h"
@@ -66,6 +67,12 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::string_view(argv[1]) == "--queue") {
         return runSysopTool([&](platform::FileSystem& files, platform::Environment& environment, std::ostream& out) {
             return tolvex::listQueue(files, environment, platform::commandLine(argc - 1, argv + 1), out);
+        });
+    }
+    if (argc >= 3 && std::string_view(argv[1]) == "--stats") {
+        return runSysopTool([&](platform::FileSystem& files, platform::Environment& environment, std::ostream& out) {
+            return tolvex::reportTraffic(files, environment, platform::commandLine(argc - 1, argv + 1),
+                                         tolvex::localTimeNow(), out);
         });
     }
     const int exitCode = runSession(platform::commandLine(argc, argv));

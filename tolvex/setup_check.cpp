@@ -11,9 +11,13 @@
 #include "platform/real_clock.h"
 #include "platform/services.h"
 #include "tolvex/account_lookup.h"
+#include "dropfiles/door32_sys.h"
+#include "platform/visible_controls.h"
 #include "tolvex/door_identity.h"
 #include "tolvex/exchange.h"
+#include "tolvex/log_names.h"
 #include "tolvex/matching_files.h"
+#include "tolvex/outbound_census.h"
 #include "tolvex/protocol_driver.h"
 #include "tolvex/session_log.h"
 #include "vantry/command_line.h"
@@ -98,10 +102,13 @@ struct ReportPlatform {
 class Report {
 public:
     explicit Report(std::ostream& out) : out_(out) {}
+    // Everything printed from outside (names, paths, drop-file text) goes
+    // through the log's filter: the sysop's terminal shows it, never obeys it.
     void fact(const std::string& what, const std::string& value) {
-        out_ << what << ':' << std::string(what.size() < 14 ? 14 - what.size() : 1, ' ') << value << '\n';
+        out_ << what << ':' << std::string(what.size() < 14 ? 14 - what.size() : 1, ' ')
+             << platform::visibleText(value) << '\n';
     }
-    void problem(const std::string& sentence) { problems_.push_back(sentence); }
+    void problem(const std::string& sentence) { problems_.push_back(platform::visibleText(sentence)); }
     int finish() {
         out_ << '\n';
         if (problems_.empty()) {
@@ -157,15 +164,30 @@ bool startLikeASession(vantry::Door& door, Report& report) {
     return false;
 }
 
+// DOOR32.SYS's comm type 0 with a descriptor: the line is that descriptor
+// when the BBS leaves it open for the door, and local when not. This check
+// was not started by the BBS, so it says both.
+void reportInheritedDescriptor(vantry::Door& door, Report& report) {
+    const vantry::Session& s = door.session;
+    if (s.dropFileKind != vantry::DropFileKind::door32Sys) return;
+    const std::optional<vantry::Door32Handover> handover =
+        vantry::door32Handover(door.os.files, door.os.files.resolve(s.dropFilePath));
+    if (!handover || handover->commType != 0 || handover->handle <= 0 || s.lineHandle > 0) return;
+    report.fact("Started so", "a session of the BBS that leaves descriptor " + std::to_string(handover->handle) +
+                                  " open takes it as the caller's line (DOOR32.SYS comm type 0); without it the "
+                                  "session is local, as here");
+}
+
 void reportSession(vantry::Door& door, Report& report) {
     const vantry::Session& s = door.session;
     if (s.dropFileKind != vantry::DropFileKind::none) {
         report.fact("Drop file",
                     vantry::dropFileKindName(s.dropFileKind) + " " + shownResolved(door.os.files, s.dropFilePath));
     }
-    report.fact("Caller", "\"" + s.userName + "\"");
+    report.fact("Caller", platform::quotedVisibleText(s.userName));
     const vantry::LineFacts line = vantry::examineLine(door.os.environment, s);
     report.fact("Line", line.description);
+    reportInheritedDescriptor(door, report);
     if (s.localMode != 1) report.fact("Telnet", line.telnet ? "yes" : "no");
     if (!line.problem.empty()) report.problem(line.problem);
     report.fact("Time left", std::to_string(s.minutesRemaining) + " minutes");
@@ -242,8 +264,8 @@ bool findAccount(vantry::Door& door, DoorSettings& settings, Report& report) {
                        settings.accountNodeText + "\", which is no number from -32768 to 32767.");
         return false;
     }
-    report.fact("Account", "\"" + settings.accountName + "\", node " + std::to_string(door.session.nodeNumber) +
-                               " (" + nodeHex(door.session.nodeNumber) + ")");
+    report.fact("Account", platform::quotedVisibleText(settings.accountName) + ", node " +
+                               std::to_string(door.session.nodeNumber) + " (" + nodeHex(door.session.nodeNumber) + ")");
     return true;
 }
 
@@ -254,29 +276,42 @@ void reportOutbound(const vantry::Door& door, const DoorSettings& settings, Repo
         report.problem("The outbound folder " + shownResolved(door.os.files, settings.outboundDir) + " does not exist.");
         return;
     }
-    const platform::FileFacts nodeList = files.facts(files.resolve(nodeListPath(settings)));
+    const std::vector<std::string> waiting = waitingFiles(files, settings, door.session.nodeNumber);
     int64_t bytes = 0;
-    int count = 0;
-    for (const std::string& file : outboundFiles(files, settings, door.session.nodeNumber)) {
-        const platform::FileFacts facts = files.facts(file);
-        if (platform::sameFile(facts, nodeList)) continue;
-        ++count;
-        bytes += int64_t(facts.size);
+    for (const std::string& file : waiting) bytes += int64_t(files.facts(file).size);
+    report.fact("Waiting", vantry::countOf(int64_t(waiting.size()), "file") + ", " + std::to_string(bytes) +
+                               " bytes (" + outboundPattern(settings, door.session.nodeNumber) + ")");
+    for (const std::string& file : waiting) {
+        report.fact("Waiting file", loggedName(file.substr(file.rfind('/') + 1)) + ", " +
+                                  std::to_string(files.facts(file).size) + " bytes");
     }
-    report.fact("Waiting", std::to_string(count) + " files, " + std::to_string(bytes) + " bytes (" +
-                               outboundPattern(settings, door.session.nodeNumber) + ")");
-    const bool listThere = nodeList.isRegular();
+    // Files that no session of any account sends: a tosser's mail for a
+    // node without an account, a stray file.
+    for (const UnclaimedFile& file : takeOutboundCensus(files, settings, readAccountFile(files)).unclaimed) {
+        report.fact("Unclaimed", whyUnclaimed(file));
+    }
+    const bool listThere = files.facts(files.resolve(nodeListPath(settings))).isRegular();
     report.fact("Node list", shownResolved(door.os.files, nodeListPath(settings)) + (listThere ? "" : ", missing"));
     if (!listThere) report.problem("The node list " + shownResolved(door.os.files, nodeListPath(settings)) + " does not exist.");
+}
+
+// What stands at `path` when it is no folder: "a file", "a FIFO or device".
+std::string kindOfNonFolder(const platform::FileFacts& facts) {
+    return facts.isRegular() ? "a file" : "a FIFO, socket or device";
 }
 
 void reportFolders(vantry::Door& door, Report& report) {
     platform::FileSystem& files = door.os.files;
     const std::string in = files.resolve("IN");
-    if (files.facts(in).isFolder()) {
+    const platform::FileFacts inFacts = files.facts(in);
+    if (inFacts.isFolder()) {
         const bool writable = files.mayWriteInto(in);
         report.fact("IN", files.absolute(in) + (writable ? "" : ", not writable"));
         if (!writable) report.problem("IN exists but cannot be written to: " + platform::systemReason(EACCES) + ".");
+    } else if (inFacts.exists()) {
+        report.fact("IN", files.absolute(in) + ", " + kindOfNonFolder(inFacts));
+        report.problem("IN is " + kindOfNonFolder(inFacts) + ", not a folder: a session would stop with \"Cannot "
+                       "make the IN directory Please talk to sysop\".");
     } else if (files.mayWriteInto(".")) {
         report.fact("IN", "missing; a session makes it in " + files.workingFolder());
     } else {
@@ -284,7 +319,15 @@ void reportFolders(vantry::Door& door, Report& report) {
                        platform::systemReason(errno) + ".");
     }
     const std::optional<std::string> log = sessionLogPath(door.os.files, door.os.environment);
-    report.fact("Session log", log ? files.absolute(*log) : "off (TOLVEX_LOG=none)");
+    if (!log) {
+        report.fact("Session log", "off (TOLVEX_LOG=none)");
+    } else if (const platform::FileFacts logFacts = files.facts(*log); logFacts.exists() && !logFacts.isRegular()) {
+        report.fact("Session log", files.absolute(*log) + ", " +
+                                       (logFacts.isFolder() ? "a folder" : kindOfNonFolder(logFacts)) +
+                                       ": no regular file, so a session goes on without it");
+    } else {
+        report.fact("Session log", files.absolute(*log));
+    }
     const std::string driver = driverProgram(door.os.environment);
     const bool runnable = files.mayRun(driver);
     report.fact("Driver", driver + (runnable ? "" : ", not found"));
