@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/console.h"
@@ -40,7 +41,10 @@ std::unique_ptr<FdTerminal> consoleTerminal(bool handedOver) {
     if (!handedOver && !standardInputIsSocket()) return std::make_unique<FdTerminal>(STDIN_FILENO, STDOUT_FILENO);
     const char* device = std::getenv("VANTRY_CONSOLE");
     if (!device || !*device) return nullptr;
-    if (handedOver && isStandardInputTerminal(device)) return nullptr;
+    if (handedOver && isStandardInputTerminal(device)) {
+        std::fprintf(stderr, "VANTRY_CONSOLE names %s, the caller's line itself: no console.\n", device);
+        return nullptr;
+    }
     return FdTerminal::openDevice(device);
 }
 

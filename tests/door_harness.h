@@ -213,9 +213,11 @@ public:
         const int doorEnd = connection_ ? connection_->bbs : line_.slave();
         if (handOver_ == HandOver::descriptor) how.inherited = {{doorEnd, handOverAs_}};
         how.inherited.insert(how.inherited.end(), alsoInherited.begin(), alsoInherited.end());
+        int streams = -1;
         if (handOver_ == HandOver::standardStreams) {
-            how.input = how.output = doorEnd;
-            environment["VANTRY_CONSOLE"] = console_.slavePath();
+            if (doorStreamsFrom) streams = open(doorStreamsFrom->c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            how.input = how.output = streams >= 0 ? streams : doorEnd;
+            environment.try_emplace("VANTRY_CONSOLE", console_.slavePath());
         }
         environment["COM1"] = line_.slavePath();
         if (doorUser && chown(line_.slavePath().c_str(), doorUser->first, doorUser->second) != 0) ADD_FAILURE() << "line";
@@ -233,6 +235,7 @@ public:
         environment.try_emplace("NO_FAKE_STAT", "1");
         how.environment = environment;
         door_ = std::make_unique<Process>(how);
+        if (streams >= 0) close(streams);
     }
 
     // Serves both screens and any transfer until `done` holds; false when the
@@ -278,6 +281,10 @@ public:
     // Applies to the next startDoor: the door runs as this user and group,
     // and its line is theirs (the test must be root).
     std::optional<std::pair<uid_t, gid_t>> doorUser;
+    // Applies to the next startDoor with HandOver::standardStreams: what the
+    // BBS hands over as the door's standard input and output instead of the
+    // line (/dev/null, a file).
+    std::optional<fs::path> doorStreamsFrom;
     // Applies to the next startDoor: the tolvex to run (the dsz beside it is
     // the driver).
     std::string doorProgram = TOLVEX_BINARY;

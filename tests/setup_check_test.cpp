@@ -220,6 +220,51 @@ TEST_F(SetUpCheck, ASerialDeviceThatCannotBeOpenedIsNamedWithTheSystemsReason) {
         << outcome.output;
 }
 
+// What a BBS hands over under /FD must carry a caller: a terminal, a
+// socket or a pipe, and not the terminal the console is.
+TEST_F(SetUpCheck, StandardStreamsThatCannotBeTheLineAreRefusedWithTheirReason) {
+    const fs::path node = scratch.path() / "node";
+    prepareNode(node, "marta klein,10\r\n");
+    const std::map<std::string, std::optional<std::string>> environment = {{"DRIVE_C", node.string()}};
+    const FolderState before = stateOf(node);
+    Outcome outcome = runAtPrompt(TOLVEX_BINARY, node, {"--check", "door.cfg", "/FD"}, scratch.path() / "stderr.txt",
+                                  environment);
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
+    EXPECT_NE(outcome.output.find("Problem: Standard input is a device, not a terminal, socket or pipe: a session "
+                                  "would end with \"Fossil driver not initialized!\"."),
+              std::string::npos)
+        << outcome.output;
+
+    auto withConsole = environment;
+    withConsole["VANTRY_CONSOLE"] = line.slavePath();
+    outcome = runAtPrompt(TOLVEX_BINARY, node, {"--check", "door.cfg", "/FD"}, scratch.path() / "stderr.txt",
+                          withConsole, line.slavePath());
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
+    // Start-up refuses it as a session's would, before it opens the line.
+    EXPECT_NE(outcome.output.find("Problem: Start-up fails with \"Device unavailable\" (error 68 at location 21): "
+                                  "VANTRY_CONSOLE names " + line.slavePath() +
+                                  ", the caller's line itself: the sysop's console must be another terminal, or "
+                                  "none.\n"),
+              std::string::npos)
+        << outcome.output;
+    EXPECT_EQ(stateOf(node), before);
+}
+
+// Comm type 0 with a descriptor: a session started by the BBS, which
+// leaves it open, takes that descriptor; this check has none open.
+TEST_F(SetUpCheck, ACommTypeZeroDescriptorIsToldAsTheBbsWouldHandItOver) {
+    scratch.copyIn(std::string(TOLVEX_SOURCE_DIR "/tests/fixtures/door32/wwiv-socket-comm-zero"), "bbs");
+    const fs::path folder = scratch.path() / "bbs";
+    const Outcome outcome = check(folder, {{"DRIVE_C", (folder / "input").string()}});
+    EXPECT_NE(outcome.output.find("Line:          local"), std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find("Started so:    a session of the BBS that leaves descriptor "), std::string::npos)
+        << outcome.output;
+    EXPECT_NE(outcome.output.find(" open takes it as the caller's line (DOOR32.SYS comm type 0); without it the "
+                                  "session is local, as here"),
+              std::string::npos)
+        << outcome.output;
+}
+
 TEST_F(SetUpCheck, ADescriptorThatIsNotOpenIsNamedByItsDropFileLine) {
     scratch.copyIn(std::string(TOLVEX_SOURCE_DIR "/tests/fixtures/door32/synchronet-socket"), "bbs");
     const fs::path folder = scratch.path() / "bbs";

@@ -157,7 +157,7 @@ bool startLikeASession(vantry::Door& door, Report& report) {
         const int16_t location = door.trap.claimed ? door.trap.claimedLocation : int16_t(0);
         report.problem("Start-up fails with \"" + std::string(vantry::errorText(failure.code)) + "\" (error " +
                        std::to_string(failure.code) + " at location " + std::to_string(location) + ")" +
-                       (detail.empty() ? "" : ": " + detail) + ".");
+                       (detail.empty() ? "" : ": " + detail) + (detail.ends_with('.') ? "" : "."));
     } catch (const vantry::ProcessEnd&) {
         report.problem("Start-up stops: " + consoleWords(door.os.console));
     }
