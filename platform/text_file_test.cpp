@@ -53,6 +53,19 @@ int16_t failureOf(const std::function<void()>& action) {
 
 using Lines = std::vector<std::string>;
 
+// A Unix socket bound to `name` in the current folder; -1 when it cannot be.
+int boundSocket(const char* name) {
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name);
+    if (bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(listener);
+        return -1;
+    }
+    return listener;
+}
+
 TEST(TextReader, LinesEndAtCrLfLfOrCr) {
     ScratchDirectory scratch;
     scratch.write("mixed", "one\r\ntwo\n\r\nfour\rfive\r\n\nlast");
@@ -124,11 +137,8 @@ TEST(TextReader, FindsTheFileInAnyCaseAndAMissingOneIsFileNotFound) {
 TEST(TextReader, AnythingButARegularFileIsFileNotFound) {
     ScratchDirectory scratch;
     ASSERT_EQ(mkfifo("fifo", 0644), 0);
-    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", "socket");
-    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const int listener = boundSocket("socket");
+    ASSERT_GE(listener, 0);
     scratch.write("real.sys", "COM1:\r\n");
     std::filesystem::create_symlink("fifo", "link-to-fifo");
     std::filesystem::create_symlink("real.sys", "link.sys");
@@ -243,11 +253,8 @@ TEST(AppendLocked, CreatesTheFileAndAppendsAsGiven) {
 TEST(AppendLocked, AnythingButARegularFileIsRefusedWithoutWaiting) {
     ScratchDirectory scratch;
     ASSERT_EQ(mkfifo("fifo", 0644), 0);
-    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", "socket");
-    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const int listener = boundSocket("socket");
+    ASSERT_GE(listener, 0);
     std::filesystem::create_symlink("fifo", "link-to-fifo");
     std::filesystem::create_directory("folder");
     for (const char* path : {"fifo", "socket", "/dev/null", "/dev/full", "/dev/zero", "link-to-fifo", "folder"}) {
