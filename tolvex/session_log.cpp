@@ -169,9 +169,12 @@ void SessionLog::sent(const SendResult& outcome) {
         write('-', "kept: " + loggedName(file) + " (not confirmed sent, " + nodeText() + ")");
     }
     for (const std::string& file : outcome.sentButKept) {
-        write('?', "not deleted: " + loggedName(file) + " (sent, but it cannot be deleted; offered again, " + nodeText() + ")");
+        write('?', "not deleted: " + loggedName(file) + " (sent, but it cannot be deleted; offered again, " +
+                       nodeText() + ")");
     }
-    for (const std::string& file : outcome.deleted) write('+', "deleted: " + loggedName(file) + " (sent, " + nodeText() + ")");
+    for (const std::string& file : outcome.deleted) {
+        write('+', "deleted: " + loggedName(file) + " (sent, " + nodeText() + ")");
+    }
     outboundGone_ += int(outcome.deleted.size() + outcome.sentButKept.size());
     whyNothingWent_ = whyNoneWent(outcome);
 }

@@ -130,15 +130,24 @@ TEST_F(SessionLogTest, ASessionThatSendsNoneOfTheWaitingFilesSaysWhy) {
          },
          "the line was lost"},
         {"the sysop's key",
-         [&](SessionLog& log) { log.sent(SendResult{DriverRun{143, std::nullopt, {}, DriverStop::sysop}, {file}}); },
+         [&](SessionLog& log) {
+             log.sent(SendResult{DriverRun{143, std::nullopt, {}, DriverStop::sysop}, {file}});
+         },
          "the sysop stopped the send"},
         {"a stall",
-         [&](SessionLog& log) { log.sent(SendResult{DriverRun{143, std::nullopt, {}, DriverStop::stalled}, {file}}); },
+         [&](SessionLog& log) {
+             log.sent(SendResult{DriverRun{143, std::nullopt, {}, DriverStop::stalled}, {file}});
+         },
          "the send stopped, a minute without progress"},
         {"no driver",
-         [&](SessionLog& log) { log.sent(SendResult{DriverRun{127, std::nullopt, {}}, {file}}); },
+         [&](SessionLog& log) {
+             log.sent(SendResult{DriverRun{127, std::nullopt, {}}, {file}});
+         },
          "the driver wrote no transfer log; it ended with status 127"},
-        {"an empty log", [&](SessionLog& log) { log.sent(SendResult{DriverRun{0, std::vector<TransferLogEntry>{}, {}}, {file}}); },
+        {"an empty log",
+         [&](SessionLog& log) {
+             log.sent(SendResult{DriverRun{0, std::vector<TransferLogEntry>{}, {}}, {file}});
+         },
          "the driver confirmed none of them"},
     };
     for (const Case& c : cases) {

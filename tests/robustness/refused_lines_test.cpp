@@ -25,7 +25,8 @@ TEST(RefusedLines, StandardStreamsThatAreNoLineEndTheSessionWithTheReason) {
     const std::string log = readFile(node.path() / "TOLVEX.LOG");
     const std::vector<std::string> lines = linesOf(log);
     ASSERT_EQ(lines.size(), 2u) << log;
-    EXPECT_NE(lines[0].find("] session: \"Marta Klein\", ended before the account lookup, drop file "), std::string::npos)
+    EXPECT_NE(lines[0].find("] session: \"Marta Klein\", ended before the account lookup, drop file "),
+              std::string::npos)
         << log;
     EXPECT_NE(lines[0].find(", line: " + reason), std::string::npos) << log;
     EXPECT_NE(lines[1].find("] done (no node, end Y, "), std::string::npos) << log;
