@@ -4,10 +4,9 @@
 #include <cctype>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
-#include "platform/failure.h"
-#include "platform/text_file.h"
 #include "platform/visible_controls.h"
 #include "tolvex/account_lookup.h"
 #include "tolvex/configured_items.h"
@@ -16,8 +15,6 @@
 #include "tolvex/log_reader.h"
 #include "tolvex/outbound_census.h"
 #include "tolvex/session_log.h"
-#include "vantry/command_line.h"
-#include "vantry/startup.h"
 #include "vantry/text.h"
 
 namespace tolvex {

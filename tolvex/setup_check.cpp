@@ -5,18 +5,17 @@
 #include <memory>
 #include <vector>
 
+#include "dropfiles/door32_sys.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/paths.h"
 #include "platform/real_clock.h"
 #include "platform/services.h"
-#include "tolvex/account_lookup.h"
-#include "dropfiles/door32_sys.h"
 #include "platform/visible_controls.h"
+#include "tolvex/account_lookup.h"
 #include "tolvex/door_identity.h"
 #include "tolvex/exchange.h"
 #include "tolvex/log_names.h"
-#include "tolvex/matching_files.h"
 #include "tolvex/outbound_census.h"
 #include "tolvex/protocol_driver.h"
 #include "tolvex/session_log.h"
