@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -49,6 +48,7 @@ std::optional<LogLine> parseLine(std::string line) {
         return std::nullopt;
     }
     LogLine parsed;
+    parsed.when.year = 0;  // not known yet: the log's lines tell it together
     parsed.level = line[0];
     parsed.when.month = monthNumber(std::string_view(line).substr(5, 3));
     if (parsed.when.month == 0) return std::nullopt;
@@ -102,7 +102,7 @@ void yearsBack(std::vector<LogLine>& lines, const LogTime& now) {
         known = lines.size() - 1;
         LogTime& last = lines[known].when;
         last.year = now.year;
-        if (last.key() > now.key()) --last.year;
+        if (timeKey(last) > timeKey(now)) --last.year;
     }
     for (size_t i = known; i-- > 0;) {
         const LogTime& next = lines[i + 1].when;
@@ -187,29 +187,22 @@ std::optional<std::string> nodeOfFileLine(const std::string& event, std::string_
     return std::nullopt;
 }
 
-int64_t LogTime::key() const {
+int64_t timeKey(const LogTime& time) {
     using namespace std::chrono;
-    const auto date = sys_days{std::chrono::year{year} / month / day};
-    return int64_t(date.time_since_epoch().count()) * 86400 + (hour * 60 + minute) * 60 + second;
+    const auto date = sys_days{std::chrono::year{time.year} / time.month / time.day};
+    return int64_t(date.time_since_epoch().count()) * 86400 + (time.hour * 60 + time.minute) * 60 + time.second;
 }
 
-std::string LogTime::dayText() const {
+std::string dayText(const LogTime& time) {
     char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", time.year, time.month, time.day);
     return text;
 }
 
-std::string LogTime::text() const {
+std::string minuteText(const LogTime& time) {
     char clock[8];
-    std::snprintf(clock, sizeof clock, " %02d:%02d", hour, minute);
-    return dayText() + clock;
-}
-
-LogTime localTimeNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+    std::snprintf(clock, sizeof clock, " %02d:%02d", time.hour, time.minute);
+    return dayText(time) + clock;
 }
 
 std::string yearMark(int year) { return std::string(yearWords) + std::to_string(year); }

@@ -14,23 +14,18 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/file_system.h"
 
 namespace tolvex {
 
-struct LogTime {
-    int year = 0;
-    int month = 1;
-    int day = 1;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
+// A log line's time: local, as the clock gives it.
+using LogTime = platform::LocalTime;
 
-    // Seconds since 1970 as if the time were UTC: for order and periods.
-    int64_t key() const;
-    std::string dayText() const;  // YYYY-MM-DD
-    std::string text() const;     // YYYY-MM-DD HH:MM
-};
+// Seconds since 1970 as if the time were UTC: for order and periods.
+int64_t timeKey(const LogTime& time);
+std::string dayText(const LogTime& time);     // YYYY-MM-DD
+std::string minuteText(const LogTime& time);  // YYYY-MM-DD HH:MM
 
 struct LogLine {
     char level = '+';
@@ -63,9 +58,6 @@ std::optional<std::string> nodeOfFileLine(const std::string& event, std::string_
 
 // The text of a session's first line that gives the year: ", year YYYY".
 std::string yearMark(int year);
-
-// The machine's local time now.
-LogTime localTimeNow();
 
 // Every line of the log in `text` in order; what is no log line is left out.
 std::vector<LogLine> parseLog(const std::string& text, const LogTime& now);

@@ -7,7 +7,7 @@ namespace {
 
 std::vector<std::string> daysOf(const std::vector<LogLine>& lines) {
     std::vector<std::string> days;
-    for (const LogLine& line : lines) days.push_back(line.when.dayText());
+    for (const LogLine& line : lines) days.push_back(dayText(line.when));
     return days;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/real_clock.h"
 #include "platform/real_environment.h"
 #include "platform/real_file_system.h"
 #include "platform/real_platform.h"
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::string_view(argv[1]) == "--stats") {
         return runSysopTool([&](platform::FileSystem& files, platform::Environment& environment, std::ostream& out) {
             return tolvex::reportTraffic(files, environment, platform::commandLine(argc - 1, argv + 1),
-                                         tolvex::localTimeNow(), out);
+                                         platform::RealClock().now(), out);
         });
     }
     const int exitCode = runSession(platform::commandLine(argc, argv));

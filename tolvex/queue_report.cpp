@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/real_clock.h"
 #include "platform/visible_controls.h"
 #include "tolvex/account_lookup.h"
 #include "tolvex/configured_items.h"
@@ -44,7 +45,7 @@ LogHistory readHistory(platform::FileSystem& files, const platform::Environment&
     const std::optional<std::string> path = sessionLogPath(files, environment);
     if (!path) return history;
     const std::string nodeList = lowerCased("Tvnodes." + settings.networkId);
-    for (const LogLine& line : readLog(files, *path, localTimeNow())) {
+    for (const LogLine& line : readLog(files, *path, platform::RealClock().now())) {
         if (const auto node = sessionNode(line.event)) history.lastCall[*node] = line.when;
         if (const auto sent = fileEvent(line.event, "sent"); sent && line.level == '+') {
             const std::string name = sent->path.substr(sent->path.rfind('/') + 1);
@@ -58,7 +59,7 @@ LogHistory readHistory(platform::FileSystem& files, const platform::Environment&
 
 std::string whenOf(const std::map<std::string, LogTime>& times, const std::string& key) {
     const auto found = times.find(key);
-    return found == times.end() ? std::string("never") : found->second.text();
+    return found == times.end() ? std::string("never") : minuteText(found->second);
 }
 
 void listNode(const AccountQueue& queue, const LogHistory& history, std::ostream& out) {
@@ -78,7 +79,7 @@ void listNode(const AccountQueue& queue, const LogHistory& history, std::ostream
         out << "file " << wordName(file.name) << " node " << queue.node << " bytes " << file.facts.size << " age "
             << ageText(minutesSinceWritten(file.facts));
         if (const auto kept = history.notDeleted.find(file.path); kept != history.notDeleted.end()) {
-            out << " not-deleted " << kept->second.text();
+            out << " not-deleted " << minuteText(kept->second);
         }
         out << "\n";
     }

@@ -20,7 +20,7 @@ namespace {
 constexpr int barWidth = 30;
 
 struct Options {
-    std::optional<int64_t> since;  // LogTime::key of the period's start
+    std::optional<int64_t> since;  // timeKey of the period's start
     bool days = false;
 };
 
@@ -29,15 +29,15 @@ std::optional<int64_t> periodStart(const std::string& word, const LogTime& now) 
     LogTime day;
     if (word.size() == 10 && std::sscanf(word.c_str(), "%4d-%2d-%2d", &day.year, &day.month, &day.day) == 3 &&
         day.month >= 1 && day.month <= 12 && day.day >= 1 && day.day <= 31) {
-        return day.key();
+        return timeKey(day);
     }
     if (word.size() < 2 || word.size() > 6 || !std::all_of(word.begin(), word.end() - 1, ::isdigit)) {
         return std::nullopt;
     }
     const int64_t count = std::stoll(word.substr(0, word.size() - 1));
     const char unit = char(std::toupper(static_cast<unsigned char>(word.back())));
-    if (unit == 'D') return now.key() - count * 86400;
-    if (unit == 'H') return now.key() - count * 3600;
+    if (unit == 'D') return timeKey(now) - count * 86400;
+    if (unit == 'H') return timeKey(now) - count * 3600;
     return std::nullopt;
 }
 
@@ -92,7 +92,7 @@ public:
     explicit TrafficCount(std::optional<int64_t> since) : since_(since) {}
 
     void take(const LogLine& line) {
-        const bool inPeriod = !since_ || line.when.key() >= *since_;
+        const bool inPeriod = !since_ || timeKey(line.when) >= *since_;
         if (line.event.starts_with("session: ")) {
             // The same process starting again never logged the end of the last.
             markFailed(line.pid);
@@ -117,7 +117,7 @@ public:
                 node.timedBytes += file->bytes;
                 node.seconds += double(file->bytes) / double(file->charactersPerSecond);
             }
-            DayTraffic& day = days_[line.when.dayText()];
+            DayTraffic& day = days_[dayText(line.when)];
             (received ? day.rcvd : day.sent) += file->bytes;
         }
     }
@@ -179,7 +179,7 @@ void listNodes(const TrafficCount& count, const std::vector<AccountRecord>& acco
         out << "node " << platform::visibleText(node) << " sessions " << t.sessions << " failed " << t.failed
             << " rcvd " << t.rcvd.files << " files " << t.rcvd.bytes << " bytes sent " << t.sent.files << " files "
             << t.sent.bytes << " bytes dupes " << t.dupes << " cps " << cps << " last "
-            << (t.last ? t.last->text() : std::string("never")) << " account "
+            << (t.last ? minuteText(*t.last) : std::string("never")) << " account "
             << platform::quotedVisibleText(accountName(accounts, node, t)) << "\n";
     }
 }
