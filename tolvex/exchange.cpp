@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dropfiles/common.h"
+#include "platform/failure.h"
 #include "tolvex/door_message.h"
 #include "tolvex/protocol_driver.h"
 #include "vantry/text.h"
@@ -64,6 +65,23 @@ std::vector<std::string> outboundFiles(platform::FileSystem& files, const DoorSe
     return found;
 }
 
+std::vector<std::string> waitingFiles(platform::FileSystem& files, const DoorSettings& settings, int16_t nodeNumber) {
+    const platform::FileFacts nodeList = files.facts(files.resolve(nodeListPath(settings)));
+    std::vector<std::string> waiting;
+    for (const std::string& file : outboundFiles(files, settings, nodeNumber)) {
+        if (!platform::sameFile(files.facts(file), nodeList)) waiting.push_back(file);
+    }
+    return waiting;
+}
+
+std::optional<int16_t> accountNode(const std::string& nodeText) {
+    try {
+        if (vantry::startsWithNumber(nodeText)) return vantry::numberToInt16(nodeText);
+    } catch (const platform::Failure&) {
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string> sendCommand(platform::FileSystem& files, const DoorSettings& settings, int16_t nodeNumber) {
     std::vector<std::string> words = {"dsz", "port", vantry::trimmed(settings.portText), "sz"};
     if (settings.networkId.find_first_of("*?") == std::string::npos) {
@@ -105,6 +123,8 @@ void deleteSentOutboundFiles(platform::FileSystem& files, const std::vector<std:
             result.kept.push_back(file);
         } else if (!files.remove(file)) {
             result.sentButKept.push_back(file);
+        } else {
+            result.deleted.push_back(file);
         }
     }
 }
