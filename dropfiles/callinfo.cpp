@@ -33,7 +33,7 @@ const LineRow callinfoTable[callinfoLines] = {
     minutesLeftLine(),                                            // 5
     same(Text{&S::graphicsMode}),                                 // 6 "COLOR" or not
     same(Text{&S::userPassword}),                                 // 7
-    same(Number16{&S::userRecordNumber}),                         // 8
+    same(Number16{&S::userRecordNumber, &S::userRecordText}),                         // 8
     same(Number16{&S::minutesUsed}),                              // 9
     same(Text{&S::callinfoLine10}),                               // 10
     same(Text{&S::logonStamp}),                                   // 11 begins with the logon time

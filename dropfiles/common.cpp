@@ -1,6 +1,7 @@
 // What every text drop-file reader does the same way: the existence check
 // with its console message, reading a fixed number of lines, and yes/no text.
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,15 @@ void checkDropFileExists(Door& door, int16_t location) {
     if (door.os.files.canOpen(path)) return;
 
     showDropFileTrouble(door, "Error reading System File!!");
-    throw platform::failureOn(error::fileNotFound, path, ENOENT);
+    // The sysop's reason, as the open gives it: a FIFO or a device is there
+    // but is no file, a folder is a folder, a file may be unreadable.
+    std::string reason = platform::systemReason(ENOENT);
+    try {
+        std::fclose(door.os.files.openForReading(path));
+    } catch (const platform::Failure& refused) {
+        if (!refused.reason.empty()) reason = refused.reason;
+    }
+    throw platform::Failure{error::fileNotFound, path, reason};
 }
 
 void showDropFileTrouble(Door& door, const std::string& message) {

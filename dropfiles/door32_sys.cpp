@@ -29,7 +29,7 @@ const LineRow door32Table[door32Lines] = {
     ownStep,                               // 2 line handle
     ownStep,                               // 3 rate
     ownStep,                               // 4 BBS software
-    same(Number16{&S::userRecordNumber}),  // 5
+    same(Number16{&S::userRecordNumber, &S::userRecordText}),  // 5
     same(Text{&S::userName}),              // 6 real name
     same(Text{&S::userAlias}),             // 7
     same(Number32{&S::securityLevel}),     // 8
@@ -96,16 +96,21 @@ Door32Line door32Line(int16_t commType, int16_t handle) {
     }
 }
 
-bool door32UsesStandardStreams(platform::FileSystem& files, const std::string& path) {
+std::optional<Door32Handover> door32Handover(platform::FileSystem& files, const std::string& path) {
     try {
         const std::vector<std::string> lines = platform::readLines(files, path, 2);
         const auto number = [&](size_t line) {
             return line <= lines.size() ? numberToInt16(lines[line - 1]) : int16_t(0);
         };
-        return door32Line(number(commTypeLine), number(handleLine)) == Door32Line::standardStreams;
+        return Door32Handover{number(commTypeLine), number(handleLine)};
     } catch (const platform::Failure&) {
-        return false;
+        return std::nullopt;
     }
+}
+
+bool door32UsesStandardStreams(platform::FileSystem& files, const std::string& path) {
+    const std::optional<Door32Handover> handover = door32Handover(files, path);
+    return handover && door32Line(handover->commType, handover->handle) == Door32Line::standardStreams;
 }
 
 void readDoor32Sys(Door& door) { readLineFormat(door, door32); }

@@ -4,6 +4,7 @@
 // alias, security level, time left, emulation, node). It is read (kind 11)
 // and never written back: the format has no write-back.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/file_system.h"
@@ -21,6 +22,14 @@ enum class Door32Line {
     serialPort,       // comm type 1 without one: the port of COM1
 };
 Door32Line door32Line(int16_t commType, int16_t handle);
+
+// The comm type and handle of the DOOR32.SYS at `path`, its first two
+// lines; nothing for a file that cannot be read.
+struct Door32Handover {
+    int16_t commType = 0;
+    int16_t handle = 0;
+};
+std::optional<Door32Handover> door32Handover(platform::FileSystem& files, const std::string& path);
 
 // True when the DOOR32.SYS at `path` puts the caller's line on the door's
 // standard input and output; false for any other line and for a file that

@@ -43,7 +43,7 @@ const LineRow doorSysTable[doorSysLines] = {
     same(Text{&S::conferencesJoined}),        // 23
     same(Text{&S::currentConference}),        // 24 written without leading blanks
     same(Text{&S::expirationDate}),           // 25
-    same(Number16{&S::userRecordNumber}),     // 26
+    same(Number16{&S::userRecordNumber, &S::userRecordText}),     // 26
     same(Text{&S::defaultProtocol}),          // 27
     same(Number32{&S::totalUploads}),         // 28
     same(Number32{&S::totalDownloads}),       // 29

@@ -14,7 +14,10 @@ void storeField(Session& s, const Field& field, const std::string& line) {
         [&](const auto& f) {
             using F = std::decay_t<decltype(f)>;
             if constexpr (std::is_same_v<F, Text>) s.*f.field = line;
-            if constexpr (std::is_same_v<F, Number16>) s.*f.field = numberToInt16(line);
+            if constexpr (std::is_same_v<F, Number16>) {
+                if (f.asWritten) s.*f.asWritten = line;
+                s.*f.field = numberToInt16(line);
+            }
             if constexpr (std::is_same_v<F, Number32>) s.*f.field = numberToInt32(line);
             if constexpr (std::is_same_v<F, YesNo>) s.*f.field = line == "Y" ? f.yes : 0;
         },

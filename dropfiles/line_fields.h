@@ -23,6 +23,9 @@ struct Text {
 };
 struct Number16 {
     int16_t Session::*field;
+    // Where the line itself is kept as well, for a number that must later
+    // be compared as the text gave it (a user record number).
+    std::string Session::*asWritten = nullptr;
 };
 struct Number32 {
     int32_t Session::*field;

@@ -59,14 +59,15 @@ TEST_F(PlantedFaultTest, AWriteBackThatFailsLeavesTheFileWholeWithTheCodeOfItsCa
 }
 
 // A drop file that cannot be read is File not found, told by the check for
-// the file before any reading, and the error log gets its line.
+// the file before any reading with the system's reason, and the error log
+// gets its line.
 TEST_F(PlantedFaultTest, AReadErrorIsFileNotFoundWithTheReasonAndIsLogged) {
     fake.files.plant(Operation::read, "NODE1/DOOR.SYS", EIO);
     runEntry(door, [&] { readDoorSys(door); });
     EXPECT_EQ(door.trap.group, TrapGroup::dropReader);
     const std::string log = fake.files.read("VANTRY.ERR");
     EXPECT_NE(log.find(" 53 "), std::string::npos) << log;
-    EXPECT_NE(fake.console.rowText(21).find("NODE1/DOOR.SYS: No such file or directory"), std::string::npos)
+    EXPECT_NE(fake.console.rowText(21).find("NODE1/DOOR.SYS: Input/output error"), std::string::npos)
         << fake.console.rowText(21);
 }
 

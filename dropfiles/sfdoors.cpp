@@ -32,7 +32,7 @@ LineRow count(Field field) { return same(field, LineRule::keptWhenTooLarge); }
 
 using S = Session;
 const LineRow sfdoorsTable[fixedLines] = {
-    same(Number16{&S::userRecordNumber}),                         // 1
+    same(Number16{&S::userRecordNumber, &S::userRecordText}),                         // 1
     same(Text{&S::userName}),                                     // 2
     same(Text{&S::userPassword}),                                 // 3
     same(Text{&S::firstName}),                                    // 4

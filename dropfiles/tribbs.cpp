@@ -22,7 +22,7 @@ LineRow stripped(Field field) { return same(field, LineRule::stripped); }
 
 using S = Session;
 const LineRow tribbsTable[tribbsLines] = {
-    asRead(Number16{&S::userRecordNumber}),  // 1
+    asRead(Number16{&S::userRecordNumber, &S::userRecordText}),  // 1
     asRead(Text{&S::userName}),              // 2 gives the first name
     asRead(Text{&S::userPassword}),          // 3
     asRead(Number32{&S::securityLevel}),     // 4

@@ -76,7 +76,8 @@ public:
                               const std::function<void(std::span<uint8_t>)>& change) = 0;
     virtual void appendRecords(const std::string& path, size_t recordLength, std::span<const uint8_t> records) = 0;
 
-    // The whole of a file as it is; nothing when it cannot be opened.
+    // The whole of a regular file as it is; nothing when it is none or
+    // cannot be opened (the open never waits).
     virtual std::optional<std::string> readWhole(const std::string& path) = 0;
 
     // Folders and the facts of files; none of these fails, they tell.

@@ -2,8 +2,11 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 
@@ -58,6 +61,22 @@ public:
     posix_spawn_file_actions_t actions;
 };
 
+// The file execvp would run for `program`: itself when it holds a slash,
+// else the first executable of that name on PATH.
+std::string programFile(const std::string& program) {
+    if (program.find('/') != std::string::npos) return program;
+    const char* path = std::getenv("PATH");
+    const std::string folders = path && *path ? path : "/bin:/usr/bin";
+    for (size_t at = 0; at <= folders.size();) {
+        const size_t end = std::min(folders.find(':', at), folders.size());
+        const std::string folder = end > at ? folders.substr(at, end - at) : ".";
+        const std::string candidate = folder + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        at = end + 1;
+    }
+    return program;
+}
+
 }  // namespace
 
 Started startProgram(const ProgramStart& start) {
@@ -82,8 +101,16 @@ Started startProgram(const ProgramStart& start) {
         posix_spawn_file_actions_addchdir_np(&setup.actions, start.workingFolder.c_str());
     }
     Started started;
-    const int error = posix_spawnp(&started.child, args[0], &setup.actions, &setup.attributes, args.data(),
-                                   envp.data());
+    int error = posix_spawnp(&started.child, args[0], &setup.actions, &setup.attributes, args.data(), envp.data());
+    if (error == ENOEXEC) {
+        // A script without a "#!" line: the shell runs it, as execvp and
+        // DOS's command interpreter both would.
+        std::vector<std::string> shellWords = {"/bin/sh", programFile(start.argv[0])};
+        shellWords.insert(shellWords.end(), start.argv.begin() + 1, start.argv.end());
+        const std::vector<char*> shellArgs = pointersTo(shellWords);
+        error = posix_spawn(&started.child, "/bin/sh", &setup.actions, &setup.attributes, shellArgs.data(),
+                            envp.data());
+    }
     if (error != 0) return {-1, error};
     return started;
 }

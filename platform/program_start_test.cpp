@@ -88,5 +88,23 @@ TEST(ProgramStart, AProgramThatCannotStartIsToldAtTheStart) {
     }
 }
 
+// A script without a "#!" line runs through /bin/sh, as execvp runs it,
+// with its own path and arguments; by its path, or found on PATH.
+TEST(ProgramStart, AScriptWithoutAnInterpreterLineRunsThroughTheShell) {
+    ScratchDirectory folder;
+    const fs::path script = folder.path() / "driver";
+    folder.write("driver", "echo \"$0 $*\"\n");
+    fs::permissions(script, fs::perms::owner_all);
+    int status = -1;
+    EXPECT_EQ(outputOf({{script.string(), "port", "1", "sz"}, {}, {}, "", {}}, status),
+              script.string() + " port 1 sz\n");
+    EXPECT_EQ(status, 0);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (folder.path().string() + ":" + path).c_str(), 1);
+    EXPECT_EQ(outputOf({{"driver", "rz"}, {}, {}, "", {}}, status), script.string() + " rz\n");
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(status, 0);
+}
+
 }  // namespace
 }  // namespace platform

@@ -128,11 +128,14 @@ void RealFileSystem::appendRecords(const std::string& path, size_t recordLength,
 }
 
 std::optional<std::string> RealFileSystem::readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
+    int error = 0;
+    std::FILE* file = openRegularFile(path, error);
+    if (!file) return std::nullopt;
+    std::string all;
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) all.append(buffer, n);
+    std::fclose(file);
+    return all;
 }
 
 FileFacts RealFileSystem::facts(const std::string& path) {

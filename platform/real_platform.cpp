@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/console.h"
@@ -25,13 +26,25 @@ bool standardInputIsSocket() {
     return fstat(STDIN_FILENO, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+// The device `path` names is the terminal standard input is.
+bool isStandardInputTerminal(const char* path) {
+    struct stat named {}, input {};
+    return isatty(STDIN_FILENO) && stat(path, &named) == 0 && fstat(STDIN_FILENO, &input) == 0 &&
+           S_ISCHR(named.st_mode) && named.st_rdev == input.st_rdev;
+}
+
 // The sysop's terminal: the door's own standard input and output, unless the
 // caller's line holds those; then the device in VANTRY_CONSOLE, or none. A
-// socket there is a caller's connection, never the sysop's terminal.
+// socket there is a caller's connection, never the sysop's terminal, and so
+// is the caller's own terminal: the session refuses that line at start-up.
 std::unique_ptr<FdTerminal> consoleTerminal(bool handedOver) {
     if (!handedOver && !standardInputIsSocket()) return std::make_unique<FdTerminal>(STDIN_FILENO, STDOUT_FILENO);
     const char* device = std::getenv("VANTRY_CONSOLE");
     if (!device || !*device) return nullptr;
+    if (handedOver && isStandardInputTerminal(device)) {
+        std::fprintf(stderr, "VANTRY_CONSOLE names %s, the caller's line itself: no console.\n", device);
+        return nullptr;
+    }
     return FdTerminal::openDevice(device);
 }
 

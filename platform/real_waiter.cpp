@@ -73,6 +73,13 @@ void RealWaiter::waitForProgram(const RunningProgram& program, std::chrono::mill
                limit);
 }
 
+bool RealWaiter::waitForConsole(std::chrono::milliseconds limit) {
+    const int console = terminal_ ? terminal_->pollDescriptor() : -1;
+    if (terminal_ && console < 0) return false;
+    waitForAny({console}, limit);
+    return true;
+}
+
 void RealWaiter::waitForAny(std::initializer_list<int> descriptors, std::chrono::milliseconds limit) {
     pollfd fds[4];
     nfds_t count = 0;

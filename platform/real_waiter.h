@@ -21,6 +21,7 @@ public:
 
     void waitForInput(std::chrono::milliseconds limit) override;
     void waitForProgram(const RunningProgram& program, std::chrono::milliseconds limit) override;
+    bool waitForConsole(std::chrono::milliseconds limit) override;
 
 private:
     void armClockChangeTimer();

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
+#include "platform/fd_terminal.h"
 #include "platform/pseudo_terminal_for_tests.h"
 
 namespace platform {
@@ -53,6 +57,50 @@ TEST(RealWaiter, SleepsTheWholeLimitWhenNothingHappens) {
     waiter.waitForInput(std::chrono::milliseconds(1500));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
     EXPECT_FALSE(line.inputWaiting());
+}
+
+// The error screen's key wait heeds the console alone: bytes waiting on the
+// caller's line and its hang-up leave it asleep for its whole limit, a key
+// ends it, and a console that hangs up ends it at once and for good.
+TEST(RealWaiter, TheConsoleWaitHeedsTheConsoleAloneAndEndsWhenItIsGone) {
+    testing::PseudoTerminal modem;
+    FdLine line;
+    openOn(modem, line);
+    testing::PseudoTerminal sysop;
+    const int consoleFd = open(sysop.slavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(consoleFd, 0);
+    {
+        FdTerminal console(consoleFd, consoleFd);
+        RealWaiter waiter(line, &console);
+
+        modem.send("ab");
+        modem.hangUp();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(waiter.waitForConsole(std::chrono::milliseconds(1500)));
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+
+        sysop.send("k\n");  // the terminal is in its cooked mode here
+        EXPECT_TRUE(waiter.waitForConsole(forever));
+        EXPECT_EQ(console.readAvailable(), "k\n");
+
+        sysop.hangUp();
+        waiter.waitForConsole(forever);
+        EXPECT_EQ(console.readAvailable(), "");
+        EXPECT_FALSE(waiter.waitForConsole(forever));
+    }
+    close(consoleFd);
+}
+
+// Without a console the wait is a plain sleep of its limit.
+TEST(RealWaiter, TheConsoleWaitWithoutAConsoleSleepsItsLimit) {
+    testing::PseudoTerminal modem;
+    FdLine line;
+    openOn(modem, line);
+    RealWaiter waiter(line, nullptr);
+    modem.send("ab");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(waiter.waitForConsole(std::chrono::milliseconds(1200)));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1200));
 }
 
 }  // namespace

@@ -57,8 +57,8 @@ TEST(RecordFile, RecordsAreNumberedFromOneAndOnlyWholeRecordsInsideTheFileAreRea
     EXPECT_EQ(fileLength(dir.path("USERS")), 10u);
 }
 
-// A user file that is a FIFO (no writer, no reader) or a device is refused at
-// once, never waited on or read for ever.
+// A user file or a caller log that is a FIFO (no writer, no reader) or a
+// device is refused at once, never waited on or read for ever.
 TEST(RecordFile, AnythingButARegularFileIsRefusedAtOnce) {
     ScratchDirectory dir;
     ASSERT_EQ(mkfifo(dir.path("FIFO").c_str(), 0644), 0);
@@ -67,6 +67,8 @@ TEST(RecordFile, AnythingButARegularFileIsRefusedAtOnce) {
         EXPECT_EQ(failureOf([&] { readRecord(path, 1, record); }), 53) << path;
         EXPECT_EQ(failureOf([&] { fileLength(path); }), 53) << path;
         EXPECT_NE(failureOf([&] { writeRecord(path, 1, record); }), 0) << path;
+        // The PCBoard caller log, appended to at a logoff.
+        EXPECT_EQ(failureOf([&] { appendRecords(path, 4, record); }), 53) << path;
     }
 }
 

@@ -26,6 +26,8 @@ bool endsItem(int c) { return c == EOF || c == ',' || c == '\n' || c == '\r'; }
 
 [[noreturn]] void failWrite(int error, const std::string& path) { throw writeFailure(error, path); }
 
+Failure notRegular(const std::string& path) { return Failure{error::pathFileAccessError, path, "not a regular file"}; }
+
 void writeAll(int fd, const std::string& text, const std::string& path) {
     for (size_t done = 0; done < text.size();) {
         const ssize_t n = write(fd, text.data() + done, text.size() - done);
@@ -51,11 +53,28 @@ mode_t modeFor(const std::string& path) {
     return 0666 & ~mask;
 }
 
+// A log opened to append: never waiting in the open (a FIFO without a
+// reader, a terminal's carrier) and only a regular file, since a FIFO, a
+// device or a socket could hold the writer or take the text away. The
+// checks come before the open and on the file opened, so that a path
+// swapped in between is caught too.
+int openLogForAppending(const std::string& path) {
+    struct stat named {};
+    if (stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) throw notRegular(path);
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) failWrite(errno, path);
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        close(fd);
+        throw notRegular(path);
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 class LockedAppend {
 public:
-    explicit LockedAppend(const std::string& path)
-        : fd_(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666)) {
-        if (fd_ < 0) failWrite(errno, path);
+    explicit LockedAppend(const std::string& path) : path_(path), fd_(openLogForAppending(path)) {
         struct flock lock {};
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;  // the whole file, whatever its length becomes
@@ -70,19 +89,28 @@ public:
     ~LockedAppend() { close(fd_); }  // closing releases the lock
     LockedAppend(const LockedAppend&) = delete;
     LockedAppend& operator=(const LockedAppend&) = delete;
-    int descriptor() const { return fd_; }
+
+    // The text goes in whole or not at all: a write cut off part-way (a
+    // full disk, the file size limit) is cut back to where it began, so no
+    // torn line is left for the next writer to run on from. The lock holds
+    // off the other writers meanwhile.
+    void append(const std::string& text) {
+        struct stat before {};
+        if (fstat(fd_, &before) != 0) failWrite(errno, path_);
+        try {
+            writeAll(fd_, text, path_);
+        } catch (const Failure&) {
+            (void)!ftruncate(fd_, before.st_size);
+            throw;
+        }
+    }
 
 private:
+    std::string path_;
     int fd_;
 };
-
 }  // namespace
 
-namespace {
-
-// Only a regular file is read, and the open never waits: a FIFO, a device or
-// a socket is refused at once, as a missing file is. `error` gets the
-// system's reason when it fails (0 for a file that is no regular file).
 std::FILE* openRegularFile(const std::string& path, int& error) {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     error = errno;
@@ -98,6 +126,8 @@ std::FILE* openRegularFile(const std::string& path, int& error) {
     if (file == nullptr) close(fd);
     return file;
 }
+
+namespace {
 
 // A link is written back to the file it names, so that the link stays and
 // the BBS's own file is the one updated.
@@ -212,8 +242,7 @@ void replaceTextFile(const std::string& path, const std::string& text) {
 
 void appendLocked(const std::string& path, const std::string& text) {
     const std::string resolved = resolvePath(path);
-    LockedAppend file(resolved);
-    writeAll(file.descriptor(), text, resolved);
+    LockedAppend(resolved).append(text);
 }
 
 }  // namespace platform

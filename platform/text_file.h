@@ -46,6 +46,12 @@ void rewriteTextFile(FileSystem& files, const std::string& path, const std::vect
 
 // The real files under those operations (RealFileSystem's).
 
+// The regular file at the Linux path `path` open for reading; nullptr when
+// it cannot be. The open never waits: a FIFO, a device or a socket is
+// refused at once, as a missing file is. `error` gets the system's reason
+// (0 for a file that is no regular file).
+std::FILE* openRegularFile(const std::string& path, int& error);
+
 // The regular file `path` open for reading; a Failure 53 when it is missing,
 // unreadable or no regular file.
 std::FILE* openTextFile(const std::string& path);
@@ -55,7 +61,9 @@ std::FILE* openTextFile(const std::string& path);
 // full disk, 75 otherwise).
 void replaceTextFile(const std::string& path, const std::string& text);
 
-// Appends `text` to `path` (created when missing) under a POSIX record lock.
+// Appends `text` to `path` (created when missing) under a POSIX record lock,
+// whole or not at all. Only a regular file is written, and the open never
+// waits: anything else is a Failure 75 ("not a regular file").
 void appendLocked(const std::string& path, const std::string& text);
 
 }  // namespace platform

@@ -53,6 +53,19 @@ int16_t failureOf(const std::function<void()>& action) {
 
 using Lines = std::vector<std::string>;
 
+// A Unix socket bound to `name` in the current folder; -1 when it cannot be.
+int boundSocket(const char* name) {
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name);
+    if (bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(listener);
+        return -1;
+    }
+    return listener;
+}
+
 TEST(TextReader, LinesEndAtCrLfLfOrCr) {
     ScratchDirectory scratch;
     scratch.write("mixed", "one\r\ntwo\n\r\nfour\rfive\r\n\nlast");
@@ -124,11 +137,8 @@ TEST(TextReader, FindsTheFileInAnyCaseAndAMissingOneIsFileNotFound) {
 TEST(TextReader, AnythingButARegularFileIsFileNotFound) {
     ScratchDirectory scratch;
     ASSERT_EQ(mkfifo("fifo", 0644), 0);
-    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", "socket");
-    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const int listener = boundSocket("socket");
+    ASSERT_GE(listener, 0);
     scratch.write("real.sys", "COM1:\r\n");
     std::filesystem::create_symlink("fifo", "link-to-fifo");
     std::filesystem::create_symlink("real.sys", "link.sys");
@@ -138,6 +148,19 @@ TEST(TextReader, AnythingButARegularFileIsFileNotFound) {
     }
     EXPECT_EQ(allLines("link.sys"), Lines{"COM1:"});
     close(listener);
+}
+
+// The sysop's tools read the session log whole: a FIFO, an endless device
+// or a folder there is no file, and nothing waits or runs on for ever.
+TEST(ReadWhole, OnlyARegularFileIsReadAndNothingWaits) {
+    ScratchDirectory scratch;
+    ASSERT_EQ(mkfifo("fifo", 0644), 0);
+    std::filesystem::create_directory("folder");
+    scratch.write("TOLVEX.LOG", "+ 20 Dec 10:00:00 [1] session\r\n");
+    for (const char* path : {"fifo", "/dev/zero", "/dev/full", "/dev/null", "folder", "missing"}) {
+        EXPECT_EQ(files.readWhole(path), std::nullopt) << path;
+    }
+    EXPECT_EQ(files.readWhole("TOLVEX.LOG"), "+ 20 Dec 10:00:00 [1] session\r\n");
 }
 
 TEST(ReadLines, StopsAtTheLimitOrTheEnd) {
@@ -222,6 +245,45 @@ TEST(AppendLocked, CreatesTheFileAndAppendsAsGiven) {
     appendLocked("VANTRY.ERR", "first\r\n");
     appendLocked("vantry.err", "second\r\n");
     EXPECT_EQ(scratch.read("VANTRY.ERR"), "first\r\nsecond\r\n");
+}
+
+// A log that is a FIFO (without a reader: an open for writing would wait
+// for one), a device, a socket or a link to one is refused at once, and
+// the path is left as it was.
+TEST(AppendLocked, AnythingButARegularFileIsRefusedWithoutWaiting) {
+    ScratchDirectory scratch;
+    ASSERT_EQ(mkfifo("fifo", 0644), 0);
+    const int listener = boundSocket("socket");
+    ASSERT_GE(listener, 0);
+    std::filesystem::create_symlink("fifo", "link-to-fifo");
+    std::filesystem::create_directory("folder");
+    for (const char* path : {"fifo", "socket", "/dev/null", "/dev/full", "/dev/zero", "link-to-fifo", "folder"}) {
+        try {
+            appendLocked(path, "a line\r\n");
+            ADD_FAILURE() << path << " was written";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.code, error::pathFileAccessError) << path;
+            EXPECT_EQ(f.reason, "not a regular file") << path;
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo("fifo"));
+    close(listener);
+}
+
+// A line that does not fit below the file size limit is a full disk and
+// leaves the log as it was: the next line starts on a line of its own.
+TEST(AppendLockedDeathTest, ALineBeyondTheSizeLimitLeavesNoTornLine) {
+    ScratchDirectory scratch;
+    const std::string before = std::string(990, 'o') + "\r\n";
+    scratch.write("TOLVEX.LOG", before);
+    const auto appendBeyondTheLimit = [&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const int16_t code = failureOf([] { appendLocked("TOLVEX.LOG", std::string(40, 'x') + "\r\n"); });
+        _exit(scratch.read("TOLVEX.LOG") == before ? code : 1);
+    };
+    EXPECT_EXIT(appendBeyondTheLimit(), ::testing::ExitedWithCode(error::diskFull), "");
 }
 
 TEST(AppendLocked, TwoProcessesAppendingAtOnceLeaveOnlyWholeLines) {

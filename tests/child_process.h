@@ -73,8 +73,11 @@ struct Launch {
     std::vector<std::pair<int, int>> inherited;   // descriptors left open for the program: {ours, as}
     std::map<std::string, std::optional<std::string>> environment;  // nothing: unset
     // The largest file the program may write (RLIMIT_FSIZE); writes beyond it
-    // fail with EFBIG, as SIGXFSZ is ignored.
+    // fail with EFBIG, as SIGXFSZ is ignored, unless fileSizeSignal leaves
+    // the signal as the system has it: then such a write ends a program that
+    // does not ignore the signal itself.
     std::optional<rlim_t> fileSizeLimit;
+    bool fileSizeSignal = false;
     // The user and group the program runs as (the test must be root).
     std::optional<std::pair<uid_t, gid_t>> user;
 };
@@ -156,7 +159,7 @@ public:
         signal(SIGPIPE, SIG_DFL);
         if (how.fileSizeLimit) {
             const rlimit limit{*how.fileSizeLimit, *how.fileSizeLimit};
-            signal(SIGXFSZ, SIG_IGN);
+            signal(SIGXFSZ, how.fileSizeSignal ? SIG_DFL : SIG_IGN);
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
         }
         if (how.user && (setgroups(0, nullptr) != 0 || setgid(how.user->second) != 0 || setuid(how.user->first) != 0)) {

@@ -86,16 +86,16 @@ private:
         stat >> state;
         return state;
     }
-    // The door's main thread sits in a waiting call (poll and its kin).
+    // The door's main thread sits in its wait for the next event: the one
+    // ppoll of its waiter. Its other waits (poll for a line or a terminal
+    // that takes output, for a program to end) lie in the middle of a pass,
+    // where a step of the clock would reach one check of the pass and not
+    // one before it.
     static bool sleepsInAWait(pid_t pid) {
         std::istringstream call(readFile("/proc/" + std::to_string(pid) + "/syscall"));
         long number = -1;
         call >> number;
-        for (long waiting : {7L /*poll*/, 271L /*ppoll*/, 23L /*select*/, 270L /*pselect6*/, 232L /*epoll_wait*/,
-                             281L /*epoll_pwait*/, 441L /*epoll_pwait2*/}) {
-            if (number == waiting) return true;
-        }
-        return false;
+        return number == 271L /*ppoll*/;
     }
 
     void write() const {

@@ -214,6 +214,7 @@ public:
                    std::map<std::string, std::optional<std::string>> environment = {}) {
         Launch how;
         how.fileSizeLimit = doorFileSizeLimit;
+        how.fileSizeSignal = doorFileSizeSignal;
         how.user = doorUser;
         how.argv = {doorProgram};
         how.argv.insert(how.argv.end(), arguments.begin(), arguments.end());
@@ -225,9 +226,11 @@ public:
         const int doorEnd = connection_ ? connection_->bbs : line_.slave();
         if (handOver_ == HandOver::descriptor) how.inherited = {{doorEnd, handOverAs_}};
         how.inherited.insert(how.inherited.end(), alsoInherited.begin(), alsoInherited.end());
+        int streams = -1;
         if (handOver_ == HandOver::standardStreams) {
-            how.input = how.output = doorEnd;
-            environment["VANTRY_CONSOLE"] = console_.slavePath();
+            if (doorStreamsFrom) streams = open(doorStreamsFrom->c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            how.input = how.output = streams >= 0 ? streams : doorEnd;
+            environment.try_emplace("VANTRY_CONSOLE", console_.slavePath());
         }
         environment["COM1"] = line_.slavePath();
         if (doorUser && chown(line_.slavePath().c_str(), doorUser->first, doorUser->second) != 0) ADD_FAILURE() << "line";
@@ -245,6 +248,7 @@ public:
         environment.try_emplace("NO_FAKE_STAT", "1");
         how.environment = environment;
         door_ = std::make_unique<Process>(how);
+        if (streams >= 0) close(streams);
     }
 
     // Serves both screens and any transfer until `done` holds; false when the
@@ -280,14 +284,20 @@ public:
         lineOut_ = Outgoing{};
     }
     Process& door() { return *door_; }
-    // Applies to the next startDoor.
+    // Applies to the next startDoor; with doorFileSizeSignal, a write beyond
+    // the limit sends the door SIGXFSZ, as a shell's ulimit -f does.
     std::optional<rlim_t> doorFileSizeLimit;
+    bool doorFileSizeSignal = false;
     // More descriptors the door inherits, {ours, as}; applies to the next
     // startDoor.
     std::vector<std::pair<int, int>> alsoInherited;
     // Applies to the next startDoor: the door runs as this user and group,
     // and its line is theirs (the test must be root).
     std::optional<std::pair<uid_t, gid_t>> doorUser;
+    // Applies to the next startDoor with HandOver::standardStreams: what the
+    // BBS hands over as the door's standard input and output instead of the
+    // line (/dev/null, a file).
+    std::optional<fs::path> doorStreamsFrom;
     // Applies to the next startDoor: the tolvex to run (the dsz beside it is
     // the driver).
     std::string doorProgram = TOLVEX_BINARY;

@@ -120,7 +120,7 @@ TEST_F(Exchange, FilesGoBothWaysAndOnlyTheSentOutboundFilesAreDeleted) {
         if (!event.starts_with("- driver: ")) events.push_back(event);
     }
     EXPECT_TRUE(logged("- driver: ")) << logText();
-    ASSERT_EQ(events.size(), 7u) << logText();
+    ASSERT_EQ(events.size(), 11u) << logText();
     EXPECT_TRUE(events[0].starts_with("+ session: \"Marta Klein\", node 10, DOOR.SYS ")) << events[0];
     EXPECT_NE(events[0].find(", line COM1 (" + session.line().slavePath() + ") at 38400 bps, no telnet"), std::string::npos)
         << events[0];
@@ -129,6 +129,12 @@ TEST_F(Exchange, FilesGoBothWaysAndOnlyTheSentOutboundFilesAreDeleted) {
     EXPECT_TRUE(logged("+ sent: " + out + "/714b010A.MO0 (2000000, ")) << logText();
     EXPECT_TRUE(logged("+ sent: " + out + "/714b010A.TU1 (30000, ")) << logText();
     EXPECT_TRUE(logged("+ sent: " + out + "/Tvnodes.714 (")) << logText();
+    // Each of the node's files is queued before the send and deleted after it.
+    EXPECT_TRUE(logged("+ queued: " + out + "/714b010A.MO0 (2000000 bytes, node 10)")) << logText();
+    EXPECT_TRUE(logged("+ queued: " + out + "/714b010A.TU1 (30000 bytes, node 10)")) << logText();
+    EXPECT_TRUE(logged("+ deleted: " + out + "/714b010A.MO0 (sent, node 10)")) << logText();
+    EXPECT_TRUE(logged("+ deleted: " + out + "/714b010A.TU1 (sent, node 10)")) << logText();
+    EXPECT_FALSE(logged("? nothing sent")) << logText();
     EXPECT_TRUE(events.back().starts_with("+ done (node 10, end G, ")) << events.back();
     const size_t nodeListBytes = nodeList.size();
     EXPECT_TRUE(events.back().ends_with(" min, S/R: 3/2 (" + std::to_string(2'030'000 + nodeListBytes) +
@@ -183,6 +189,8 @@ TEST_F(Exchange, ACallerThatAbortsItsReceiveHalfWayKeepsEveryOutboundFileWaiting
     EXPECT_TRUE(logged("- kept: " + out + "/714b010A.TU1 (not confirmed sent, node 10)")) << logText();
     EXPECT_FALSE(logged("+ sent: ")) << logText();
     EXPECT_FALSE(logged("- kept: " + out + "/714b010B.MO0")) << logText();  // another node's
+    // The mail that did not go out is the sysop's to know of, with the why.
+    EXPECT_TRUE(logged("? nothing sent: 2 files (2030000 bytes) wait for node 10: ")) << logText();
     EXPECT_TRUE(logEvents().back().ends_with(" min, S/R: 0/2 (0/71000 bytes))")) << logText();
 }
 
@@ -205,6 +213,8 @@ TEST_F(Exchange, APartlyFailedBatchLogsWhatWentAcrossAndWhatWasKept) {
     EXPECT_FALSE(logged("+ sent: " + out + "/714b010A.TU1")) << logText();
     EXPECT_TRUE(logged("- kept: " + out + "/714b010A.TU1 (not confirmed sent, node 10)")) << logText();
     EXPECT_FALSE(logged("- kept: " + out + "/714b010A.MO0")) << logText();
+    EXPECT_TRUE(logged("+ deleted: " + out + "/714b010A.MO0 (sent, node 10)")) << logText();
+    EXPECT_FALSE(logged("? nothing sent")) << logText();
     EXPECT_TRUE(logEvents().back().ends_with(" min, S/R: 1/2 (50000/71000 bytes))")) << logText();
 }
 

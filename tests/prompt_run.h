@@ -1,5 +1,6 @@
 #pragma once
-// A program run as at the sysop's prompt: standard input from /dev/null,
+// A program run as at the sysop's prompt: standard input from /dev/null (or
+// a file or terminal chosen),
 // standard output into a pipe that is read once the program has ended, and
 // standard error into a file outside the folder.
 #include <fcntl.h>
@@ -19,13 +20,15 @@ struct PromptOutcome {
     std::string output;
 };
 
-// No console terminal unless `environment` names one.
+// No console terminal unless `environment` names one. Standard input is
+// `input` when given (a terminal, say).
 inline PromptOutcome runAtPrompt(const std::string& program, const fs::path& folder,
                                  const std::vector<std::string>& arguments, const fs::path& errorLog,
-                                 std::map<std::string, std::optional<std::string>> environment = {}) {
+                                 std::map<std::string, std::optional<std::string>> environment = {},
+                                 const std::string& inputPath = "/dev/null") {
     int pipeEnds[2];
     EXPECT_EQ(pipe(pipeEnds), 0);
-    const int input = open("/dev/null", O_RDONLY);
+    const int input = open(inputPath.c_str(), O_RDONLY | O_NOCTTY);
     Launch how;
     how.argv = {program};
     how.argv.insert(how.argv.end(), arguments.begin(), arguments.end());

@@ -43,13 +43,47 @@ AccountRecords::Next AccountRecords::next(AccountRecord& record) {
     return Next::record;
 }
 
+std::optional<std::string> recordNumberText(const std::string& text) {
+    const std::string number = vantry::trimmed(text);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    const size_t first = number.find_first_not_of('0');
+    return first == std::string::npos ? "0" : number.substr(first);
+}
+
+std::optional<std::string> callerRecordNumber(const vantry::Session& s) {
+    using Kind = vantry::DropFileKind;
+    switch (s.dropFileKind) {
+        case Kind::pcboardSys:
+        case Kind::usersSys:
+            return std::to_string(uint16_t(s.userRecordNumber));  // a binary word: the number itself
+        case Kind::doorSys:
+        case Kind::door32Sys:
+        case Kind::callinfo:
+        case Kind::sfdoors:
+        case Kind::tribbs:
+            return recordNumberText(s.userRecordText);
+        default:
+            return std::nullopt;  // the format names no record
+    }
+}
+
 // The binding keeps a user who signs up on the BBS under a partner's name
-// from getting the partner's mail.
+// from getting the partner's mail, so only the very number counts: compared
+// as digits, never as whatever number a text starts with or a field holds
+// after rounding.
 bool bindingAllows(const AccountRecord& record, const vantry::Session& s) {
     if (record.boundTo.empty()) return true;
-    if (!vantry::fitsInt32(record.boundTo)) return false;
-    const int32_t number = vantry::numberToInt32(record.boundTo);
-    return number >= 0 && number <= 0xFFFF && uint16_t(number) == uint16_t(s.userRecordNumber);
+    const std::optional<std::string> bound = recordNumberText(record.boundTo);
+    const std::optional<std::string> caller = callerRecordNumber(s);
+    return bound && caller && *bound == *caller;
+}
+
+std::vector<AccountRecord> readAccountFile(platform::FileSystem& files) {
+    platform::TextReader file(files, "tolvex.dat");
+    AccountRecords records(file);
+    std::vector<AccountRecord> accounts;
+    for (AccountRecord a; records.next(a) == AccountRecords::Next::record;) accounts.push_back(a);
+    return accounts;
 }
 
 AccountMatch findAccountRecord(platform::TextReader& accounts, const vantry::Session& s, std::string& name,

@@ -6,6 +6,7 @@
 // any, is the caller's wins.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/text_file.h"
 #include "vantry/session.h"
@@ -31,8 +32,23 @@ private:
     std::optional<std::string> nextName_;
 };
 
-// Whether the record's binding lets the caller of `s` use it.
+// A user record number as "tolvex.dat" or a text drop file writes it:
+// digits alone, blanks around them aside, as the digits without leading
+// zeros ("0204" and " 204 " give "204"); nothing for any other text
+// ("204x", "+204", "2.04", "").
+std::optional<std::string> recordNumberText(const std::string& text);
+// The caller's record number from the drop file in that form: its line
+// where a text format wrote it, the number of a PCBoard record; nothing
+// for a format without one or a line that holds no number.
+std::optional<std::string> callerRecordNumber(const vantry::Session& s);
+
+// Whether the record's binding lets the caller of `s` use it: both numbers
+// are numbers, and the same one.
 bool bindingAllows(const AccountRecord& record, const vantry::Session& s);
+
+// Every whole record of "tolvex.dat", in file order; a Failure when it
+// cannot be read.
+std::vector<AccountRecord> readAccountFile(platform::FileSystem& files);
 
 enum class AccountMatch { found, none, incomplete };
 

@@ -185,11 +185,15 @@ void receivePhase(Door& door, DoorState& state) {
         stopForSetup(door, "The node number on file is not valid Please talk to sysop");
     }
     checkpoint(door);
-    if (!callerStopped(door, sendPrompt)) {
+    if (callerStopped(door, sendPrompt)) {
+        state.log.sendNotRun("the caller stopped the send countdown");
+    } else {
         if (transferIsLocal(door, state)) {
+            state.log.sendNotRun("a local session sends nothing");
             showDoorMessage(door, "If you were not local it whould be recving now.");
             vantry::pressEnterPrompt(door);
         } else {
+            state.log.queued(waitingFiles(door.os.files, state.settings, door.session.nodeNumber));
             state.log.sent(sendBatch(door, state.settings));
         }
         checkpoint(door);

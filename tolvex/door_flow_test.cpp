@@ -81,10 +81,11 @@ struct ScriptedPlatform {
     ScriptedPlatform() { line.terminal = &terminal; }
 };
 
-std::string doorSys(const std::string& port, const std::string& rate, const std::string& name) {
+std::string doorSys(const std::string& port, const std::string& rate, const std::string& name,
+                    const std::string& record = "7") {
     const std::vector<std::string> lines = {port, rate, "8", "1", "38400", "Y", "N", "N", "N", name, "Duluth, MN",
                                             "218-555-0177", "218-555-0177", "SECRET", "60", "12", "03/12/94",
-                                            "5400", "90", "NG", "25", "N", "", "", "", "7", "Z", "0", "0", "0",
+                                            "5400", "90", "NG", "25", "N", "", "", "", record, "Z", "0", "0", "0",
                                             "0", ""};
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
@@ -205,18 +206,37 @@ TEST_F(DoorFlowTest, ACallerWithoutAnAccountGoesBackToTheBbs) {
     }
 }
 
-// The drop file gives the caller's record number on the BBS as 7.
+// The drop file gives the caller's record number on the BBS, as 7 unless
+// a case says otherwise: the binding takes only that very number.
 TEST_F(DoorFlowTest, AnAccountBoundToARecordNumberServesOnlyThatBbsUser) {
     const struct {
         const char* accounts;
         int16_t node;  // 0: "No Account on file"
+        const char* record = "7";
     } cases[] = {
         {"Marta Klein,10,7\r\n", 10},
         {"Marta Klein,10,8\r\n", 0},
         {"Marta Klein,10,8\r\nMarta Klein,12,7\r\n", 12},
         {"Marta Klein,10, 7 \r\n", 10},
+        {"Marta Klein,10,007\r\n", 10},
         {"Marta Klein,10,65543\r\n", 0},
         {"Marta Klein,10,99999999999999999999999\r\n", 0},
+        // No number is a binding to no record, never to the number it
+        // starts with.
+        {"Marta Klein,10,7x\r\n", 0},
+        {"Marta Klein,10,7.0\r\n", 0},
+        {"Marta Klein,10,+7\r\n", 0},
+        {"Marta Klein,10,7x\r\nMarta Klein,12,7\r\n", 12},
+        // The drop file's own record line, as the BBS wrote it.
+        {"Marta Klein,10,204\r\n", 10, "204"},
+        {"Marta Klein,10,204\r\n", 10, " 204 "},
+        {"Marta Klein,10,204\r\n", 10, "0204"},
+        {"Marta Klein,10,0204\r\n", 10, "204"},
+        {"Marta Klein,10,204\r\n", 0, "204x"},
+        {"Marta Klein,10,204\r\n", 0, "204.4"},
+        {"Marta Klein,10,65332\r\n", 0, "-204"},  // the same 16 bits
+        {"Marta Klein,10,0\r\n", 0, ""},
+        {"Marta Klein,10\r\n", 10, "204x"},     // an unbound account takes no record number
         // Two-item records as before: an empty third item, pairs on one
         // line, a number on the next line.
         {"Marta Klein,10,\r\n", 10},
@@ -224,14 +244,16 @@ TEST_F(DoorFlowTest, AnAccountBoundToARecordNumberServesOnlyThatBbsUser) {
         {"Marta Klein,10\r\n8\r\n", 10},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.accounts);
+        SCOPED_TRACE(std::string(c.accounts) + " for record \"" + c.record + "\"");
         folder.write("tolvex.dat", c.accounts);
-        writeDropFile("COM1:", "38400");
+        folder.write("NODE1/DOOR.SYS", doorSys("COM1:", "38400", "Marta Klein", c.record));
         ScriptedPlatform platform;
         vantry::Door caseDoor{platform.services};
         caseDoor.commandLine = "DOOR.CFG";
         EXPECT_EQ(vantry::runEntry(caseDoor, [&] { runDoor(caseDoor); }), c.node ? 62 : 0);
-        EXPECT_EQ(caseDoor.session.userRecordNumber, 7);
+        if (std::string(c.record) == "7") {
+            EXPECT_EQ(caseDoor.session.userRecordNumber, 7);
+        }
         if (c.node) {
             EXPECT_EQ(caseDoor.session.nodeNumber, c.node);
         } else {

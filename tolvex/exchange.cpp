@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dropfiles/common.h"
+#include "platform/failure.h"
 #include "tolvex/door_message.h"
 #include "tolvex/protocol_driver.h"
 #include "vantry/text.h"
@@ -65,6 +66,23 @@ std::vector<std::string> outboundFiles(platform::FileSystem& files, const DoorSe
     return found;
 }
 
+std::vector<std::string> waitingFiles(platform::FileSystem& files, const DoorSettings& settings, int16_t nodeNumber) {
+    const platform::FileFacts nodeList = files.facts(files.resolve(nodeListPath(settings)));
+    std::vector<std::string> waiting;
+    for (const std::string& file : outboundFiles(files, settings, nodeNumber)) {
+        if (!platform::sameFile(files.facts(file), nodeList)) waiting.push_back(file);
+    }
+    return waiting;
+}
+
+std::optional<int16_t> accountNode(const std::string& nodeText) {
+    try {
+        if (vantry::startsWithNumber(nodeText)) return vantry::numberToInt16(nodeText);
+    } catch (const platform::Failure&) {
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string> sendCommand(platform::FileSystem& files, const DoorSettings& settings, int16_t nodeNumber) {
     std::vector<std::string> words = {"dsz", "port", vantry::trimmed(settings.portText), "sz"};
     if (settings.networkId.find_first_of("*?") == std::string::npos) {
@@ -107,15 +125,13 @@ std::string wholePath(platform::FileSystem& files, const std::string& path) {
 
 // The door's own "del" of the node's outbound files, of those it offered:
 // only those the driver confirms as sent, by a record that names the file
-// by its whole path; without a log, all of them only after a clean exit. The
-// node list is never one of them, nor a file whose name the log could not
-// carry safely. What stays behind goes into `result`.
-void deleteSentOutboundFiles(platform::FileSystem& files, const std::string& nodeList, SendResult& result) {
+// by its whole path; without a log, all of them only after a clean exit. A
+// file whose name the log could not carry safely is never one of them.
+// What stays behind goes into `result`.
+void deleteSentOutboundFiles(platform::FileSystem& files, SendResult& result) {
     const DriverRun& run = result.run;
-    const platform::FileFacts nodeListFile = files.facts(files.resolve(nodeList));
     for (const std::string& file : result.offered) {
-        const platform::FileFacts facts = files.facts(file);
-        if (!facts.exists() || platform::sameFile(facts, nodeListFile)) continue;
+        if (!files.facts(file).exists()) continue;
         if (!loggedSafely(file)) {
             result.keptForItsName.push_back(file);
             continue;
@@ -131,6 +147,8 @@ void deleteSentOutboundFiles(platform::FileSystem& files, const std::string& nod
             result.kept.push_back(file);
         } else if (!files.remove(file)) {
             result.sentButKept.push_back(file);
+        } else {
+            result.deleted.push_back(file);
         }
     }
 }
@@ -172,9 +190,9 @@ SendResult sendBatch(vantry::Door& door, const DoorSettings& settings) {
     const int16_t node = door.session.nodeNumber;
     SendResult result;
     platform::FileSystem& files = door.os.files;
-    result.offered = outboundFiles(files, settings, node);
+    result.offered = waitingFiles(files, settings, node);
     result.run = runDriver(door, sendCommand(files, settings, node));
-    deleteSentOutboundFiles(files, nodeListPath(settings), result);
+    deleteSentOutboundFiles(files, result);
     // The sysop's to mend; the caller is not told the BBS's paths.
     for (const std::string& file : result.sentButKept) {
         door.os.console.print("Sent, but cannot be deleted: " + vantry::withVisibleControls(file) + "\r\n");

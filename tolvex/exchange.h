@@ -38,6 +38,14 @@ std::string nodeListPath(const DoorSettings& settings);
 // matches only itself), any extension, letter case ignored.
 std::vector<std::string> outboundFiles(platform::FileSystem& files, const DoorSettings& settings, int16_t nodeNumber);
 
+// The node's outbound files that a send offers as its mail: outboundFiles
+// without the node list, which may be among them.
+std::vector<std::string> waitingFiles(platform::FileSystem& files, const DoorSettings& settings, int16_t nodeNumber);
+
+// The node an account's number names, as loadNodeNumber reads it; nothing
+// for a text that holds no number that fits 16 bits.
+std::optional<int16_t> accountNode(const std::string& nodeText);
+
 // IN (and in: on this system one folder, found whatever its letter case)
 // exists afterwards; false when it could not be made.
 bool ensureInDirectory(platform::FileSystem& files);
@@ -63,6 +71,8 @@ struct SendResult {
     // door's user may not delete in the outbound folder): they are offered
     // again at the next call. Each is named on the console.
     std::vector<std::string> sentButKept{};
+    // The node's outbound files the driver confirmed as sent, deleted.
+    std::vector<std::string> deleted{};
     // Files whose names a driver's log could not carry safely: sent, but
     // never deleted on a record that such a name could have forged.
     std::vector<std::string> keptForItsName{};

@@ -10,6 +10,7 @@ const ProgramInformation doorInformation{
     "       tolvex LOCAL\n"
     "       tolvex --check CONFIGURATION-FILE [WORD...]\n"
     "       tolvex --queue CONFIGURATION-FILE\n"
+    "       tolvex --stats CONFIGURATION-FILE [--since 7d | --since YYYY-MM-DD] [--days]\n"
     "       tolvex --version | --help\n"
     "\n"
     "A BBS runs the door for one caller, in the node's folder, with the path of\n"
@@ -17,6 +18,7 @@ const ProgramInformation doorInformation{
     "output. LOCAL: a test session at this keyboard, without configuration or\n"
     "drop file. --check: what a session would find, and each problem, changing\n"
     "nothing. --queue: the outbound files waiting for each account's node.\n"
+    "--stats: each node's sessions and traffic from the session log.\n"
     "\n"
     "The manual: man tolvex (and man dsz for the protocol driver).\n"};
 

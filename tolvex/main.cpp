@@ -1,12 +1,14 @@
 // The program entry: builds the real platform and runs one door session.
 #include <ext/stdio_sync_filebuf.h>
 
+#include <csignal>
 #include <cstdio>
 #include <ostream>
 #include <string_view>
 #include <string>
 #include <vector>
 
+#include "platform/real_clock.h"
 #include "platform/real_environment.h"
 #include "platform/real_file_system.h"
 #include "platform/real_platform.h"
@@ -14,6 +16,7 @@
 #include "tolvex/information_words.h"
 #include "tolvex/queue_report.h"
 #include "tolvex/setup_check.h"
+#include "tolvex/traffic_report.h"
 #include "vantry/door.h"
 #include "vantry/error_report.h"
 #include "vantry/standard_stream_line.h"
@@ -45,6 +48,11 @@ int runSysopTool(Tool tool) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A log that reaches the file size limit must not end the door (and
+    // leave the BBS without its drop file): the write fails with EFBIG
+    // instead, which every writer takes as a full disk. The driver and its
+    // programs inherit this.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Answered before anything is set up: no terminal mode, no file touched.
     if (const auto answer = tolvex::informationAnswer({argv + 1, argv + argc}, TOLVEX_BUILD_VERSION)) {
         std::fputs(answer->c_str(), stdout);
@@ -60,6 +68,12 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::string_view(argv[1]) == "--queue") {
         return runSysopTool([&](platform::FileSystem& files, platform::Environment& environment, std::ostream& out) {
             return tolvex::listQueue(files, environment, platform::commandLine(argc - 1, argv + 1), out);
+        });
+    }
+    if (argc >= 3 && std::string_view(argv[1]) == "--stats") {
+        return runSysopTool([&](platform::FileSystem& files, platform::Environment& environment, std::ostream& out) {
+            return tolvex::reportTraffic(files, environment, platform::commandLine(argc - 1, argv + 1),
+                                         platform::RealClock().now(), out);
         });
     }
     const int exitCode = runSession(platform::commandLine(argc, argv));

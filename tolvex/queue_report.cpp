@@ -1,149 +1,117 @@
 #include "tolvex/queue_report.h"
 
 #include <algorithm>
-#include <chrono>
+#include <cctype>
 #include <map>
 #include <optional>
-#include <set>
-#include <sstream>
+#include <string>
 #include <vector>
 
-#include "dropfiles/common.h"
-#include "platform/failure.h"
-#include "platform/text_file.h"
+#include "platform/real_clock.h"
+#include "platform/visible_controls.h"
 #include "tolvex/account_lookup.h"
+#include "tolvex/configured_items.h"
 #include "tolvex/exchange.h"
-#include "tolvex/matching_files.h"
+#include "tolvex/log_names.h"
+#include "tolvex/log_reader.h"
+#include "tolvex/outbound_census.h"
 #include "tolvex/receive_store_report.h"
 #include "tolvex/session_log.h"
-#include "vantry/command_line.h"
-#include "vantry/startup.h"
 #include "vantry/text.h"
 
 namespace tolvex {
 
 namespace {
 
-// The door's two items, read as a session reads them: after the four
-// lines every configuration has, and after GTUSER.BBS's port and node.
-bool readDoorItems(platform::FileSystem& files, const platform::Environment& environment, const std::string& configPath,
-                   DoorSettings& settings) {
-    platform::TextReader config(files, configPath);
-    std::string line;
-    std::string dropFile;
-    for (int i = 0; i < 4; ++i) {
-        if (!config.readLine(line)) return false;
-        if (i == 0) dropFile = vantry::configuredDropFilePath(environment, line);
-    }
-    if (dropFile.ends_with("GTUSER.BBS")) {
-        for (int i = 0; i < 2 && config.readLine(line); ++i) {
-        }
-    }
-    return config.readItem(settings.networkId) && config.readItem(settings.outboundDir);
+// A node whose oldest file has waited longer than this is not collecting.
+constexpr int64_t lateAfterDays = 7;
+
+std::string lowerCased(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
-std::vector<AccountRecord> readAccounts(platform::FileSystem& files) {
-    platform::TextReader file(files, "tolvex.dat");
-    AccountRecords records(file);
-    std::vector<AccountRecord> accounts;
-    for (AccountRecord a; records.next(a) == AccountRecords::Next::record;) accounts.push_back(a);
-    return accounts;
-}
+// What the session log tells of each node: its last call, its last
+// collection (a file of its own sent, the node list aside), and the files
+// sent that could not be deleted, with when.
+struct LogHistory {
+    std::map<std::string, LogTime> lastCall;
+    std::map<std::string, LogTime> lastCollection;
+    std::map<std::string, LogTime> notDeleted;  // by path, until a later line deletes it
+};
 
-// Minutes since the file was last written.
-int64_t ageInMinutes(const platform::FileFacts& file) {
-    if (!file.exists()) return 0;
-    return std::max<int64_t>(
-        0, std::chrono::duration_cast<std::chrono::minutes>(std::chrono::system_clock::now() - file.modified).count());
-}
-
-// The time of each node's last collection: the last file the log shows
-// as sent to it, stamp as the log wrote it with its blanks made dashes.
-std::map<std::string, std::string> lastCollections(platform::FileSystem& files,
-                                                   const platform::Environment& environment) {
-    std::map<std::string, std::string> last;
+LogHistory readHistory(platform::FileSystem& files, const platform::Environment& environment,
+                       const DoorSettings& settings) {
+    LogHistory history;
     const std::optional<std::string> path = sessionLogPath(files, environment);
-    if (!path) return last;
-    std::istringstream log(files.readWhole(*path).value_or(""));
-    for (std::string line; std::getline(log, line);) {
-        const size_t sent = line.find("] sent: ");
-        const size_t node = line.rfind(", node ");
-        if (line.size() < 17 || line[0] != '+' || sent == std::string::npos || node == std::string::npos ||
-            node < sent) {
-            continue;
+    if (!path) return history;
+    const std::string nodeList = lowerCased("Tvnodes." + settings.networkId);
+    for (const LogLine& line : readLog(files, *path, platform::RealClock().now())) {
+        if (const auto node = sessionNode(line.event)) history.lastCall[*node] = line.when;
+        if (const auto sent = fileEvent(line.event, "sent"); sent && line.level == '+') {
+            const std::string name = sent->path.substr(sent->path.rfind('/') + 1);
+            if (lowerCased(name) != nodeList) history.lastCollection[sent->node] = line.when;
         }
-        const size_t end = line.find(')', node);
-        std::string stamp = line.substr(2, 15);
-        std::replace(stamp.begin(), stamp.end(), ' ', '-');
-        last[line.substr(node + 7, end - node - 7)] = stamp;
+        if (const auto kept = pathEvent(line.event, "not deleted")) history.notDeleted[*kept] = line.when;
+        if (const auto gone = pathEvent(line.event, "deleted")) history.notDeleted.erase(*gone);
     }
-    return last;
+    return history;
 }
 
-// The node an account's number names, as the session reads it; nothing
-// for a text that holds no number that fits 16 bits.
-std::optional<int16_t> nodeOf(const std::string& nodeText) {
-    try {
-        if (vantry::startsWithNumber(nodeText)) return vantry::numberToInt16(nodeText);
-    } catch (const platform::Failure&) {
+std::string whenOf(const std::map<std::string, LogTime>& times, const std::string& key) {
+    const auto found = times.find(key);
+    return found == times.end() ? std::string("never") : minuteText(found->second);
+}
+
+void listNode(const AccountQueue& queue, const LogHistory& history, std::ostream& out) {
+    int64_t bytes = 0;
+    int64_t oldest = -1;
+    for (const OutboundFile& file : queue.files) {
+        bytes += int64_t(file.facts.size);
+        oldest = std::max(oldest, minutesSinceWritten(file.facts));
     }
-    return std::nullopt;
+    const std::string node = vantry::trimmed(queue.account.nodeText);
+    out << "node " << queue.node << " hex " << nodeHex(queue.node) << " files " << queue.files.size() << " bytes "
+        << bytes << " oldest " << (oldest < 0 ? std::string("-") : ageText(oldest)) << " called "
+        << whenOf(history.lastCall, node) << " collected " << whenOf(history.lastCollection, node) << " late "
+        << (oldest > lateAfterDays * 1440 ? "yes" : "no") << " account "
+        << platform::quotedVisibleText(queue.account.name) << "\n";
+    for (const OutboundFile& file : queue.files) {
+        out << "file " << wordName(file.name) << " node " << queue.node << " bytes " << file.facts.size << " age "
+            << ageText(minutesSinceWritten(file.facts));
+        if (const auto kept = history.notDeleted.find(file.path); kept != history.notDeleted.end()) {
+            out << " not-deleted " << minuteText(kept->second);
+        }
+        out << "\n";
+    }
 }
 
 }  // namespace
 
 int listQueue(platform::FileSystem& files, const platform::Environment& environment, const std::string& commandLine,
               std::ostream& out) {
-    const std::vector<std::string> words = vantry::commandWords(commandLine);
-    DoorSettings settings;
-    std::vector<AccountRecord> accounts;
-    try {
-        if (words.empty() || !readDoorItems(files, environment, words.front(), settings)) {
-            out << "The configuration file ends before the network id and the outbound folder.\n";
-            return 1;
-        }
-        accounts = readAccounts(files);
-    } catch (const platform::Failure& failure) {
-        out << "Cannot read " << failure.subject << (failure.reason.empty() ? "" : ": " + failure.reason) << ".\n";
-        return 1;
+    const std::optional<ToolSetUp> setUp = readToolSetUp(files, environment, commandLine, out);
+    if (!setUp) return 1;
+    const DoorSettings& settings = setUp->settings;
+    const OutboundCensus census = takeOutboundCensus(files, settings, setUp->accounts);
+    const LogHistory history = readHistory(files, environment, settings);
+
+    out << "# node NUMBER hex HEX files COUNT bytes BYTES oldest AGE called WHEN collected WHEN late YES-NO account "
+           "NAME\n"
+           "# file NAME node NUMBER bytes BYTES age AGE [not-deleted WHEN]\n";
+    for (const AccountQueue& queue : census.queues) listNode(queue, history, out);
+    for (const AccountRecord& account : census.invalidNodes) {
+        out << "invalid node " << platform::quotedVisibleText(account.nodeText) << " account "
+            << platform::quotedVisibleText(account.name) << "\n";
+    }
+    for (const UnclaimedFile& file : census.unclaimed) {
+        out << "unclaimed " << wordName(file.file.name) << " bytes " << file.file.facts.size << " age "
+            << ageText(minutesSinceWritten(file.file.facts)) << " node "
+            << (file.node ? std::to_string(*file.node) : std::string("-")) << " path " << wordName(file.file.path)
+            << "\n";
     }
     const std::string nodeList = files.resolve(nodeListPath(settings));
-    const platform::FileFacts nodeListFacts = files.facts(nodeList);
-    const std::map<std::string, std::string> collected = lastCollections(files, environment);
-    std::set<std::string> claimed;
-
-    out << "# node NUMBER hex HEX files COUNT bytes BYTES oldest MINUTES collected WHEN account NAME\n";
-    for (const AccountRecord& account : accounts) {
-        const std::optional<int16_t> number = nodeOf(account.nodeText);
-        if (!number) {
-            out << "invalid node \"" << account.nodeText << "\" account \"" << account.name << "\"\n";
-            continue;
-        }
-        const int16_t node = *number;
-        int count = 0;
-        int64_t bytes = 0;
-        int64_t oldest = -1;
-        for (const std::string& file : outboundFiles(files, settings, node)) {
-            const platform::FileFacts facts = files.facts(file);
-            if (platform::sameFile(facts, nodeListFacts)) continue;
-            claimed.insert(file);
-            ++count;
-            bytes += int64_t(facts.size);
-            oldest = std::max(oldest, ageInMinutes(facts));
-        }
-        const auto last = collected.find(vantry::trimmed(account.nodeText));
-        out << "node " << node << " hex " << nodeHex(node) << " files " << count << " bytes " << bytes << " oldest "
-            << (oldest < 0 ? std::string("-") : std::to_string(oldest)) << " collected "
-            << (last == collected.end() ? std::string("never") : last->second) << " account \"" << account.name
-            << "\"\n";
-    }
-    for (const std::string& file : filesMatching(files, outboundFolder(settings) + settings.networkId + "b01*.*")) {
-        const platform::FileFacts facts = files.facts(file);
-        if (claimed.count(file) != 0 || platform::sameFile(facts, nodeListFacts)) continue;
-        out << "unclaimed " << file.substr(file.rfind('/') + 1) << " bytes " << int64_t(facts.size) << " oldest "
-            << ageInMinutes(facts) << " path " << file << "\n";
-    }
-    out << "nodelist " << (nodeListFacts.isRegular() ? "present " : "missing ") << nodeList << "\n";
+    out << "nodelist " << (files.facts(nodeList).isRegular() ? "present " : "missing ") << wordName(nodeList) << "\n";
     listPieces(files, files.resolve("IN"), out);
     return 0;
 }

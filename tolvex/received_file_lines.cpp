@@ -1,6 +1,7 @@
 #include "tolvex/received_file_lines.h"
 
 #include "tolvex/file_failure.h"
+#include "tolvex/log_names.h"
 #include "tolvex/receive_store.h"
 
 namespace tolvex {
@@ -29,18 +30,18 @@ std::string refusal(const TransferLogEntry& e) {
 
 std::vector<LogEvent> receivedFileLines(const TransferLogEntry& e, const std::string& node, DriverStop stoppedBy) {
     std::vector<LogEvent> lines;
-    const std::string sentAs = e.sentName.empty() ? "" : ", sent as " + e.sentName;
-    const std::string name = e.sentName.empty() ? baseName(e.path) : e.sentName;
+    const std::string sentAs = e.sentName.empty() ? "" : ", sent as " + loggedName(e.sentName);
+    const std::string name = loggedName(e.sentName.empty() ? baseName(e.path) : e.sentName);
     const std::string size = std::to_string(e.announcedSize);
     if (e.droppedBytes > 0) {
         lines.push_back({'-', "piece dropped: " + name + " (" + std::to_string(e.droppedBytes) + " bytes, " +
                                   droppedBecause(e.droppedBecause) + ", " + node + ")"});
     }
     if (wentWhole(e)) {
-        lines.push_back({'+', "rcvd: " + e.path + " (" + std::to_string(e.bytes) + ", " +
+        lines.push_back({'+', "rcvd: " + loggedName(e.path) + " (" + std::to_string(e.bytes) + ", " +
                                   std::to_string(e.charactersPerSecond) + " CPS, " + node + sentAs + ")"});
         if (e.resumedFrom > 0) {
-            lines.push_back({'-', "piece resumed: " + e.path + " (" + std::to_string(e.resumedFrom) + " of " + size +
+            lines.push_back({'-', "piece resumed: " + loggedName(e.path) + " (" + std::to_string(e.resumedFrom) + " of " + size +
                                       " bytes came from the piece, " + node + ")"});
         }
     } else if (e.firstReceivedMs > 0) {
@@ -49,7 +50,7 @@ std::vector<LogEvent> receivedFileLines(const TransferLogEntry& e, const std::st
     } else if (e.status == 's') {
         lines.push_back({'?', "refused: " + name + " (" + size + " bytes, " + refusal(e) + ", " + node + ")"});
     } else {
-        lines.push_back({'?', "rcvd failed: " + e.path + " (" + std::to_string(e.bytes) + ", " + failureOf(e, stoppedBy) +
+        lines.push_back({'?', "rcvd failed: " + loggedName(e.path) + " (" + std::to_string(e.bytes) + ", " + failureOf(e, stoppedBy) +
                                   ", " + node + sentAs + ")"});
         if (e.keptBytes > 0) {
             lines.push_back({'-', "piece kept: " + name + " (" + std::to_string(e.keptBytes) + " of " + size +

@@ -10,8 +10,12 @@
 #include "platform/failure.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
+#include "platform/visible_controls.h"
 #include "tolvex/file_failure.h"
+#include "tolvex/log_names.h"
+#include "tolvex/log_reader.h"
 #include "tolvex/received_file_lines.h"
+#include "vantry/local_notice.h"
 #include "vantry/session_facts.h"
 #include "vantry/text.h"
 
@@ -22,7 +26,7 @@ namespace {
 constexpr const char* monthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string quoted(const std::string& text) { return platform::quotedVisibleText(text); }
 
 // The driver's records in the order the files went, where it told when each
 // began; as it wrote them where it did not.
@@ -64,19 +68,17 @@ void SessionLog::writeFileEvent(char level, const TransferLogEntry& e, const std
 void SessionLog::write(char level, const std::string& event, const platform::LocalTime& when) {
     if (!path_ || failedToWrite_) return;
     try {
-        door_.os.files.appendLocked(*path_, sessionLogLine(level, when, long(getpid()), event));
+        // The one way into the log: whatever the event holds from outside (a
+        // caller's file name, the driver's words, drop-file text) shows as
+        // printable UTF-8 and cannot end the line.
+        door_.os.files.appendLocked(*path_, sessionLogLine(level, when, long(getpid()), platform::visibleText(event)));
     } catch (const platform::Failure& failure) {
         // Once, where the sysop looks, and never towards the caller: the
-        // status row, which the next refresh redraws.
+        // status row, which the next refresh redraws. The reason first: a
+        // long path may not fit the row.
         failedToWrite_ = true;
-        // The reason first: a long path may not fit the row.
-        std::string notice = "Cannot write the log" + (failure.reason.empty() ? "" : " (" + failure.reason + ")") +
-                             ", going on without it: " + *path_;
-        notice.resize(80, ' ');
-        try {
-            door_.os.console.putText(24, 1, notice, 0x4F);
-        } catch (const platform::Failure&) {
-        }
+        vantry::showLocalNotice(door_.os.console, 24,
+                                vantry::cannotWrite("the log", failure) + ", going on without it: " + *path_);
     }
 }
 
@@ -98,7 +100,8 @@ void SessionLog::sessionStarted(const DoorSettings& settings) {
     }
     event += ", line " + line.description;
     if (s.localMode != 1) event += line.telnet ? ", telnet" : ", no telnet";
-    write(settings.accountFound == 2 ? '+' : '?', event);
+    settings_ = settings;
+    write(settings.accountFound == 2 ? '+' : '?', event + yearMark(door_.os.clock.now().year));
 }
 
 void SessionLog::driverOutcome(const char* direction, const DriverRun& run) {
@@ -130,33 +133,86 @@ void SessionLog::received(const std::optional<DriverRun>& run) {
     driverOutcome("rcvd", *run);
 }
 
+void SessionLog::queued(const std::vector<std::string>& files) {
+    // An empty queue is an event too: the node list goes all the same.
+    if (files.empty()) write('+', "queue: nothing waits for " + nodeText());
+    for (const std::string& file : files) {
+        write('+', "queued: " + loggedName(file) + " (" + std::to_string(door_.os.files.facts(file).size) +
+                       " bytes, " + nodeText() + ")");
+    }
+}
+
+void SessionLog::sendNotRun(const std::string& why) { whyNothingWent_ = why; }
+
+namespace {
+
+// Why a send that ran confirmed none of the node's files.
+std::string whyNoneWent(const SendResult& outcome) {
+    const DriverRun& run = outcome.run;
+    if (run.stoppedBy == DriverStop::sysop) return "the sysop stopped the send";
+    if (run.stoppedBy == DriverStop::stalled) return "the send stopped, a minute without progress";
+    if (!run.log) return "the driver wrote no transfer log; it ended with status " + std::to_string(run.exitStatus);
+    const auto& entries = *run.log;
+    const bool allRefused = !entries.empty() && std::all_of(entries.begin(), entries.end(), [](const auto& e) {
+        return e.status == 's';
+    });
+    if (allRefused) return "the caller refused them";
+    for (const TransferLogEntry& e : entries) {
+        if (e.status == 'L') return "the line was lost";
+    }
+    if (run.exitStatus != 0) return "the driver ended with status " + std::to_string(run.exitStatus);
+    return "the driver confirmed none of them";
+}
+
+}  // namespace
+
 void SessionLog::sent(const SendResult& outcome) {
-    if (outcome.offered.empty()) write('+', "queue: nothing waits for " + nodeText());
     for (const TransferLogEntry& e : inTheOrderTheyWent(outcome.run)) {
         const std::string resumed = e.resumedFrom > 0 ? ", resumed at " + std::to_string(e.resumedFrom) : "";
         if (wentWhole(e)) {
             ++out_.files;
             out_.bytes += e.bytes;
-            writeFileEvent('+', e, "sent: " + e.path + " (" + std::to_string(e.bytes) + ", " +
+            writeFileEvent('+', e, "sent: " + loggedName(e.path) + " (" + std::to_string(e.bytes) + ", " +
                                        std::to_string(e.charactersPerSecond) + " CPS, " + nodeText() + resumed + ")");
         } else if (e.status == 's') {
-            writeFileEvent('-', e, "skipped: " + e.path + " (the receiver refused it, " + nodeText() + ")");
+            writeFileEvent('-', e, "skipped: " + loggedName(e.path) + " (the receiver refused it, " + nodeText() + ")");
         } else {
-            writeFileEvent('?', e, "sent failed: " + e.path + " (" + std::to_string(e.bytes) + ", " +
+            writeFileEvent('?', e, "sent failed: " + loggedName(e.path) + " (" + std::to_string(e.bytes) + ", " +
                                        failureOf(e, outcome.run.stoppedBy) + ", " + nodeText() + resumed + ")");
         }
     }
     driverOutcome("sent", outcome.run);
     for (const std::string& file : outcome.kept) {
-        write('-', "kept: " + file + " (not confirmed sent, " + nodeText() + ")");
+        write('-', "kept: " + loggedName(file) + " (not confirmed sent, " + nodeText() + ")");
     }
     for (const std::string& file : outcome.keptForItsName) {
-        write('?', "kept: " + file + " (its name could forge a record in the driver's log, so it is never deleted; " +
+        write('?', "kept: " + loggedName(file) + " (its name could forge a record in the driver's log, so it is never deleted; " +
                        nodeText() + ")");
     }
     for (const std::string& file : outcome.sentButKept) {
-        write('?', "not deleted: " + file + " (sent, but it cannot be deleted; offered again, " + nodeText() + ")");
+        write('?', "not deleted: " + loggedName(file) + " (sent, but it cannot be deleted; offered again, " +
+                       nodeText() + ")");
     }
+    for (const std::string& file : outcome.deleted) {
+        write('+', "deleted: " + loggedName(file) + " (sent, " + nodeText() + ")");
+    }
+    outboundGone_ += int(outcome.deleted.size() + outcome.sentButKept.size());
+    whyNothingWent_ = whyNoneWent(outcome);
+}
+
+// Mail that silently never goes out is what a sysop least finds: a session
+// that ends with the node's files waiting, none of them sent, says so.
+void SessionLog::warnOfWaitingFiles() {
+    if (outboundGone_ > 0 || node_.empty()) return;
+    const std::optional<int16_t> node = accountNode(settings_.accountNodeText);
+    if (!node) return;
+    const std::vector<std::string> waiting = waitingFiles(door_.os.files, settings_, *node);
+    if (waiting.empty()) return;
+    uint64_t bytes = 0;
+    for (const std::string& file : waiting) bytes += door_.os.files.facts(file).size;
+    write('?', "nothing sent: " + vantry::countOf(int64_t(waiting.size()), "file") + " (" + std::to_string(bytes) +
+                   " bytes) wait for " + nodeText() + ": " +
+                   (whyNothingWent_.empty() ? "the session ended before its send phase" : whyNothingWent_));
 }
 
 // A session that ends before its account was looked up still gets its
@@ -167,11 +223,17 @@ void SessionLog::beginUnfinished() {
     std::string event = s.userName.empty() ? std::string("session: start-up did not finish")
                                            : "session: " + quoted(s.userName) + ", ended before the account lookup";
     if (!s.dropFilePath.empty()) event += ", drop file " + door_.os.files.resolve(s.dropFilePath);
-    write('+', event);
+    // A line that cannot serve is the likeliest reason, and the one the
+    // sysop cannot see from here.
+    if (const std::string problem = vantry::examineLine(door_.os.environment, s).problem; !problem.empty()) {
+        event += ", line: " + problem;
+    }
+    write('+', event + yearMark(door_.os.clock.now().year));
 }
 
 void SessionLog::closing(const std::string& how) {
     if (!started_) beginUnfinished();
+    warnOfWaitingFiles();
     write('+', "done (" + nodeText() + ", " + how + ", " + std::to_string(door_.session.minutesUsed) +
                    " min, S/R: " + std::to_string(out_.files) + "/" + std::to_string(in_.files) + " (" +
                    std::to_string(out_.bytes) + "/" + std::to_string(in_.bytes) + " bytes))");

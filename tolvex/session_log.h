@@ -3,9 +3,13 @@
 // did, one line per event, in the manner of a mailer's log so that log tools
 // and grep read it:
 //   + 21 Dec 05:08:56 [4711] session: "Marta Klein", node 10, DOOR.SYS ...
-// a level mark ("+" an event, "-" a detail, "?" a file that failed, "!" the
-// failure that ended the session), the day and month, the time, the process
-// id, then the event. Every line is appended under a record lock, so nodes
+// a level mark ("+" an event, "-" a detail, "?" a file that failed or a
+// warning, "!" the failure that ended the session), the day and month, the
+// time, the process id, then the event. A session's first line ends with
+// its year (tolvex/log_reader.h). Whatever comes from outside goes through
+// one filter on its way in (platform/visible_controls.h): the log is UTF-8
+// text no caller can break a line of, and file names are written as
+// tolvex/log_names.h says. Every line is appended under a record lock, so nodes
 // that share the folder never mix their lines. A log that cannot be written
 // never fails the session: the console says so once and the session goes on.
 #include <cstdint>
@@ -39,7 +43,11 @@ public:
     // none did), the drop file and the line.
     void sessionStarted(const DoorSettings& settings);
     void received(const std::optional<DriverRun>& run);
+    // Before the send: each of the node's outbound files that goes out.
+    void queued(const std::vector<std::string>& files);
     void sent(const SendResult& outcome);
+    // The send phase did not run the driver, and why.
+    void sendNotRun(const std::string& why);
 
     void sessionEnded(const vantry::Door& door, const std::string& endCode) override;
     void sessionFailed(const vantry::Door& door, const std::string& failure) override;
@@ -56,6 +64,7 @@ private:
     void driverOutcome(const char* direction, const DriverRun& run);
     void beginUnfinished();
     void closing(const std::string& how);
+    void warnOfWaitingFiles();
     std::string nodeText() const;
 
     vantry::Door& door_;
@@ -63,8 +72,11 @@ private:
     bool started_ = false;
     bool failedToWrite_ = false;
     std::string node_;
+    DoorSettings settings_;
     FileTally in_;
     FileTally out_;
+    int outboundGone_ = 0;  // the node's outbound files confirmed sent
+    std::string whyNothingWent_;
 };
 
 }  // namespace tolvex

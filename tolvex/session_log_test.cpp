@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -28,6 +29,7 @@ protected:
         door.session.baudRate = "38400";
         settings.accountFound = 2;
         settings.accountNodeText = "10";
+        settings.networkId = "714";
         fake.environment.set("COM1", "/dev/null");
     }
 
@@ -71,7 +73,7 @@ TEST_F(SessionLogTest, ASessionLogsItsStartEachFileBothWaysWhatWasKeptAndItsEnd)
 
     const std::string expected =
         prefix('+') + "session: \"Marta Klein\", node 10, DOOR.SYS " + fake.files.path("NODE1/DOOR.SYS") +
-        ", line COM1 (/dev/null) at 38400 bps, no telnet\r\n" +
+        ", line COM1 (/dev/null) at 38400 bps, no telnet, year 2026\r\n" +
         prefix('+') + "rcvd: /n/in/caller1.pkt (70000, 3500 CPS, node 10)\r\n" +
         prefix('+') + "rcvd: /n/in/CALLER2.ZIP.0 (1000, 3500 CPS, node 10, sent as CALLER2.ZIP)\r\n" +
         prefix('?') + "rcvd failed: /n/in/BIG.ZIP (4096, lost carrier, node 10)\r\n" +
@@ -166,9 +168,98 @@ TEST_F(SessionLogTest, AFileCutOffTellsTheBytesThatMovedAndWhy) {
     }
 }
 
+// Every outbound file has its story: queued, then sent and deleted, kept,
+// or sent and not deleted.
+TEST_F(SessionLogTest, EachOutboundFileIsQueuedAndThenDeletedKeptOrNotDeleted) {
+    settings.outboundDir = "OUT";
+    fake.files.write("OUT/714b010A.MO0", "mail");
+    fake.files.write("OUT/714b010A.TU1", "tick!");
+    SessionLog log(door, fake.files.path("TOLVEX.LOG"));
+    log.sessionStarted(settings);
+    const std::vector<std::string> waiting = waitingFiles(fake.files, settings, 10);
+    ASSERT_EQ(waiting.size(), 2u);
+    log.queued(waiting);
+    SendResult outcome{DriverRun{0, std::vector<TransferLogEntry>{entry('Z', 4, 4, waiting[0])}, {}}, {waiting[1]}};
+    outcome.deleted = {waiting[0]};
+    log.sent(outcome);
+    log.sessionEnded(door, "G");
+    const std::string text = fake.files.read("TOLVEX.LOG");
+    EXPECT_NE(text.find(prefix('+') + "queued: " + waiting[0] + " (4 bytes, node 10)\r\n" + prefix('+') + "queued: " +
+                        waiting[1] + " (5 bytes, node 10)\r\n"),
+              std::string::npos) << text;
+    EXPECT_NE(text.find(prefix('-') + "kept: " + waiting[1] + " (not confirmed sent, node 10)\r\n" + prefix('+') +
+                        "deleted: " + waiting[0] + " (sent, node 10)\r\n"),
+              std::string::npos) << text;
+    EXPECT_EQ(text.find("nothing sent"), std::string::npos) << text;
+}
+
+// A session that ends with the node's files waiting and none of them sent
+// says so, and why, in one warning before its closing line.
+TEST_F(SessionLogTest, ASessionThatSendsNoneOfTheWaitingFilesSaysWhy) {
+    settings.outboundDir = "OUT";
+    const std::string file = fake.files.path("OUT/714b010A.MO0");
+    const struct Case {
+        const char* what;
+        std::function<void(SessionLog&)> send;  // the send phase, or nothing
+        const char* why;
+    } cases[] = {
+        {"no send phase", nullptr, "the session ended before its send phase"},
+        {"the caller's key", [](SessionLog& log) { log.sendNotRun("the caller stopped the send countdown"); },
+         "the caller stopped the send countdown"},
+        {"refused",
+         [&](SessionLog& log) {
+             log.sent(SendResult{DriverRun{0, std::vector<TransferLogEntry>{entry('s', 0, 0, file)}, {}}, {file}});
+         },
+         "the caller refused them"},
+        {"a lost line",
+         [&](SessionLog& log) {
+             log.sent(SendResult{DriverRun{1, std::vector<TransferLogEntry>{entry('L', 100, 0, file)}, {}}, {file}});
+         },
+         "the line was lost"},
+        {"the sysop's key",
+         [&](SessionLog& log) {
+             log.sent(SendResult{DriverRun{143, std::nullopt, {}, DriverStop::sysop}, {file}});
+         },
+         "the sysop stopped the send"},
+        {"a stall",
+         [&](SessionLog& log) {
+             log.sent(SendResult{DriverRun{143, std::nullopt, {}, DriverStop::stalled}, {file}});
+         },
+         "the send stopped, a minute without progress"},
+        {"no driver",
+         [&](SessionLog& log) {
+             log.sent(SendResult{DriverRun{127, std::nullopt, {}}, {file}});
+         },
+         "the driver wrote no transfer log; it ended with status 127"},
+        {"an empty log",
+         [&](SessionLog& log) {
+             log.sent(SendResult{DriverRun{0, std::vector<TransferLogEntry>{}, {}}, {file}});
+         },
+         "the driver confirmed none of them"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::FakePlatform platform;
+        platform.clock.set({2026, 12, 21, 5, 8, 56, 0});
+        platform.files.write("OUT/714b010A.MO0", std::string(300, 'm'));
+        vantry::Door caseDoor{platform.services};
+        caseDoor.session = door.session;
+        SessionLog log(caseDoor, platform.files.path("TOLVEX.LOG"));
+        log.sessionStarted(settings);
+        if (c.send) c.send(log);
+        log.sessionEnded(caseDoor, "G");
+        const std::string text = platform.files.read("TOLVEX.LOG");
+        EXPECT_NE(text.find(prefix('?') + "nothing sent: 1 file (300 bytes) wait for node 10: " + c.why + "\r\n" +
+                            prefix('+') + "done (node 10, end G, "),
+                  std::string::npos)
+            << text;
+    }
+}
+
 TEST_F(SessionLogTest, AnEmptyQueueIsAnOrdinaryEventAndAFileNoLogCanNameSafelyIsSaidKept) {
     SessionLog log(door, fake.files.path("TOLVEX.LOG"));
     log.sessionStarted(settings);
+    log.queued({});
     SendResult nothing;
     nothing.run.log = {entry('Z', 60, 60, "/n/OUT/Tvnodes.714")};
     log.sent(nothing);

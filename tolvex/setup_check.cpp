@@ -5,15 +5,18 @@
 #include <memory>
 #include <vector>
 
+#include "dropfiles/door32_sys.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/paths.h"
 #include "platform/real_clock.h"
 #include "platform/services.h"
+#include "platform/visible_controls.h"
 #include "tolvex/account_lookup.h"
 #include "tolvex/door_identity.h"
 #include "tolvex/exchange.h"
-#include "tolvex/matching_files.h"
+#include "tolvex/log_names.h"
+#include "tolvex/outbound_census.h"
 #include "tolvex/protocol_driver.h"
 #include "tolvex/receive_store_report.h"
 #include "tolvex/session_log.h"
@@ -79,6 +82,7 @@ class NoWaiter : public platform::Waiter {
 public:
     void waitForInput(std::chrono::milliseconds) override {}
     void waitForProgram(const platform::RunningProgram&, std::chrono::milliseconds) override {}
+    bool waitForConsole(std::chrono::milliseconds) override { return false; }
 };
 
 // Everything a session reaches, with no terminal and no line.
@@ -98,10 +102,13 @@ struct ReportPlatform {
 class Report {
 public:
     explicit Report(std::ostream& out) : out_(out) {}
+    // Everything printed from outside (names, paths, drop-file text) goes
+    // through the log's filter: the sysop's terminal shows it, never obeys it.
     void fact(const std::string& what, const std::string& value) {
-        out_ << what << ':' << std::string(what.size() < 14 ? 14 - what.size() : 1, ' ') << value << '\n';
+        out_ << what << ':' << std::string(what.size() < 14 ? 14 - what.size() : 1, ' ')
+             << platform::visibleText(value) << '\n';
     }
-    void problem(const std::string& sentence) { problems_.push_back(sentence); }
+    void problem(const std::string& sentence) { problems_.push_back(platform::visibleText(sentence)); }
     int finish() {
         out_ << '\n';
         if (problems_.empty()) {
@@ -150,11 +157,25 @@ bool startLikeASession(vantry::Door& door, Report& report) {
         const int16_t location = door.trap.claimed ? door.trap.claimedLocation : int16_t(0);
         report.problem("Start-up fails with \"" + std::string(vantry::errorText(failure.code)) + "\" (error " +
                        std::to_string(failure.code) + " at location " + std::to_string(location) + ")" +
-                       (detail.empty() ? "" : ": " + detail) + ".");
+                       (detail.empty() ? "" : ": " + detail) + (detail.ends_with('.') ? "" : "."));
     } catch (const vantry::ProcessEnd&) {
         report.problem("Start-up stops: " + consoleWords(door.os.console));
     }
     return false;
+}
+
+// DOOR32.SYS's comm type 0 with a descriptor: the line is that descriptor
+// when the BBS leaves it open for the door, and local when not. This check
+// was not started by the BBS, so it says both.
+void reportInheritedDescriptor(vantry::Door& door, Report& report) {
+    const vantry::Session& s = door.session;
+    if (s.dropFileKind != vantry::DropFileKind::door32Sys) return;
+    const std::optional<vantry::Door32Handover> handover =
+        vantry::door32Handover(door.os.files, door.os.files.resolve(s.dropFilePath));
+    if (!handover || handover->commType != 0 || handover->handle <= 0 || s.lineHandle > 0) return;
+    report.fact("Started so", "a session of the BBS that leaves descriptor " + std::to_string(handover->handle) +
+                                  " open takes it as the caller's line (DOOR32.SYS comm type 0); without it the "
+                                  "session is local, as here");
 }
 
 void reportSession(vantry::Door& door, Report& report) {
@@ -163,9 +184,10 @@ void reportSession(vantry::Door& door, Report& report) {
         report.fact("Drop file",
                     vantry::dropFileKindName(s.dropFileKind) + " " + shownResolved(door.os.files, s.dropFilePath));
     }
-    report.fact("Caller", "\"" + s.userName + "\"");
+    report.fact("Caller", platform::quotedVisibleText(s.userName));
     const vantry::LineFacts line = vantry::examineLine(door.os.environment, s);
     report.fact("Line", line.description);
+    reportInheritedDescriptor(door, report);
     if (s.localMode != 1) report.fact("Telnet", line.telnet ? "yes" : "no");
     if (!line.problem.empty()) report.problem(line.problem);
     report.fact("Time left", std::to_string(s.minutesRemaining) + " minutes");
@@ -191,6 +213,28 @@ bool readDoorItems(vantry::Door& door, DoorSettings& settings, bool local, Repor
     return true;
 }
 
+// A binding that is no number binds the account to nobody; one to the
+// caller's name is of no use while the drop file's own number is none.
+void reportBindings(vantry::Door& door, Report& report) {
+    const std::string caller = vantry::trimmed(vantry::upperCased(door.session.userName));
+    bool callerBound = false;
+    for (const AccountRecord& account : readAccountFile(door.os.files)) {
+        if (account.boundTo.empty()) continue;
+        callerBound = callerBound || vantry::trimmed(vantry::upperCased(account.name)) == caller;
+        if (!recordNumberText(account.boundTo)) {
+            report.problem("The account \"" + account.name + "\" in tolvex.dat is bound to the user record \"" +
+                           account.boundTo + "\", which is no number: no caller can use it.");
+        }
+    }
+    if (callerBound && !callerRecordNumber(door.session)) {
+        const std::string& written = door.session.userRecordText;
+        report.problem((written.empty() ? std::string("The drop file gives no user record number")
+                                        : "The drop file gives the caller's user record number as \"" + written +
+                                              "\", which is no number") +
+                       ": no account bound to a record can be the caller's.");
+    }
+}
+
 bool findAccount(vantry::Door& door, DoorSettings& settings, Report& report) {
     std::unique_ptr<platform::TextReader> accounts;
     try {
@@ -200,6 +244,7 @@ bool findAccount(vantry::Door& door, DoorSettings& settings, Report& report) {
                        (failure.reason.empty() ? std::string() : ": " + failure.reason) + ".");
         return false;
     }
+    reportBindings(door, report);
     switch (findAccountRecord(*accounts, door.session, settings.accountName, settings.accountNodeText)) {
         case AccountMatch::found:
             settings.accountFound = 2;
@@ -210,7 +255,7 @@ bool findAccount(vantry::Door& door, DoorSettings& settings, Report& report) {
         case AccountMatch::none:
             report.problem("No account in tolvex.dat has the caller's name \"" + door.session.userName +
                            "\" (and, where a record is bound to a user record number, its number " +
-                           std::to_string(door.session.userRecordNumber) +
+                           callerRecordNumber(door.session).value_or("none") +
                            "): the caller would be told \"No Account on file Please talk to sysop\".");
             return false;
     }
@@ -219,8 +264,8 @@ bool findAccount(vantry::Door& door, DoorSettings& settings, Report& report) {
                        settings.accountNodeText + "\", which is no number from -32768 to 32767.");
         return false;
     }
-    report.fact("Account", "\"" + settings.accountName + "\", node " + std::to_string(door.session.nodeNumber) +
-                               " (" + nodeHex(door.session.nodeNumber) + ")");
+    report.fact("Account", platform::quotedVisibleText(settings.accountName) + ", node " +
+                               std::to_string(door.session.nodeNumber) + " (" + nodeHex(door.session.nodeNumber) + ")");
     return true;
 }
 
@@ -231,29 +276,42 @@ void reportOutbound(const vantry::Door& door, const DoorSettings& settings, Repo
         report.problem("The outbound folder " + shownResolved(door.os.files, settings.outboundDir) + " does not exist.");
         return;
     }
-    const platform::FileFacts nodeList = files.facts(files.resolve(nodeListPath(settings)));
+    const std::vector<std::string> waiting = waitingFiles(files, settings, door.session.nodeNumber);
     int64_t bytes = 0;
-    int count = 0;
-    for (const std::string& file : outboundFiles(files, settings, door.session.nodeNumber)) {
-        const platform::FileFacts facts = files.facts(file);
-        if (platform::sameFile(facts, nodeList)) continue;
-        ++count;
-        bytes += int64_t(facts.size);
+    for (const std::string& file : waiting) bytes += int64_t(files.facts(file).size);
+    report.fact("Waiting", vantry::countOf(int64_t(waiting.size()), "file") + ", " + std::to_string(bytes) +
+                               " bytes (" + outboundPattern(settings, door.session.nodeNumber) + ")");
+    for (const std::string& file : waiting) {
+        report.fact("Waiting file", loggedName(file.substr(file.rfind('/') + 1)) + ", " +
+                                  std::to_string(files.facts(file).size) + " bytes");
     }
-    report.fact("Waiting", std::to_string(count) + " files, " + std::to_string(bytes) + " bytes (" +
-                               outboundPattern(settings, door.session.nodeNumber) + ")");
-    const bool listThere = nodeList.isRegular();
+    // Files that no session of any account sends: a tosser's mail for a
+    // node without an account, a stray file.
+    for (const UnclaimedFile& file : takeOutboundCensus(files, settings, readAccountFile(files)).unclaimed) {
+        report.fact("Unclaimed", whyUnclaimed(file));
+    }
+    const bool listThere = files.facts(files.resolve(nodeListPath(settings))).isRegular();
     report.fact("Node list", shownResolved(door.os.files, nodeListPath(settings)) + (listThere ? "" : ", missing"));
     if (!listThere) report.problem("The node list " + shownResolved(door.os.files, nodeListPath(settings)) + " does not exist.");
+}
+
+// What stands at `path` when it is no folder: "a file", "a FIFO or device".
+std::string kindOfNonFolder(const platform::FileFacts& facts) {
+    return facts.isRegular() ? "a file" : "a FIFO, socket or device";
 }
 
 void reportFolders(vantry::Door& door, Report& report) {
     platform::FileSystem& files = door.os.files;
     const std::string in = files.resolve("IN");
-    if (files.facts(in).isFolder()) {
+    const platform::FileFacts inFacts = files.facts(in);
+    if (inFacts.isFolder()) {
         const bool writable = files.mayWriteInto(in);
         report.fact("IN", files.absolute(in) + (writable ? "" : ", not writable"));
         if (!writable) report.problem("IN exists but cannot be written to: " + platform::systemReason(EACCES) + ".");
+    } else if (inFacts.exists()) {
+        report.fact("IN", files.absolute(in) + ", " + kindOfNonFolder(inFacts));
+        report.problem("IN is " + kindOfNonFolder(inFacts) + ", not a folder: a session would stop with \"Cannot "
+                       "make the IN directory Please talk to sysop\".");
     } else if (files.mayWriteInto(".")) {
         report.fact("IN", "missing; a session makes it in " + files.workingFolder());
     } else {
@@ -264,7 +322,15 @@ void reportFolders(vantry::Door& door, Report& report) {
     for (const auto& [what, value] : store.facts) report.fact(what, value);
     for (const std::string& problem : store.problems) report.problem(problem);
     const std::optional<std::string> log = sessionLogPath(door.os.files, door.os.environment);
-    report.fact("Session log", log ? files.absolute(*log) : "off (TOLVEX_LOG=none)");
+    if (!log) {
+        report.fact("Session log", "off (TOLVEX_LOG=none)");
+    } else if (const platform::FileFacts logFacts = files.facts(*log); logFacts.exists() && !logFacts.isRegular()) {
+        report.fact("Session log", files.absolute(*log) + ", " +
+                                       (logFacts.isFolder() ? "a folder" : kindOfNonFolder(logFacts)) +
+                                       ": no regular file, so a session goes on without it");
+    } else {
+        report.fact("Session log", files.absolute(*log));
+    }
     const std::string driver = driverProgram(door.os.environment);
     const bool runnable = files.mayRun(driver);
     report.fact("Driver", driver + (runnable ? "" : ", not found"));

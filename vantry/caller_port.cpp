@@ -7,7 +7,10 @@
 #include "display/colour_output.h"
 #include "display/screen.h"
 #include "platform/dos.h"
+#include "platform/failure.h"
 #include "vantry/session_end.h"
+#include "vantry/local_notice.h"
+#include "vantry/session_facts.h"
 
 namespace vantry {
 
@@ -40,6 +43,11 @@ bool lineSpeaksTelnet(const platform::Environment& environment, const Session& s
 
 void openCallerPort(Door& door) {
     Session& s = door.session;
+    // A line the console shares would lose the caller's bytes to the
+    // sysop's side: the session ends at once, and says why.
+    if (const std::string refusal = examineLine(door.os.environment, s).refusal; !refusal.empty()) {
+        throw platform::Failure{platform::error::deviceUnavailable, "", refusal};
+    }
     door.os.line.useTelnet(lineSpeaksTelnet(door.os.environment, s));
     door.os.line.whileOutputHeld(patienceWithHeldOutput(door));
     if (s.lineHandle > 0) {
@@ -58,6 +66,10 @@ void endForMissingFossil(Door& door) {
     clearScreen(door, background);
     colourOutput(door, std::string_view("Fossil driver not initialized!"),
                  {.foreground = 12, .blink = 1, .row = 10, .column = 1, .lineEndAfter = 1, .centre = 1});
+    // The why, for the sysop alone: what the BBS handed over.
+    if (const std::string problem = examineLine(door.os.environment, door.session).problem; !problem.empty()) {
+        showLocalNotice(door.os.console, 12, problem);
+    }
     platform::delaySeconds(door.os, 5);
     endSession(door, "Y");
 }

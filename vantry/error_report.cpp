@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/text_file.h"
 #include "vantry/error_banner.h"
+#include "vantry/local_notice.h"
 #include "vantry/signed_number.h"
 #include "vantry/time_of_day.h"
 #include "vantry/trap.h"
@@ -65,13 +66,15 @@ bool readingStartFiles(int16_t location) {
     }
 }
 
-// Waits in the kernel until the time is up or the sysop presses a key.
+// Waits in the kernel until the time is up, the sysop presses a key or the
+// console is gone. The caller's line plays no part: bytes waiting there, or
+// its hang-up, would end every wait at once and leave the door spinning.
 void waitForLocalKey(Door& door, int seconds) {
     platform::Clock& clock = door.os.clock;
     const int64_t until = clock.monotonic().count() + seconds * 1000LL;
     for (int64_t now = clock.monotonic().count(); now < until; now = clock.monotonic().count()) {
         if (!door.os.console.readKey().empty()) return;
-        door.os.waiter.waitForInput(std::chrono::milliseconds(until - now));
+        if (!door.os.waiter.waitForConsole(std::chrono::milliseconds(until - now))) return;
     }
 }
 
@@ -143,7 +146,8 @@ void reportError(Door& door, int16_t errorCode, int16_t location, const std::str
     }
     try {
         door.os.files.appendLocked("VANTRY.ERR", logLine(door, errorCode, location));
-    } catch (const platform::Failure&) {
+    } catch (const platform::Failure& failure) {
+        showLocalNotice(door.os.console, 23, cannotWrite("VANTRY.ERR", failure));
     }
     // The BBS takes the line back with the caller still on it: the port is
     // released with its settings restored, and closing never hangs up.

@@ -197,6 +197,19 @@ TEST_F(ErrorReportTest, WaitsTwoSecondsUnlessTheSysopPressesAKey) {
     EXPECT_EQ(platform.clock.milliseconds() - before, 500);
 }
 
+// Bytes the caller sent that nobody reads, and a line that hung up, leave
+// the key wait asleep: it wakes for the console alone, a few times at most.
+TEST_F(ErrorReportTest, TheKeyWaitHeedsTheConsoleAloneWhateverTheLineDoes) {
+    int16_t status = 0;
+    fake.line.openPort(1, status, 0, 0, 0, 3, platform::PortDriver::direct);
+    fake.line.arrive("unread bytes", 0);
+    fake.line.hangUp(100);
+    const int64_t start = fake.clock.milliseconds();
+    failInFramework(57, 1140);
+    EXPECT_EQ(fake.clock.milliseconds() - start, 2000);
+    EXPECT_LE(fake.waiter.waits, 3);
+}
+
 TEST_F(ErrorReportTest, ReleasesAnOpenPortWithoutHangingUp) {
     int16_t status = 0;
     fake.line.openPort(1, status, 0, 0, 0, 3, platform::PortDriver::direct);

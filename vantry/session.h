@@ -154,6 +154,7 @@ struct Session {
     int32_t totalUploads = 0;                       // number of uploads
     std::string userComment;                        // caller comment
     int16_t userRecordNumber = 0;                   // caller's record number in the BBS user file
+    std::string userRecordText;                     // that number's line in a text drop file, as written
     std::string usersFilePath;                      // path of the PCBoard user file
     std::string doorVersion = " v1.0";              // version text of the door program
     std::string dataPhone;                          // caller's business or data phone

@@ -18,18 +18,41 @@ constexpr const char* kindNames[] = {"none",       "PCBOARD.SYS",  "USERS.SYS", 
                                      "CALLINFO.BBS", "",           "DORINFOx.DEF", "SFDOORS.DAT",
                                      "USERINFO.DAT", "GTUSER.BBS", "TRIBBS.SYS",   "DOOR32.SYS"};
 
-// "a socket", "a terminal", "a pipe" or "a file" for an open descriptor;
-// empty when it is not open.
+// "a socket", "a terminal", "a pipe", "a device" or "a file" for an open
+// descriptor; empty when it is not open.
 std::string kindOfDescriptor(int fd) {
     struct stat st {};
     if (fcntl(fd, F_GETFD) < 0 || fstat(fd, &st) != 0) return "";
     if (S_ISSOCK(st.st_mode)) return "a socket";
     if (isatty(fd)) return "a terminal";
     if (S_ISFIFO(st.st_mode)) return "a pipe";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
     return "a file";
 }
 
 bool isSocketKind(const std::string& kind) { return kind == "a socket"; }
+
+// What a handed-over line must be, as the line itself takes it.
+bool carriesALine(const std::string& kind) { return kind == "a socket" || kind == "a terminal" || kind == "a pipe"; }
+
+// The terminal device a descriptor or a path is; 0 for anything else.
+dev_t terminalOf(int fd) {
+    struct stat st {};
+    return fd >= 0 && isatty(fd) && fstat(fd, &st) == 0 ? st.st_rdev : 0;
+}
+dev_t terminalAt(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) ? st.st_rdev : 0;
+}
+
+// Typed at a console that is the caller's own terminal, every key the
+// sysop's side reads is a byte the caller's side never gets.
+std::string consoleOnTheLine(const platform::Environment& environment, dev_t line) {
+    const std::string console = environment.get("VANTRY_CONSOLE").value_or("");
+    if (line == 0 || terminalAt(console) != line) return "";
+    return "VANTRY_CONSOLE names " + console +
+           ", the caller's line itself: the sysop's console must be another terminal, or none.";
+}
 
 }  // namespace
 
@@ -58,6 +81,8 @@ LineFacts examineLine(const platform::Environment& environment, const Session& s
             facts.problem = named + std::to_string(s.lineHandle) + ", which is not open.";
         } else if (kind != "a socket" && kind != "a terminal") {
             facts.problem = named + std::to_string(s.lineHandle) + ", which is " + kind + ", not a socket or terminal.";
+        } else {
+            facts.refusal = facts.problem = consoleOnTheLine(environment, terminalOf(s.lineHandle));
         }
         return facts;
     }
@@ -66,7 +91,16 @@ LineFacts examineLine(const platform::Environment& environment, const Session& s
         const std::string out = kindOfDescriptor(STDOUT_FILENO);
         facts.description = "standard I/O" + (in.empty() ? "" : " (" + in + ")");
         facts.telnet = telnetWanted && isSocketKind(in);
-        if (in.empty() || out.empty()) facts.problem = "Standard input or output is not open for the caller's line.";
+        if (in.empty() || out.empty()) {
+            facts.problem = "Standard input or output is not open for the caller's line.";
+        } else if (!carriesALine(in) || !carriesALine(out)) {
+            facts.problem = "Standard " + std::string(carriesALine(in) ? "output" : "input") + " is " +
+                            (carriesALine(in) ? out : in) +
+                            ", not a terminal, socket or pipe: a session would end with \"Fossil driver not "
+                            "initialized!\".";
+        } else {
+            facts.refusal = facts.problem = consoleOnTheLine(environment, terminalOf(STDIN_FILENO));
+        }
         return facts;
     }
     const std::string device = platform::serialDevicePath(environment, s.comPort);

@@ -16,6 +16,10 @@ struct LineFacts {
     std::string description;  // "COM1 (/dev/ttyS0) at 38400 bps", "standard I/O (a socket)", "local", ...
     bool telnet = false;      // the door would speak telnet on it
     std::string problem;      // why no session could use it; empty when it can
+    // Why a session would refuse it before it opens it, ending at once: a
+    // line the console would share. Empty otherwise (then also one of the
+    // problems).
+    std::string refusal;
 };
 
 // Looks at the line the session's fields name without opening it: the

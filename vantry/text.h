@@ -1,7 +1,7 @@
 #pragma once
 // The small text rules the framework applies everywhere: upper case as DOS
-// takes it (ASCII letters only), blanks trimmed from both ends, and control
-// bytes of foreign text made visible.
+// takes it (ASCII letters only), blanks trimmed from both ends, counts with
+// their nouns, and control bytes of foreign text made visible.
 #include <cctype>
 #include <string>
 #include <string_view>
@@ -19,6 +19,11 @@ inline std::string trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) return "";
     return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+// "1 file", "0 files", "3 files": a count and its noun, singular for one.
+inline std::string countOf(long long count, std::string_view noun) {
+    return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
 }
 
 // Text from a drop file, shown within a streamed line, its control bytes

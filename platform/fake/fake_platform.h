@@ -168,6 +168,14 @@ public:
         }
         if (until > now) clock_.setMilliseconds(until);
     }
+    bool waitForConsole(std::chrono::milliseconds limit) override {
+        ++waits;
+        const int64_t now = clock_.milliseconds();
+        int64_t until = now + limit.count();
+        if (const int64_t at = terminal_.nextEventAt(); at >= 0 && at < until) until = at;
+        if (until > now) clock_.setMilliseconds(until);
+        return true;
+    }
 
 private:
     FakeClock& clock_;

@@ -89,5 +89,72 @@ TEST_F(BbsFiles, WhatIsNoRegularFileIsRefusedAsAMissingFileIs) {
     }
 }
 
+// The door's own logs never hold or end a session: a log that is no regular
+// file is refused at once and said so on the console, and a log at the file
+// size limit (with SIGXFSZ as a shell's ulimit leaves it) is a full disk.
+// Either way the session runs to its end and the BBS gets its drop file.
+TEST_F(BbsFiles, ALogThatCannotTakeALineNeverHoldsOrEndsTheSession) {
+    const auto fifo = [](const fs::path& file) { mkfifo(file.c_str(), 0644); };
+    const std::string nearlyFull = std::string(65536 - 40, 'o') + "\r\n";
+    const struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;  // the log in the node's folder
+        std::map<std::string, std::optional<std::string>> environment;
+        const char* notice;
+        bool sizeLimit = false;
+    } cases[] = {
+        {"TOLVEX.LOG a FIFO without a reader", fifo, {}, "Cannot write the log (not a regular file)"},
+        {"TOLVEX_LOG naming /dev/zero", nullptr, {{"TOLVEX_LOG", "/dev/zero"}},
+         "Cannot write the log (not a regular file)"},
+        {"TOLVEX_LOG naming /dev/full", nullptr, {{"TOLVEX_LOG", "/dev/full"}},
+         "Cannot write the log (not a regular file)"},
+        {"TOLVEX.LOG at the file size limit", [&](const fs::path& file) { writeFile(file, nearlyFull); }, {},
+         "Cannot write the log (File too large)", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDirectory scratch;
+        const fs::path folder = scratch.path();
+        prepareNode(folder, "Marta Klein,10\r\n");
+        if (c.make) c.make(folder / "TOLVEX.LOG");
+        CallerSession caller;
+        if (c.sizeLimit) {
+            caller.doorFileSizeLimit = 65536;
+            caller.doorFileSizeSignal = true;
+        }
+        auto environment = c.environment;
+        environment["DRIVE_C"] = folder.string();
+        environment["DSZ"] = "/bin/true";
+        caller.startDoor(folder, {"door.cfg"}, environment);
+        const std::optional<int> exitCode = caller.serveUntilDoorEnds(120);
+        ASSERT_TRUE(exitCode) << "the node is held";
+        EXPECT_EQ(*exitCode, 62) << caller.consoleScreen().text();
+        EXPECT_NE(readFile(folder / "NODE1" / "DOOR.SYS").find("\r\n03-12-94\r\n"), std::string::npos)
+            << "no write-back";
+        EXPECT_EQ(readFile(folder / "VANTRY.ERR"), "");
+        const std::string& console = caller.consoleTranscript();
+        const size_t notice = console.find(c.notice);
+        EXPECT_NE(notice, std::string::npos) << console;
+        EXPECT_EQ(console.find("Cannot write the log", notice + 1), std::string::npos) << "said more than once";
+        if (c.sizeLimit) {
+            EXPECT_EQ(readFile(folder / "TOLVEX.LOG"), nearlyFull) << "a torn line";
+        }
+    }
+}
+
+// VANTRY.ERR that is a FIFO without a reader: the failure is still shown
+// and the door still ends at once, saying that the error log was refused.
+TEST_F(BbsFiles, AnErrorLogThatIsNoRegularFileNeverHoldsTheDoor) {
+    fs::remove(dropFile);
+    ASSERT_EQ(mkfifo((node.path() / "VANTRY.ERR").c_str(), 0644), 0);
+    const std::optional<int> exitCode = runDoor();
+    ASSERT_TRUE(exitCode) << "the node is held";
+    EXPECT_EQ(*exitCode, 0);
+    EXPECT_TRUE(session.consoleScreen().shows("File not found")) << session.consoleScreen().text();
+    EXPECT_NE(session.consoleTranscript().find("Cannot write VANTRY.ERR (not a regular file)"), std::string::npos)
+        << session.consoleScreen().text();
+    EXPECT_TRUE(fs::is_fifo(node.path() / "VANTRY.ERR"));
+}
+
 }  // namespace
 }  // namespace e2e

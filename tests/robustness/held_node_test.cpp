@@ -2,11 +2,14 @@
 // whose line stops the door's output with an XOFF for good, and one that
 // floods a telnet line with option requests and never reads. The door must
 // end each within its own limits, in order, with the drop file written back,
-// and within bounded memory. The door's clock is stepped rather than waited
-// for; the caller's lrzsz keeps real time.
+// and within bounded memory. The door's clock is held by the test and moved
+// on only while the door waits (tests/door_clock.h), so that a loaded
+// machine can neither hurry a limit nor hold it back; the caller's lrzsz
+// keeps real time.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "tests/door_clock.h"
 #include "tests/robustness/robustness_support.h"
 
 namespace e2e {
@@ -23,13 +26,9 @@ long statusKb(pid_t pid, const std::string& field) {
     return -1;
 }
 
-// Moves the clock of a door whose transfer stalled past the stall limit. A
-// key with no meaning (F1) wakes the door, as the kernel would not: its wait
-// lasts until its next check is due by the clock it read before the step.
-void stepPastTheStallLimit(CallerSession& session, const fs::path& clock) {
-    writeFile(clock, "@2026-12-20 10:01:30\n");
-    session.typeOnConsole("\x1bOP");
-}
+// A key with no meaning (F1): it wakes a door whose clock was moved on in
+// its wait, which the kernel would not do; the door then sees the new time.
+const std::string meaninglessKey = "\x1bOP";
 
 class HeldNode : public ::testing::Test {
 protected:
@@ -38,22 +37,35 @@ protected:
         writeFile(node.path() / "OUT" / "714b010A.MO0", outboundMail);
         writeFile(callerOut / callerFile, callerPacket);
         fs::create_directories(callerIn);
-        setClock("10:00:00");
         writtenAt = fs::last_write_time(node.path() / "NODE1" / "DOOR.SYS");
     }
 
     void startDoor(std::map<std::string, std::optional<std::string>> environment = {}) {
         environment["DRIVE_C"] = node.path().string();
-        environment["LD_PRELOAD"] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-        environment["FAKETIME_TIMESTAMP_FILE"] = clock.string();
-        environment["FAKETIME_NO_CACHE"] = "1";
-        environment["FAKETIME_DONT_RESET"] = "1";
-        environment.try_emplace("ASAN_OPTIONS", "verify_asan_link_order=0");
-        session.startDoor(node.path(), {"door.cfg"}, environment);
+        session.startDoor(node.path(), {"door.cfg"}, clock.environment(environment));
     }
-    // The door's clock, as if it had started at `time` on the day of the test.
-    void setClock(const std::string& time) { writeFile(clock, "@2026-12-20 " + time + "\n"); }
-    void passTheStallLimit() { stepPastTheStallLimit(session, clock); }
+    // The door's clock on by `seconds` while it waits, and the door woken.
+    void stepTheClock(std::chrono::seconds seconds) {
+        clock.advanceWhileWaiting(session.door().pid(), seconds);
+        session.typeOnConsole(meaninglessKey);
+    }
+    // Serves until `done`, letting each countdown before a transfer run out
+    // as it comes: the held clock would keep it at 3 seconds for ever.
+    bool serveUntil(const std::function<bool()>& done, int guardSeconds) {
+        return session.serveUntil(
+            [&] {
+                if (occurrences(session.callerTranscript(), "in 3 sec. Press any key to abort.") > countdownsPassed) {
+                    clock.advance(std::chrono::seconds(4));
+                    ++countdownsPassed;
+                }
+                return done();
+            },
+            guardSeconds);
+    }
+    std::optional<int> serveUntilDoorEnds(int guardSeconds) {
+        if (!serveUntil([&] { return !session.door().running(); }, guardSeconds)) return std::nullopt;
+        return session.serveUntilDoorEnds(guardSeconds);
+    }
 
     // The caller sends its file and stalls once `stallAfter` bytes of it
     // went; it takes the door's files whole.
@@ -77,7 +89,7 @@ protected:
     }
 
     ScratchDirectory node;
-    fs::path clock = node.path() / "faked-time.txt";
+    DoorClock clock{node.path() / "faked-time.txt", "2026-12-20 10:00:00"};
     fs::path callerOut = node.path() / "caller-out";
     fs::path callerIn = node.path() / "caller-in";
     // A name that would work the sysop's terminal if it reached it as it is.
@@ -86,6 +98,7 @@ protected:
     const std::string outboundMail = randomBytes(40'000, 8);
     fs::file_time_type writtenAt;
     CallerSession session;
+    size_t countdownsPassed = 0;
 };
 
 // The caller's sender stops mid-file and says nothing more; lrzsz on the
@@ -95,16 +108,19 @@ protected:
 TEST_F(HeldNode, ASenderThatStallsMidFileIsStoppedAfterAMinuteAndTheSessionGoesOn) {
     callerStallsItsSend(300'000);
     startDoor();
-    ASSERT_TRUE(session.serveUntil([&] { return session.transferStalled(); }, 120)) << session.callerScreen().text();
-    // The sysop sees the transfer on the bottom rows, the name made harmless.
-    ASSERT_TRUE(session.serveUntil(
+    ASSERT_TRUE(serveUntil([&] { return session.transferStalled(); }, 120)) << session.callerScreen().text();
+    // The sysop sees the transfer on the bottom rows, the name made harmless:
+    // the rows follow the progress a quarter of a second of the door's time
+    // apart at most, so a second lets them catch up.
+    stepTheClock(std::chrono::seconds(1));
+    ASSERT_TRUE(serveUntil(
         [&] { return rowShows(24, "Receiving big^[]0;OWNED^G.pkt") && rowShows(25, "F6=Stop transfer"); }, 30))
         << session.consoleScreen().text();
     EXPECT_TRUE(session.transferStalled());
 
     const size_t beforeTheStop = session.lineTranscript().size();
-    passTheStallLimit();
-    const std::optional<int> exitCode = session.serveUntilDoorEnds(60);
+    stepTheClock(std::chrono::seconds(90));
+    const std::optional<int> exitCode = serveUntilDoorEnds(60);
     ASSERT_TRUE(exitCode) << session.callerScreen().text() << session.consoleScreen().text();
     EXPECT_EQ(*exitCode, 62) << readFile(node.path() / "door-stderr.txt");
     EXPECT_NE(session.lineTranscript().find(CallerSession::zmodemAbortBytes(), beforeTheStop), std::string::npos);
@@ -133,13 +149,13 @@ TEST_F(HeldNode, TheSysopsStopKeyEndsASendAndKeepsTheNodesFiles) {
     };
     writeFile(callerOut / "small.pkt", "a packet");
     startDoor();
-    ASSERT_TRUE(session.serveUntil(
+    ASSERT_TRUE(serveUntil(
         [&] { return session.transfersSeen() == 2 && rowShows(24, "Sending") && rowShows(25, "F6=Stop transfer"); },
         120))
         << session.consoleScreen().text();
     const size_t beforeTheStop = session.lineTranscript().size();
     session.typeOnConsole("\x1b[17~");
-    const std::optional<int> exitCode = session.serveUntilDoorEnds(60);
+    const std::optional<int> exitCode = serveUntilDoorEnds(60);
     ASSERT_TRUE(exitCode) << session.consoleScreen().text();
     EXPECT_EQ(*exitCode, 62);
     EXPECT_NE(session.lineTranscript().find(CallerSession::zmodemAbortBytes(), beforeTheStop), std::string::npos);
@@ -162,12 +178,12 @@ TEST_F(HeldNode, ADriverThatIgnoresTheStopKeyIsKilledAndTheSessionGoesOn) {
                           "'\nwhile :; do [ -e '" + running.string() + "' ]; done\n");
     chmod(driver.c_str(), 0755);
     startDoor({{"DSZ", driver.string()}});
-    ASSERT_TRUE(session.serveUntil(
+    ASSERT_TRUE(serveUntil(
         [&] { return fs::exists(running) && rowShows(24, "Receiving") && rowShows(25, "F6=Stop transfer"); }, 120))
         << session.consoleScreen().text();
     const size_t beforeTheStop = session.lineTranscript().size();
     session.typeOnConsole("\x1b[17~");
-    const std::optional<int> exitCode = session.serveUntilDoorEnds(60);
+    const std::optional<int> exitCode = serveUntilDoorEnds(60);
     ASSERT_TRUE(exitCode) << session.consoleScreen().text();
     EXPECT_EQ(*exitCode, 62) << readFile(node.path() / "door-stderr.txt");
     const std::string driverPid = std::to_string(std::stoi(readFile(running)));
@@ -191,11 +207,12 @@ TEST_F(HeldNode, AnXoffThatNeverEndsIsALostCarrierOnceTheInactivityLimitHasPasse
     ASSERT_TRUE(session.serveUntil([&] { return !session.lineTranscript().empty(); }, 60));
     session.type("\x13");
     // Wherever the door was when the XOFF came, it is held by its next
-    // output; each step gives the hold more than the four minutes allowed.
+    // output, looking at its clock between waits for the line to take it:
+    // each step gives the hold more than the four minutes allowed.
     std::optional<int> exitCode;
     for (int step = 1; step <= 5 && !exitCode; ++step) {
         session.serveUntil([] { return false; }, 2);
-        setClock("10:" + std::to_string(10 + 5 * step) + ":00");
+        clock.advance(std::chrono::minutes(5));
         exitCode = session.serveUntilDoorEnds(5);
     }
     ASSERT_TRUE(exitCode) << "the door is still held" << session.consoleScreen().text();

@@ -26,6 +26,13 @@ inline std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
+// How often `what` stands in `text`.
+inline size_t occurrences(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
 // One entry of VANTRY.ERR, whole, with its CR LF (getline took the LF).
 inline bool isErrorLogLine(const std::string& line, int code, int location) {
     const std::regex entry("Vantry: ERROR #  " + std::to_string(code) + "  in Line " + std::to_string(location) +

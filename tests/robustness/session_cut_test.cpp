@@ -17,12 +17,6 @@ namespace {
 
 const std::string menuPrompt = "Do you wish to [C]ontune [Q]uit to BBS [L]og out.";
 
-size_t occurrences(const std::string& text, const std::string& what) {
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
-    return count;
-}
-
 class CutSession {
 public:
     explicit CutSession(const std::string& portLine = "COM1:") {
