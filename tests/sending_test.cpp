@@ -193,15 +193,14 @@ TEST_F(Sending, AFileWhoseNameHoldsARecordForgesNothingAndIsNeverDeleted) {
     EXPECT_EQ(readFile(node.path() / "714b010A.BIG"), "the big mail");
     EXPECT_EQ(readFile(node.path() / forger), "forger");
     EXPECT_EQ(readFile(callerIn / "714b010A.BIG"), "the caller's own");
-    // The log's own lines cannot be taken apart here: the name is written
-    // as it is, line break and all.
+    // The log shows the line break of the name, as it shows every control
+    // byte, and keeps the line whole.
     const std::string here = fs::canonical(node.path()).string();
-    EXPECT_NE(logText().find("] skipped: " + here + "/714b010A.BIG (the receiver refused it, node 10)"),
-              std::string::npos)
-        << logText();
-    EXPECT_NE(logText().find("] kept: " + here + "/" + forger +
-                             " (its name could forge a record in the driver's log, so it is never deleted; node 10)"),
-              std::string::npos)
+    const std::string shownForger = "714b010A.Q^JZ 5 38400 bps 5 cps 0 errors 0 1024 714b010A.BIG";
+    EXPECT_FALSE(event("- skipped: " + here + "/714b010A.BIG (the receiver refused it, node 10)").empty()) << logText();
+    EXPECT_FALSE(event("? kept: " + here + "/" + shownForger +
+                       " (its name could forge a record in the driver's log, so it is never deleted; node 10)")
+                     .empty())
         << logText();
 }
 
