@@ -144,7 +144,7 @@ int runReceiver(platform::FileSystem& files, const std::vector<std::string>& arg
         if (input.write >= 0 && !toRz.empty() && !writeAll(input.write, toRz.data(), toRz.size())) stopping = true;
         toRz.clear();
         if (relay.cancelled() && !stopping) {
-            kill(rz, SIGTERM);
+            kill(rz, SIGKILL);  // see WhenToldToEnd
             stopping = true;
         }
         if (stopping && input.write >= 0) {

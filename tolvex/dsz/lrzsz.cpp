@@ -25,12 +25,13 @@ namespace {
 // told to end passes it on, so that nothing of it stays on the line, and
 // itself goes on to put what arrived whole in place and to write its log.
 volatile sig_atomic_t runningChild = 0;
+volatile sig_atomic_t runningChildEndsOutright = 0;
 volatile sig_atomic_t endRequested = 0;
 constexpr int endRequests[] = {SIGTERM, SIGHUP, SIGINT};
 
 void passOn(int signal) {
     endRequested = 1;
-    if (runningChild > 0) kill(pid_t(runningChild), signal);
+    if (runningChild > 0) kill(pid_t(runningChild), runningChildEndsOutright ? SIGKILL : signal);
 }
 
 // Files a receive has taken out of the folder it watches.
@@ -113,7 +114,7 @@ std::thread reporter;
 }  // namespace
 
 StartedLrzsz startLrzszReadingItsMessages(const std::vector<std::string>& argv, const std::string& workingFolder,
-                                          int input, int output) {
+                                          int input, int output, WhenToldToEnd whenTold) {
     passEndRequestsOn();
     int messages[2];
     if (pipe2(messages, O_CLOEXEC) != 0) return {};
@@ -124,6 +125,7 @@ StartedLrzsz startLrzszReadingItsMessages(const std::vector<std::string>& argv, 
     holdEndRequests(true);
     const pid_t child = platform::startProgram(start).child;
     runningChild = child > 0 ? child : 0;
+    runningChildEndsOutright = whenTold == WhenToldToEnd::killOutright;
     holdEndRequests(false);
     close(messages[1]);
     if (child < 0) {
@@ -135,7 +137,8 @@ StartedLrzsz startLrzszReadingItsMessages(const std::vector<std::string>& argv, 
 
 pid_t startLrzsz(platform::FileSystem& files, const std::vector<std::string>& argv, const std::string& workingFolder,
                  int input, int output) {
-    const StartedLrzsz started = startLrzszReadingItsMessages(argv, workingFolder, input, output);
+    const StartedLrzsz started =
+        startLrzszReadingItsMessages(argv, workingFolder, input, output, WhenToldToEnd::killOutright);
     if (started.child < 0) return -1;
     reporter = std::thread(reportFrom, std::ref(files), started.messages, workingFolder);
     return started.child;

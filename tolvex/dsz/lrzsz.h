@@ -16,6 +16,14 @@ namespace dsz {
 // drop-file text, so that a name the caller chose cannot work a terminal.
 inline std::string shown(std::string_view name) { return platform::withVisibleControls(name); }
 
+// What a request to end this program does to the lrzsz program under way.
+// rz's own handler of a termination signal exits from inside the handler,
+// flushing a file buffer that may be half-way through a copy: the piece of
+// a file cut off could end in bytes that never came. Killed outright, the
+// file holds just what rz wrote whole, and this program cancels the
+// transfer with the sender itself.
+enum class WhenToldToEnd { passTheSignalOn, killOutright };
+
 // Starts argv (found on PATH) in `workingFolder` (empty: here) with `input`
 // and `output` as its standard input and output; -1 when it cannot start.
 // The child is made safely while other threads run (platform/program_start.h).
@@ -23,7 +31,8 @@ inline std::string shown(std::string_view name) { return platform::withVisibleCo
 // messages (tolvex/dsz/progress.h) until it is waited for, and so do the
 // files growing in `workingFolder` (rz tells its bytes only now and then), and a request to
 // end this program (a termination, hang-up or interrupt signal) is passed
-// on to it. One runs at a time.
+// on to it by ending it outright (a receiver, the only user). One runs at a
+// time.
 pid_t startLrzsz(platform::FileSystem& files, const std::vector<std::string>& argv, const std::string& workingFolder,
                  int input, int output);
 
@@ -35,7 +44,8 @@ struct StartedLrzsz {
     int messages = -1;
 };
 StartedLrzsz startLrzszReadingItsMessages(const std::vector<std::string>& argv, const std::string& workingFolder,
-                                          int input, int output);
+                                          int input, int output,
+                                          WhenToldToEnd whenTold = WhenToldToEnd::passTheSignalOn);
 
 // Waits for a started program: its exit status, 128 + signal when killed,
 // 127 when it could not start.
