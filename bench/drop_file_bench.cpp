@@ -12,8 +12,8 @@
 #include "dropfiles/common.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/paths.h"
-#include "vantry/door.h"
-#include "vantry/text.h"
+#include "session/door.h"
+#include "session/text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/fake/fake_platform.h"
-#include "vantry/door.h"
+#include "session/door.h"
 #include "vantry/error_report.h"
 #include "vantry/input.h"
 

@@ -2,7 +2,7 @@
 // A remote caller with an ANSI terminal and the local display on, over the
 // fake platform, for the micro-benchmarks of what the door shows.
 #include "platform/fake/fake_platform.h"
-#include "vantry/door.h"
+#include "session/door.h"
 
 namespace bench {
 

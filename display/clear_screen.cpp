@@ -1,7 +1,7 @@
 #include "display/colour_output.h"
 #include "display/screen.h"
 #include "display/status_line.h"
-#include "vantry/trap.h"
+#include "session/trap.h"
 
 namespace vantry {
 

@@ -1,6 +1,6 @@
 #include "display/colour_output.h"
 #include "display/screen.h"
-#include "vantry/trap.h"
+#include "session/trap.h"
 
 namespace vantry {
 

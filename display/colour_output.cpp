@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "display/colour_codes.h"
-#include "vantry/trap.h"
+#include "session/trap.h"
 
 namespace vantry {
 

@@ -2,7 +2,7 @@
 
 #include "display/bottom_rows.h"
 #include "display/status_line.h"
-#include "vantry/trap.h"
+#include "session/trap.h"
 
 namespace vantry {
 

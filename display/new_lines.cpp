@@ -1,5 +1,5 @@
 #include "display/colour_output.h"
-#include "vantry/trap.h"
+#include "session/trap.h"
 
 namespace vantry {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/console.h"
-#include "vantry/door.h"
+#include "session/door.h"
 
 namespace vantry {
 

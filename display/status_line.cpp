@@ -4,9 +4,9 @@
 
 #include "display/bottom_rows.h"
 #include "display/number_form.h"
-#include "vantry/time_left.h"
-#include "vantry/time_of_day.h"
-#include "vantry/trap.h"
+#include "session/time_left.h"
+#include "session/time_of_day.h"
+#include "session/trap.h"
 
 namespace vantry {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "vantry/door.h"
+#include "session/door.h"
 
 namespace vantry {
 

@@ -5,9 +5,9 @@
 
 #include "dropfiles/pcboard_sys.h"
 #include "platform/record_file.h"
-#include "vantry/signed_number.h"
-#include "vantry/text.h"
-#include "vantry/time_of_day.h"
+#include "session/signed_number.h"
+#include "session/text.h"
+#include "session/time_of_day.h"
 
 namespace vantry {
 namespace {

@@ -5,7 +5,7 @@
 // append to it at the same moment.
 #include <string>
 
-#include "vantry/door.h"
+#include "session/door.h"
 
 namespace vantry {
 

@@ -11,8 +11,8 @@
 
 #include "dropfiles/line_fields.h"
 #include "dropfiles/port_text.h"
-#include "vantry/text.h"
-#include "vantry/time_of_day.h"
+#include "session/text.h"
+#include "session/time_of_day.h"
 
 namespace vantry {
 namespace {

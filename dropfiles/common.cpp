@@ -10,7 +10,7 @@
 #include "platform/failure.h"
 #include "platform/paths.h"
 #include "platform/text_file.h"
-#include "vantry/trap.h"
+#include "session/trap.h"
 
 namespace vantry {
 namespace {

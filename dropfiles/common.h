@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "vantry/door.h"
+#include "session/door.h"
 
 namespace vantry {
 

@@ -2,7 +2,7 @@
 
 #include "dropfiles/common.h"
 #include "dropfiles/line_fields.h"
-#include "vantry/time_of_day.h"
+#include "session/time_of_day.h"
 
 namespace vantry {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "vantry/door.h"
+#include "session/door.h"
 
 namespace vantry {
 

@@ -12,8 +12,8 @@
 #include "platform/dos.h"
 #include "platform/failure.h"
 #include "platform/text_file.h"
-#include "vantry/time_of_day.h"
-#include "vantry/trap.h"
+#include "session/time_of_day.h"
+#include "session/trap.h"
 
 namespace vantry {
 namespace {

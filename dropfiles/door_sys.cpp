@@ -7,8 +7,8 @@
 #include <string>
 
 #include "dropfiles/line_fields.h"
-#include "vantry/text.h"
-#include "vantry/time_of_day.h"
+#include "session/text.h"
+#include "session/time_of_day.h"
 
 namespace vantry {
 namespace {

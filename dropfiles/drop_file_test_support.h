@@ -15,8 +15,8 @@
 #include "platform/failure.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/scratch_directory.h"
-#include "vantry/door.h"
-#include "vantry/session.h"
+#include "session/door.h"
+#include "session/session.h"
 
 namespace vantry::testing {
 

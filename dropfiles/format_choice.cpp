@@ -8,7 +8,7 @@
 #include "dropfiles/common.h"
 #include "dropfiles/getsys.h"
 #include "dropfiles/putsys.h"
-#include "vantry/text.h"
+#include "session/text.h"
 
 namespace vantry {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "dropfiles/common.h"
-#include "vantry/trap.h"
+#include "session/trap.h"
 
 namespace vantry {
 namespace {

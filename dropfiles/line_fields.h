@@ -13,8 +13,8 @@
 #include <variant>
 #include <vector>
 
-#include "vantry/door.h"
-#include "vantry/session.h"
+#include "session/door.h"
+#include "session/session.h"
 
 namespace vantry {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dropfiles/drop_file_test_support.h"
-#include "vantry/trap.h"
+#include "session/trap.h"
 
 namespace vantry {
 namespace {

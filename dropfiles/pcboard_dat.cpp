@@ -6,8 +6,8 @@
 
 #include "dropfiles/common.h"
 #include "platform/text_file.h"
-#include "vantry/text.h"
-#include "vantry/trap.h"
+#include "session/text.h"
+#include "session/trap.h"
 
 namespace vantry {
 namespace {

@@ -13,9 +13,9 @@
 #include "dropfiles/pcboard_user.h"
 #include "dropfiles/record_fields.h"
 #include "platform/record_file.h"
-#include "vantry/door.h"
-#include "vantry/text.h"
-#include "vantry/trap.h"
+#include "session/door.h"
+#include "session/text.h"
+#include "session/trap.h"
 
 namespace vantry {
 namespace {

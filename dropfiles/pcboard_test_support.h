@@ -8,7 +8,7 @@
 #include "dropfiles/drop_file_test_support.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/scratch_directory.h"
-#include "vantry/door.h"
+#include "session/door.h"
 
 namespace vantry::testing {
 

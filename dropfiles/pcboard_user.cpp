@@ -10,7 +10,7 @@
 #include "dropfiles/line_fields.h"
 #include "dropfiles/record_fields.h"
 #include "platform/record_file.h"
-#include "vantry/text.h"
+#include "session/text.h"
 
 namespace vantry {
 namespace {

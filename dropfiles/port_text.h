@@ -5,7 +5,7 @@
 // session at the sysop's keyboard, and the door would never talk to them.
 #include <string>
 
-#include "vantry/session.h"
+#include "session/session.h"
 
 namespace vantry {
 

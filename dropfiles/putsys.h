@@ -2,7 +2,7 @@
 // The drop-file writers, one for each kind that is written back. Text files
 // are rewritten whole under the name they have on disk, beside the old file
 // and renamed over it; PCBoard records replace only their own bytes.
-#include "vantry/door.h"
+#include "session/door.h"
 
 namespace vantry {
 

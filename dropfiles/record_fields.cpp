@@ -4,8 +4,8 @@
 #include <string_view>
 #include <type_traits>
 
-#include "vantry/text.h"
-#include "vantry/trap.h"
+#include "session/text.h"
+#include "session/trap.h"
 
 namespace vantry {
 std::string textAt(RecordBytes record, size_t offset, size_t width) {

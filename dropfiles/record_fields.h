@@ -10,7 +10,7 @@
 #include <string>
 #include <variant>
 
-#include "vantry/session.h"
+#include "session/session.h"
 
 namespace vantry {
 

@@ -12,9 +12,9 @@
 
 #include "dropfiles/common.h"
 #include "dropfiles/line_fields.h"
-#include "vantry/text.h"
-#include "vantry/time_of_day.h"
-#include "vantry/trap.h"
+#include "session/text.h"
+#include "session/time_of_day.h"
+#include "session/trap.h"
 
 namespace vantry {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "dropfiles/line_fields.h"
-#include "vantry/time_of_day.h"
+#include "session/time_of_day.h"
 
 namespace vantry {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "dropfiles/line_fields.h"
-#include "vantry/text.h"
+#include "session/text.h"
 
 namespace vantry {
 namespace {

@@ -18,9 +18,9 @@
 #include "dropfiles/record_fields.h"
 #include "platform/dos.h"
 #include "platform/record_file.h"
-#include "vantry/door.h"
-#include "vantry/time_of_day.h"
-#include "vantry/trap.h"
+#include "session/door.h"
+#include "session/time_of_day.h"
+#include "session/trap.h"
 
 namespace vantry {
 namespace {

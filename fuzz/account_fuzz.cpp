@@ -13,7 +13,7 @@
 
 #include "fuzz/fuzz_door.h"
 #include "tolvex/door_flow.h"
-#include "vantry/door.h"
+#include "session/door.h"
 
 namespace {
 

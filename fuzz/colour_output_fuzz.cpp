@@ -12,7 +12,7 @@
 
 #include "display/colour_output.h"
 #include "fuzz/fuzz_door.h"
-#include "vantry/door.h"
+#include "session/door.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_door.h"
-#include "vantry/door.h"
+#include "session/door.h"
 #include "vantry/session_end.h"
 #include "vantry/startup.h"
 

@@ -10,7 +10,7 @@
 
 #include "platform/paths.h"
 #include "vantry/error_report.h"
-#include "vantry/text.h"
+#include "session/text.h"
 
 namespace fuzzing {
 

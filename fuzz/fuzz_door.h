@@ -18,7 +18,7 @@
 #include "platform/console.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/failure.h"
-#include "vantry/door.h"
+#include "session/door.h"
 
 namespace fuzzing {
 

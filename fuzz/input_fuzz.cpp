@@ -16,9 +16,9 @@
 
 #include "display/status_line.h"
 #include "fuzz/fuzz_door.h"
-#include "vantry/door.h"
+#include "session/door.h"
 #include "vantry/input.h"
-#include "vantry/time_of_day.h"
+#include "session/time_of_day.h"
 
 namespace {
 

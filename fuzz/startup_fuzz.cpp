@@ -12,10 +12,10 @@
 #include "fuzz/fuzz_door.h"
 #include "platform/real_platform.h"
 #include "vantry/command_line.h"
-#include "vantry/door.h"
+#include "session/door.h"
 #include "vantry/session_end.h"
 #include "vantry/startup.h"
-#include "vantry/text.h"
+#include "session/text.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 
 #include "platform/real_file_system.h"
 #include "tests/door_harness.h"
-#include "tolvex/driver_progress.h"
-#include "tolvex/receive_history.h"
-#include "tolvex/receive_store.h"
-#include "tolvex/transfer_log.h"
+#include "dsz_common/driver_progress.h"
+#include "dsz_common/receive_history.h"
+#include "dsz_common/receive_store.h"
+#include "dsz_common/transfer_log.h"
 
 namespace e2e {
 namespace {

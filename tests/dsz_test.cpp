@@ -10,7 +10,7 @@
 
 #include "tests/door_harness.h"
 #include "tests/folder_elsewhere.h"
-#include "tolvex/transfer_log.h"
+#include "dsz_common/transfer_log.h"
 
 namespace e2e {
 namespace {

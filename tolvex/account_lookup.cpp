@@ -4,7 +4,7 @@
 
 #include "dropfiles/common.h"
 #include "platform/failure.h"
-#include "vantry/text.h"
+#include "session/text.h"
 
 namespace tolvex {
 

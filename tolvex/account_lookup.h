@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/text_file.h"
-#include "vantry/session.h"
+#include "session/session.h"
 
 namespace tolvex {
 

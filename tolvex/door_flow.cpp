@@ -11,7 +11,7 @@
 #include "platform/failure.h"
 #include "platform/text_file.h"
 #include "tolvex/account_lookup.h"
-#include "tolvex/door_identity.h"
+#include "dsz_common/door_identity.h"
 #include "tolvex/door_message.h"
 #include "tolvex/exchange.h"
 #include "tolvex/session_log.h"
@@ -21,8 +21,8 @@
 #include "vantry/input.h"
 #include "vantry/session_end.h"
 #include "vantry/startup.h"
-#include "vantry/text.h"
-#include "vantry/trap.h"
+#include "session/text.h"
+#include "session/trap.h"
 
 namespace tolvex {
 

@@ -7,7 +7,7 @@
 
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/scratch_directory.h"
-#include "vantry/door.h"
+#include "session/door.h"
 #include "vantry/error_report.h"
 
 namespace tolvex {

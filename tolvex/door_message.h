@@ -3,7 +3,7 @@
 // line, on the caller's screen and the console alike.
 #include <string_view>
 
-#include "vantry/door.h"
+#include "session/door.h"
 
 namespace tolvex {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "vantry/text.h"
+#include "session/text.h"
 
 namespace tolvex {
 

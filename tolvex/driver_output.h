@@ -1,10 +1,10 @@
 #pragma once
 // What the protocol driver writes on its standard error while it runs, taken
-// apart: progress lines (tolvex/driver_progress.h) become the transfer's
+// apart: progress lines (dsz_common/driver_progress.h) become the transfer's
 // progress, every other line is one of the driver's messages, with its
 // control bytes made visible as in drop-file text, so that nothing the
 // caller chose (a file's name, say) can work the sysop's terminal or a log
-// reader's. Lines are as tolvex/message_lines.h takes them: the pieces of
+// reader's. Lines are as dsz_common/message_lines.h takes them: the pieces of
 // a line split over two reads are joined, and a line left without its end
 // for a moment is a line of its own.
 #include <cstddef>
@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tolvex/driver_progress.h"
-#include "tolvex/message_lines.h"
+#include "dsz_common/driver_progress.h"
+#include "dsz_common/message_lines.h"
 
 namespace tolvex {
 

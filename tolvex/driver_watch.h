@@ -9,7 +9,7 @@
 
 #include "platform/runner.h"
 #include "tolvex/protocol_driver.h"
-#include "vantry/door.h"
+#include "session/door.h"
 
 namespace tolvex {
 

@@ -10,8 +10,8 @@
 #include "platform/failure.h"
 #include "tolvex/door_message.h"
 #include "tolvex/protocol_driver.h"
-#include "vantry/text.h"
-#include "vantry/trap.h"
+#include "session/text.h"
+#include "session/trap.h"
 
 namespace tolvex {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tolvex/protocol_driver.h"
-#include "vantry/door.h"
+#include "session/door.h"
 
 namespace tolvex {
 

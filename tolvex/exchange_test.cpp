@@ -9,7 +9,7 @@
 
 #include "platform/fake/fake_platform.h"
 #include "tolvex/protocol_driver.h"
-#include "tolvex/transfer_log.h"
+#include "dsz_common/transfer_log.h"
 
 namespace tolvex {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "tolvex/protocol_driver.h"
-#include "tolvex/transfer_log.h"
+#include "dsz_common/transfer_log.h"
 
 namespace tolvex {
 

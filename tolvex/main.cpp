@@ -13,11 +13,11 @@
 #include "platform/real_file_system.h"
 #include "platform/real_platform.h"
 #include "tolvex/door_flow.h"
-#include "tolvex/information_words.h"
+#include "dsz_common/information_words.h"
 #include "tolvex/queue_report.h"
 #include "tolvex/setup_check.h"
 #include "tolvex/traffic_report.h"
-#include "vantry/door.h"
+#include "session/door.h"
 #include "vantry/error_report.h"
 #include "vantry/standard_stream_line.h"
 

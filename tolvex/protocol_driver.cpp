@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "tolvex/driver_watch.h"
-#include "tolvex/private_folder.h"
+#include "dsz_common/private_folder.h"
 
 namespace tolvex {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tolvex/transfer_log.h"
-#include "vantry/door.h"
+#include "dsz_common/transfer_log.h"
+#include "session/door.h"
 
 namespace tolvex {
 

@@ -17,7 +17,7 @@
 #include "tolvex/outbound_census.h"
 #include "tolvex/receive_store_report.h"
 #include "tolvex/session_log.h"
-#include "vantry/text.h"
+#include "session/text.h"
 
 namespace tolvex {
 

@@ -1,8 +1,8 @@
 #include "tolvex/receive_store_report.h"
 
-#include "tolvex/receive_history.h"
-#include "tolvex/receive_store.h"
-#include "tolvex/transfer_log.h"
+#include "dsz_common/receive_history.h"
+#include "dsz_common/receive_store.h"
+#include "dsz_common/transfer_log.h"
 
 namespace tolvex {
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the sysop's tools tell of the driver's own files in IN (the pieces
-// and the history, tolvex/receive_store.h) and of its free-space floor. A
+// and the history, dsz_common/receive_store.h) and of its free-space floor. A
 // damaged record is told of, never a reason to stop.
 #include <ostream>
 #include <string>

@@ -6,8 +6,8 @@
 
 #include "platform/fake/fake_environment.h"
 #include "platform/fake/fake_file_system.h"
-#include "tolvex/receive_history.h"
-#include "tolvex/receive_store.h"
+#include "dsz_common/receive_history.h"
+#include "dsz_common/receive_store.h"
 
 namespace tolvex {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "tolvex/file_failure.h"
 #include "tolvex/log_names.h"
-#include "tolvex/receive_store.h"
+#include "dsz_common/receive_store.h"
 
 namespace tolvex {
 

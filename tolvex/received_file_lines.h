@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tolvex/protocol_driver.h"
-#include "tolvex/transfer_log.h"
+#include "dsz_common/transfer_log.h"
 
 namespace tolvex {
 

@@ -17,7 +17,7 @@
 #include "tolvex/received_file_lines.h"
 #include "vantry/local_notice.h"
 #include "vantry/session_facts.h"
-#include "vantry/text.h"
+#include "session/text.h"
 
 namespace tolvex {
 

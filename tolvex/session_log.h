@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "tolvex/exchange.h"
-#include "vantry/door.h"
+#include "session/door.h"
 
 namespace tolvex {
 

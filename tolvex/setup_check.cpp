@@ -13,7 +13,7 @@
 #include "platform/services.h"
 #include "platform/visible_controls.h"
 #include "tolvex/account_lookup.h"
-#include "tolvex/door_identity.h"
+#include "dsz_common/door_identity.h"
 #include "tolvex/exchange.h"
 #include "tolvex/log_names.h"
 #include "tolvex/outbound_census.h"
@@ -24,7 +24,7 @@
 #include "vantry/error_report.h"
 #include "vantry/session_facts.h"
 #include "vantry/startup.h"
-#include "vantry/text.h"
+#include "session/text.h"
 
 namespace tolvex {
 

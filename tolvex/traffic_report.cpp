@@ -11,7 +11,7 @@
 #include "tolvex/exchange.h"
 #include "tolvex/session_log.h"
 #include "vantry/command_line.h"
-#include "vantry/text.h"
+#include "session/text.h"
 
 namespace tolvex {
 

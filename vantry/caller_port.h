@@ -3,7 +3,7 @@
 // do it, and the end of a session whose FOSSIL driver did not answer.
 #include <cstdint>
 
-#include "vantry/door.h"
+#include "session/door.h"
 
 namespace vantry {
 

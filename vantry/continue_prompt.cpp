@@ -6,7 +6,7 @@
 #include "display/colour_output.h"
 #include "display/screen.h"
 #include "vantry/input.h"
-#include "vantry/trap.h"
+#include "session/trap.h"
 
 namespace vantry {
 

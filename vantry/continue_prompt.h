@@ -1,5 +1,5 @@
 #pragma once
-#include "vantry/door.h"
+#include "session/door.h"
 
 namespace vantry {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "vantry/framework_fixture_for_tests.h"
-#include "vantry/time_of_day.h"
+#include "session/time_of_day.h"
 
 namespace vantry {
 namespace {

@@ -1,9 +1,9 @@
 #include "vantry/detect_terminal.h"
 
 #include "platform/dos.h"
-#include "vantry/cursor_reports.h"
+#include "session/cursor_reports.h"
 #include "vantry/session_end.h"
-#include "vantry/trap.h"
+#include "session/trap.h"
 
 namespace vantry {
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "vantry/cursor_reports.h"
+#include "session/cursor_reports.h"
 #include "vantry/framework_fixture_for_tests.h"
 
 namespace vantry {

@@ -3,7 +3,7 @@
 // console only.
 #include <string_view>
 
-#include "vantry/door.h"
+#include "session/door.h"
 
 namespace vantry {
 

@@ -10,9 +10,9 @@
 #include "platform/text_file.h"
 #include "vantry/error_banner.h"
 #include "vantry/local_notice.h"
-#include "vantry/signed_number.h"
-#include "vantry/time_of_day.h"
-#include "vantry/trap.h"
+#include "session/signed_number.h"
+#include "session/time_of_day.h"
+#include "session/trap.h"
 
 namespace vantry {
 

@@ -6,7 +6,7 @@
 
 #include "platform/failure.h"
 
-#include "vantry/door.h"
+#include "session/door.h"
 
 namespace vantry {
 

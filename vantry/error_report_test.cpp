@@ -15,7 +15,7 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/scratch_directory.h"
 #include "vantry/session_end.h"
-#include "vantry/trap.h"
+#include "session/trap.h"
 
 namespace vantry {
 namespace {

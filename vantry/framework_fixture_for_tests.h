@@ -10,7 +10,7 @@
 
 #include "platform/failure.h"
 #include "platform/fake/fake_platform.h"
-#include "vantry/door.h"
+#include "session/door.h"
 #include "vantry/error_report.h"
 
 namespace vantry::testing {

@@ -9,13 +9,13 @@
 #include "display/colour_output.h"
 #include "display/screen.h"
 #include "display/status_line.h"
-#include "vantry/cursor_reports.h"
+#include "session/cursor_reports.h"
 #include "vantry/input_wait.h"
 #include "vantry/session_end.h"
 #include "vantry/sysop_keys.h"
-#include "vantry/time_of_day.h"
+#include "session/time_of_day.h"
 #include "vantry/time_watch.h"
-#include "vantry/trap.h"
+#include "session/trap.h"
 
 namespace vantry {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "vantry/door.h"
+#include "session/door.h"
 
 namespace vantry {
 

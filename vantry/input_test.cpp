@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "vantry/cursor_reports.h"
+#include "session/cursor_reports.h"
 #include "vantry/remote_session_fixture.h"
 
 namespace vantry {

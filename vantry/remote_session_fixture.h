@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/fake/fake_platform.h"
-#include "vantry/door.h"
+#include "session/door.h"
 #include "vantry/input.h"
 
 namespace vantry {

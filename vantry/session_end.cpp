@@ -11,9 +11,9 @@
 #include "platform/dos.h"
 #include "vantry/command_line.h"
 #include "vantry/error_banner.h"
-#include "vantry/signed_number.h"
-#include "vantry/text.h"
-#include "vantry/trap.h"
+#include "session/signed_number.h"
+#include "session/text.h"
+#include "session/trap.h"
 
 namespace vantry {
 

@@ -2,7 +2,7 @@
 // Every orderly way out, and the reaction to a dropped line.
 #include <string>
 
-#include "vantry/door.h"
+#include "session/door.h"
 
 namespace vantry {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/environment.h"
-#include "vantry/session.h"
+#include "session/session.h"
 
 namespace vantry {
 

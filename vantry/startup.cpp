@@ -18,9 +18,9 @@
 #include "vantry/command_line.h"
 #include "vantry/error_banner.h"
 #include "vantry/session_end.h"
-#include "vantry/text.h"
-#include "vantry/time_of_day.h"
-#include "vantry/trap.h"
+#include "session/text.h"
+#include "session/time_of_day.h"
+#include "session/trap.h"
 
 namespace vantry {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "vantry/door.h"
+#include "session/door.h"
 
 namespace vantry {
 

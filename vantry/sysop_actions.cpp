@@ -9,8 +9,8 @@
 #include "vantry/continue_prompt.h"
 #include "vantry/input.h"
 #include "vantry/screen_repaint.h"
-#include "vantry/time_of_day.h"
-#include "vantry/trap.h"
+#include "session/time_of_day.h"
+#include "session/trap.h"
 
 namespace vantry {
 

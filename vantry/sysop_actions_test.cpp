@@ -11,7 +11,7 @@
 #include "platform/screen_model.h"
 #include "vantry/framework_fixture_for_tests.h"
 #include "vantry/remote_session_fixture.h"
-#include "vantry/time_of_day.h"
+#include "session/time_of_day.h"
 
 namespace vantry {
 namespace {

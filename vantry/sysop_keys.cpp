@@ -7,7 +7,7 @@
 #include "display/status_line.h"
 #include "vantry/session_end.h"
 #include "vantry/sysop_actions.h"
-#include "vantry/trap.h"
+#include "session/trap.h"
 
 namespace vantry {
 

@@ -8,9 +8,9 @@
 #include "platform/dos.h"
 #include "vantry/caller_port.h"
 #include "vantry/session_end.h"
-#include "vantry/signed_number.h"
-#include "vantry/time_of_day.h"
-#include "vantry/trap.h"
+#include "session/signed_number.h"
+#include "session/time_of_day.h"
+#include "session/trap.h"
 
 namespace vantry {
 

@@ -2,7 +2,7 @@
 // The watch on the caller's time limit and keyboard inactivity.
 #include <cstdint>
 
-#include "vantry/door.h"
+#include "session/door.h"
 
 namespace vantry {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "vantry/framework_fixture_for_tests.h"
-#include "vantry/time_left.h"
-#include "vantry/time_of_day.h"
+#include "session/time_left.h"
+#include "session/time_of_day.h"
 
 namespace vantry {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "platform/real_file_system.h"
 #include "tests/robustness/robustness_support.h"
-#include "tolvex/receive_store.h"
+#include "dsz_common/receive_store.h"
 
 namespace e2e {
 namespace {
