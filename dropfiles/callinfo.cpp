@@ -14,7 +14,7 @@
 #include "session/text.h"
 #include "session/time_of_day.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 constexpr size_t callinfoLines = 36;
@@ -156,4 +156,4 @@ void readCallinfo(Door& door) { readLineFormat(door, callinfo); }
 // All 36 lines, under the name the BBS gave the file.
 void writeCallinfo(Door& door) { writeLineFormat(door, callinfo); }
 
-}  // namespace vantry
+}  // namespace dropfiles

@@ -12,7 +12,7 @@
 #include "dropfiles/drop_file_test_support.h"
 #include "platform/fake/fake_platform.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using platform::testing::splitLines;
@@ -273,4 +273,4 @@ TEST_F(CallinfoTest, LinesWithAMeaningAreConvertedOnReadingAndGoBackAsTheFieldNo
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "session/door.h"
+#include "dropfiles/session_names.h"
 
-namespace vantry {
+namespace dropfiles {
 
 // The leading-number rule: blanks skipped, sign, digits, decimal point,
 // exponent; rounded half to even; 0 when there is no number. A value that
@@ -46,4 +46,4 @@ bool readDropFile(Door& door);
 // Runs the writer of dropFileKind; false for a kind outside the table.
 bool writeDropFile(Door& door);
 
-}  // namespace vantry
+}  // namespace dropfiles

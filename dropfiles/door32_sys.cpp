@@ -15,7 +15,7 @@
 #include "session/time_of_day.h"
 #include "session/trap.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 constexpr size_t door32Lines = 11;
@@ -115,4 +115,4 @@ bool door32UsesStandardStreams(platform::FileSystem& files, const std::string& p
 
 void readDoor32Sys(Door& door) { readLineFormat(door, door32); }
 
-}  // namespace vantry
+}  // namespace dropfiles

@@ -10,7 +10,7 @@
 #include "session/text.h"
 #include "session/time_of_day.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 constexpr size_t doorSysLines = 52;
@@ -128,4 +128,4 @@ void readDoorSys(Door& door) { readLineFormat(door, doorSys); }
 
 void writeDoorSys(Door& door) { writeLineFormat(door, doorSys); }
 
-}  // namespace vantry
+}  // namespace dropfiles

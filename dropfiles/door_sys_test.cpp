@@ -13,7 +13,7 @@
 #include "platform/fake/fake_platform.h"
 #include "vantry/error_report.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using platform::testing::splitLines;
@@ -355,4 +355,4 @@ TEST_F(DoorSysRealNodeTest, AFailedRewriteLeavesTheOldFileWhole) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

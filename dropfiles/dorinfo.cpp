@@ -13,7 +13,7 @@
 #include "session/text.h"
 #include "session/time_of_day.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 constexpr size_t dorinfoLines = 13;
@@ -106,4 +106,4 @@ void readDorinfo(Door& door) { readLineFormat(door, dorinfo); }
 // Under the name the BBS gave it: dorinfo1.def stays lower case.
 void writeDorinfo(Door& door) { writeLineFormat(door, dorinfo); }
 
-}  // namespace vantry
+}  // namespace dropfiles

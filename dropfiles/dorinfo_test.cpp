@@ -11,7 +11,7 @@
 #include "dropfiles/drop_file_test_support.h"
 #include "platform/fake/fake_platform.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using platform::testing::splitLines;
@@ -286,4 +286,4 @@ TEST_F(DorinfoTest, AShortFileReadsAsEmptyLinesAndGoesBackWithTwelve) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

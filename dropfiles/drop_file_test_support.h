@@ -12,13 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include "dropfiles/session_names.h"
 #include "platform/failure.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/scratch_directory.h"
-#include "session/door.h"
 #include "session/session.h"
 
-namespace vantry::testing {
+namespace dropfiles::testing {
 
 // Copies the fixture folder's input/ into the scratch directory as "input"
 // and makes it drive C:, as the BBS's own paths expect.
@@ -107,4 +107,4 @@ FieldReading fieldOf(Member member) {
     };
 }
 
-}  // namespace vantry::testing
+}  // namespace dropfiles::testing

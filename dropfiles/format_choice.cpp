@@ -10,7 +10,7 @@
 #include "dropfiles/putsys.h"
 #include "session/text.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using Operation = void (*)(Door&);
@@ -82,4 +82,4 @@ bool writeDropFile(Door& door) {
     return false;
 }
 
-}  // namespace vantry
+}  // namespace dropfiles

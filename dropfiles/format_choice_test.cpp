@@ -7,7 +7,7 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/scratch_directory.h"  // splitLines
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using platform::FakeEnvironment;
@@ -24,7 +24,7 @@ Outcome attempt(Door& door, bool (*choose)(Door&)) {
     try {
         outcome.result = choose(door);
         outcome.returned = true;
-    } catch (const ProcessEnd& end) {
+    } catch (const vantry::ProcessEnd& end) {
         outcome.exitCode = end.exitCode;
     }
     return outcome;
@@ -187,4 +187,4 @@ TEST(WriterChoice, AKindOutsideTheTableIsLeftToTheSessionEnd) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

@@ -15,7 +15,7 @@
 #include "session/time_of_day.h"
 #include "session/trap.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 constexpr int16_t readerLocation = 45;
@@ -124,4 +124,4 @@ void readGtuser(Door& door) {
     s.localDisplay = -1;
 }
 
-}  // namespace vantry
+}  // namespace dropfiles

@@ -9,7 +9,7 @@
 #include "dropfiles/drop_file_test_support.h"
 #include "platform/fake/fake_platform.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using testing::failureOf;
@@ -244,4 +244,4 @@ TEST_F(GtuserTest, AMissingFileIsFileNotFoundAtTheReadersLocation) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

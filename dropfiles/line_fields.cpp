@@ -7,7 +7,7 @@
 #include "session/text.h"
 #include "session/trap.h"
 
-namespace vantry {
+namespace dropfiles {
 
 void storeField(Session& s, const Field& field, const std::string& line) {
     std::visit(
@@ -101,4 +101,4 @@ void setLogonMinute(Session& s) {
     s.logonMinute = int16_t(numberToInt16(s.logonTime.substr(0, 2)) * 60 + numberToInt16(right(s.logonTime, 2)));
 }
 
-}  // namespace vantry
+}  // namespace dropfiles

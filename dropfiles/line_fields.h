@@ -13,10 +13,10 @@
 #include <variant>
 #include <vector>
 
-#include "session/door.h"
+#include "dropfiles/session_names.h"
 #include "session/session.h"
 
-namespace vantry {
+namespace dropfiles {
 
 struct Text {
     std::string Session::*field;
@@ -111,4 +111,4 @@ bool applyPortLine(Session& session, const std::string& portLine);
 // logonMinute from logonTime ("HH:MM"): its first two and last two characters.
 void setLogonMinute(Session& session);
 
-}  // namespace vantry
+}  // namespace dropfiles

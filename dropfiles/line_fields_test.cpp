@@ -9,7 +9,7 @@
 #include "dropfiles/drop_file_test_support.h"
 #include "session/trap.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using S = Session;
@@ -81,4 +81,4 @@ TEST_F(LineFormatTest, AMissingFileFailsAtTheReadersLocationWithTheKindSet) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

@@ -12,12 +12,12 @@
 #include "dropfiles/pcboard_dat.h"
 #include "dropfiles/pcboard_user.h"
 #include "dropfiles/record_fields.h"
+#include "dropfiles/session_names.h"
 #include "platform/record_file.h"
-#include "session/door.h"
 #include "session/text.h"
 #include "session/trap.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 constexpr int16_t dropRecordLocation = 50;
@@ -150,4 +150,4 @@ void writePcboardSys(Door& door) {
     }
 }
 
-}  // namespace vantry
+}  // namespace dropfiles

@@ -10,7 +10,7 @@
 #include "dropfiles/caller_log.h"
 #include "dropfiles/pcboard_test_support.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using testing::failureOf;
@@ -232,7 +232,7 @@ TEST_F(PcboardSysTest, TheCallerLogIsNamedForTheBoardsNode) {
 TEST_F(PcboardSysTest, AnEmptyConnectRateEndsTheDoorWithoutAMessage) {
     node.patch(pcbSys, 18, "     ");
     node.dir.remove(users);  // never reached
-    EXPECT_THROW(read(), ProcessEnd);
+    EXPECT_THROW(read(), vantry::ProcessEnd);
     EXPECT_EQ(node.fake.console.rowText(19).find("Error"), std::string::npos);
 }
 
@@ -322,9 +322,9 @@ TEST_F(PcboardSysTest, AValueThatHasNoCharacterStopsTheWriterBeforeItWrites) {
         EXPECT_EQ(node.door.trap.claimedLocation, 9921) << c.name;
         EXPECT_EQ(file(pcbSys), pcbSysBefore) << c.name;
         EXPECT_EQ(file(users), usersBefore) << c.name;
-        node.door.trap = TrapState{};
+        node.door.trap = vantry::TrapState{};
     }
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

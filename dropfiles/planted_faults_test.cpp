@@ -12,7 +12,7 @@
 #include "platform/fake/fake_platform.h"
 #include "vantry/error_report.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using testing::failureOf;
@@ -87,4 +87,4 @@ TEST_F(PlantedFaultTest, AFullDiskUnderTheErrorLogEndsTheSessionAllTheSame) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

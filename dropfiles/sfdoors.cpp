@@ -16,7 +16,7 @@
 #include "session/time_of_day.h"
 #include "session/trap.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 constexpr size_t fixedLines = 32;
@@ -138,4 +138,4 @@ void readSfdoors(Door& door) { readLineFormat(door, sfdoors); }
 
 void writeSfdoors(Door& door) { writeLineFormat(door, sfdoors); }
 
-}  // namespace vantry
+}  // namespace dropfiles

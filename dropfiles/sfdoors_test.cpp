@@ -11,7 +11,7 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/scratch_directory.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using platform::testing::splitLines;
@@ -250,4 +250,4 @@ TEST_F(SfdoorsTest, TheLastLineGoesBackOnlyWhenItHoldsSomething) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

@@ -10,7 +10,7 @@
 #include "dropfiles/line_fields.h"
 #include "session/time_of_day.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 constexpr size_t tribbsLines = 18;
@@ -92,4 +92,4 @@ void readTribbs(Door& door) { readLineFormat(door, tribbs); }
 
 void writeTribbs(Door& door) { writeLineFormat(door, tribbs); }
 
-}  // namespace vantry
+}  // namespace dropfiles

@@ -11,7 +11,7 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/scratch_directory.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using platform::testing::splitLines;
@@ -272,4 +272,4 @@ TEST_F(TribbsTest, TheSessionsValuesAtTheEndAreWhatGoesBack) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

@@ -10,7 +10,7 @@
 #include "dropfiles/line_fields.h"
 #include "session/text.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 constexpr size_t userinfoLines = 19;
@@ -73,4 +73,4 @@ void readUserinfo(Door& door) { readLineFormat(door, userinfo); }
 // USERINFO.DAT alone: the DOOR.SYS beside it is left as it was.
 void writeUserinfo(Door& door) { writeLineFormat(door, userinfo); }
 
-}  // namespace vantry
+}  // namespace dropfiles

@@ -12,7 +12,7 @@
 #include "dropfiles/drop_file_test_support.h"
 #include "platform/fake/fake_platform.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using testing::failureOf;
@@ -291,4 +291,4 @@ TEST_F(UserinfoTest, AWriteThatCannotBeMadeIsTheWritersFailure) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

@@ -16,13 +16,13 @@
 #include "dropfiles/pcboard_sys.h"
 #include "dropfiles/pcboard_user.h"
 #include "dropfiles/record_fields.h"
+#include "dropfiles/session_names.h"
 #include "platform/dos.h"
 #include "platform/record_file.h"
-#include "session/door.h"
 #include "session/time_of_day.h"
 #include "session/trap.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 constexpr int16_t pcbSysLocation = 80, userRecordLocation = 100, usersSysLocation = 110, layout15Location = 112;
@@ -179,4 +179,4 @@ void writeUsersSys(Door& door) {
     door.os.files.writeRecord(s.dropFilePath, 1, record);
 }
 
-}  // namespace vantry
+}  // namespace dropfiles

@@ -9,7 +9,7 @@
 #include "dropfiles/day_number.h"
 #include "dropfiles/pcboard_test_support.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using testing::failureOf;
@@ -213,7 +213,7 @@ TEST_F(UsersSysTest, ALaterVersionInAFileOfTheOlderLayoutIsReadAndWrittenAsThatL
 
 TEST_F(UsersSysTest, APcboardSysTooShortForItsRecordEndsTheDoorWithAMessage) {
     node.dir.write(pcbSys, pcbSysBefore.substr(0, 127));
-    EXPECT_THROW(read(), ProcessEnd);
+    EXPECT_THROW(read(), vantry::ProcessEnd);
     EXPECT_NE(node.fake.console.rowText(19).find("Error reading PCBOARD.SYS"), std::string::npos);
 }
 
@@ -271,7 +271,7 @@ TEST_F(UsersSysTest, AValueThatCannotBeWrittenStopsTheWriterBeforeAnyFileChanges
         EXPECT_EQ(file(usersSys), usersSysBefore) << c.name;
         EXPECT_EQ(file(pcbSys), pcbSysBefore) << c.name;
         EXPECT_EQ(file(users), usersBefore) << c.name;
-        node.door.trap = TrapState{};
+        node.door.trap = vantry::TrapState{};
     }
 }
 
@@ -290,4 +290,4 @@ TEST_F(UsersSysTest, TheExpirationDayNumberFollowsTheSessionsDate) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles
