@@ -4,8 +4,8 @@
 // code, the local markers, the port, the node and the few values derived
 // from other lines are handled after the table, in the order of their lines,
 // so that a later line still overrides an earlier one.
-#include "dropfiles/getsys.h"
-#include "dropfiles/putsys.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 
 #include <string>
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "dropfiles/common.h"
-#include "dropfiles/getsys.h"
 #include "dropfiles/line_fields.h"
+#include "dropfiles/readers.h"
 #include "platform/dos.h"
 #include "platform/failure.h"
 #include "platform/text_file.h"

@@ -1,8 +1,8 @@
 // DOOR.SYS: up to 52 lines, one value each. The table says which session
 // field every line fills and what goes back on it; the few lines that are
 // converted on the way in are handled after the table.
-#include "dropfiles/getsys.h"
-#include "dropfiles/putsys.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 
 #include <string>
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "dropfiles/getsys.h"
-#include "dropfiles/putsys.h"
 #include "dropfiles/drop_file_test_support.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 #include "platform/fake/fake_platform.h"
 #include "vantry/error_report.h"
 

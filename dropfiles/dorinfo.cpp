@@ -2,8 +2,8 @@
 // every line fills and what goes back on it; the port, the rate, the names,
 // the graphics switch and the node are derived after the table, and the
 // format carries no logon time, call count or last call date of its own.
-#include "dropfiles/getsys.h"
-#include "dropfiles/putsys.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 
 #include <string>
 

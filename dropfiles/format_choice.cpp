@@ -6,8 +6,8 @@
 #include <string>
 
 #include "dropfiles/common.h"
-#include "dropfiles/getsys.h"
-#include "dropfiles/putsys.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 #include "session/text.h"
 
 namespace dropfiles {

@@ -1,7 +1,7 @@
 // GTUSER.BBS: the security level is coded in the line's first character,
 // eight blank-bounded fields follow, and the line ends with the logon time.
-#include "dropfiles/getsys.h"
-#include "dropfiles/putsys.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 // PCBOARD.SYS: one 128-byte record. The door keeps the record as read and
 // hands it back with only its own fields replaced, so everything it does not
 // know about reaches the BBS unchanged.
-#include "dropfiles/getsys.h"
 #include "dropfiles/pcboard_sys.h"
-#include "dropfiles/putsys.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 
 #include <array>
 

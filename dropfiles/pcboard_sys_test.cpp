@@ -1,6 +1,6 @@
-#include "dropfiles/getsys.h"
 #include "dropfiles/pcboard_sys.h"
-#include "dropfiles/putsys.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 
 #include <gtest/gtest.h>
 

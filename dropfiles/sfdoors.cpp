@@ -4,8 +4,8 @@
 // line) are handled after the table. The download counts of lines 27 and 28
 // are written by real BBSes beyond 32 bits; such a count is kept as its line
 // and goes back as it came.
-#include "dropfiles/getsys.h"
-#include "dropfiles/putsys.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 
 #include <limits>
 #include <string>

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "dropfiles/drop_file_test_support.h"
-#include "dropfiles/getsys.h"
-#include "dropfiles/putsys.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 #include "platform/fake/fake_platform.h"
 #include "vantry/error_report.h"
 

@@ -2,8 +2,8 @@
 // says which session field each line fills, whether its blanks are stripped
 // first, and what goes back on it. The rate lines and the two names are
 // converted after the table.
-#include "dropfiles/getsys.h"
-#include "dropfiles/putsys.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 
 #include <string>
 

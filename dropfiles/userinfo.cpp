@@ -1,8 +1,8 @@
 // USERINFO.DAT: 19 lines, one value each, read over what the DOOR.SYS beside
 // it gave. The table says which session field every line fills and what goes
 // back on it; the logon time is derived after the table.
-#include "dropfiles/getsys.h"
-#include "dropfiles/putsys.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 
 #include <algorithm>
 #include <string>

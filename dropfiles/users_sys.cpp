@@ -2,8 +2,8 @@
 // door's own fields replaced. PCBoard posts the whole record back into its
 // user files, so every byte counts. Its fields are C strings: text is read
 // with its NULs made blanks, and written NUL-padded with its terminator.
-#include "dropfiles/getsys.h"
-#include "dropfiles/putsys.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 
 #include <cstdint>
 #include <span>
