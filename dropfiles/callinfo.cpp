@@ -146,8 +146,15 @@ void afterReading(Door& door, const DropLines& lines) {
 
 void beforeWriting(const Session& s, DropLines& lines) { lines[rateLine - 1] = rateCodeFor(s.baudRate); }
 
-const LineFormat callinfo{DropFileKind::callinfo, 20, 9917, callinfoTable, callinfoLines, true,
-                          nullptr, afterReading, beforeWriting};
+const LineFormat callinfo{
+    .kind = DropFileKind::callinfo,
+    .readerLocation = 20,
+    .writerLocation = 9917,
+    .rows = callinfoTable,
+    .linesRead = callinfoLines,
+    .afterReading = afterReading,
+    .beforeWriting = beforeWriting,
+};
 
 }  // namespace
 

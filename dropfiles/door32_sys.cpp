@@ -78,7 +78,13 @@ void afterReading(Door& door, const DropLines& lines) {
 }
 
 // Never written back: the format has no writer.
-const LineFormat door32{DropFileKind::door32Sys, 32, 0, door32Table, door32Lines, true, nullptr, afterReading};
+const LineFormat door32{
+    .kind = DropFileKind::door32Sys,
+    .readerLocation = 32,
+    .rows = door32Table,
+    .linesRead = door32Lines,
+    .afterReading = afterReading,
+};
 
 }  // namespace
 

@@ -119,8 +119,15 @@ void beforeWriting(const Session& s, DropLines& lines) {
     lines[conferenceLine - 1] = withoutLeadingBlanks(lines[conferenceLine - 1]);
 }
 
-const LineFormat doorSys{DropFileKind::doorSys, 30, 9919, doorSysTable, doorSysLines, true,
-                         nullptr, afterReading, beforeWriting};
+const LineFormat doorSys{
+    .kind = DropFileKind::doorSys,
+    .readerLocation = 30,
+    .writerLocation = 9919,
+    .rows = doorSysTable,
+    .linesRead = doorSysLines,
+    .afterReading = afterReading,
+    .beforeWriting = beforeWriting,
+};
 
 }  // namespace
 

@@ -96,8 +96,15 @@ void beforeWriting(const Session& s, DropLines& lines) {
     if (s.optionalLastLine.empty()) lines.pop_back();
 }
 
-const LineFormat dorinfo{DropFileKind::dorinfo, 40, 9920, dorinfoTable, dorinfoLines, true,
-                         nullptr, afterReading, beforeWriting};
+const LineFormat dorinfo{
+    .kind = DropFileKind::dorinfo,
+    .readerLocation = 40,
+    .writerLocation = 9920,
+    .rows = dorinfoTable,
+    .linesRead = dorinfoLines,
+    .afterReading = afterReading,
+    .beforeWriting = beforeWriting,
+};
 
 }  // namespace
 

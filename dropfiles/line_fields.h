@@ -74,7 +74,7 @@ using DropLines = std::vector<std::string>;
 struct LineFormat {
     DropFileKind kind;
     int16_t readerLocation;
-    int16_t writerLocation;
+    int16_t writerLocation = 0;     // 0: the format is never written back
     std::span<const LineRow> rows;  // the lines in order, from line 1
     size_t linesRead;               // at least the rows; more for lines the own steps read
     bool linesStripped = true;      // false: lines are used as read, but for the stripped rows

@@ -129,8 +129,16 @@ void beforeWriting(const Session& s, DropLines& lines) {
     if (!s.optionalLastLine.empty()) lines.push_back(s.optionalLastLine);
 }
 
-const LineFormat sfdoors{DropFileKind::sfdoors, 120, 9922, sfdoorsTable, optionalLine, true,
-                         setDefaults, afterReading, beforeWriting};
+const LineFormat sfdoors{
+    .kind = DropFileKind::sfdoors,
+    .readerLocation = 120,
+    .writerLocation = 9922,
+    .rows = sfdoorsTable,
+    .linesRead = optionalLine,
+    .beforeReading = setDefaults,
+    .afterReading = afterReading,
+    .beforeWriting = beforeWriting,
+};
 
 }  // namespace
 

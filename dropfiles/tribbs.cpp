@@ -83,8 +83,16 @@ void beforeWriting(const Session& s, DropLines& lines) {
     lines[lockedRateLine - 1] = rateText(s.lockedBaudRate);
 }
 
-const LineFormat tribbs{DropFileKind::tribbs, 73, 9950, tribbsTable, tribbsLines, false,
-                        nullptr, afterReading, beforeWriting};
+const LineFormat tribbs{
+    .kind = DropFileKind::tribbs,
+    .readerLocation = 73,
+    .writerLocation = 9950,
+    .rows = tribbsTable,
+    .linesRead = tribbsLines,
+    .linesStripped = false,
+    .afterReading = afterReading,
+    .beforeWriting = beforeWriting,
+};
 
 }  // namespace
 

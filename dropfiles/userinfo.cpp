@@ -53,8 +53,15 @@ void afterReading(Door& door, const DropLines&) { settleLogonTime(door.session);
 
 void beforeWriting(const Session&, DropLines& lines) { lines.back() = trimmed(lines.back()); }
 
-const LineFormat userinfo{DropFileKind::userinfo, 75, 9923, userinfoTable, userinfoLines, true,
-                          nullptr, afterReading, beforeWriting};
+const LineFormat userinfo{
+    .kind = DropFileKind::userinfo,
+    .readerLocation = 75,
+    .writerLocation = 9923,
+    .rows = userinfoTable,
+    .linesRead = userinfoLines,
+    .afterReading = afterReading,
+    .beforeWriting = beforeWriting,
+};
 
 }  // namespace
 
