@@ -45,5 +45,8 @@ int16_t dropFileStartUpLocation(const std::string& path);
 bool readDropFile(Door& door);
 // Runs the writer of dropFileKind; false for a kind outside the table.
 bool writeDropFile(Door& door);
+// "PCBOARD.SYS", "DORINFOx.DEF", ...: the name of the kind's file, as the
+// reader matches it; nullptr for a kind no file has.
+const char* dropFileName(DropFileKind kind);
 
 }  // namespace dropfiles
