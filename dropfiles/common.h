@@ -1,6 +1,7 @@
 #pragma once
-// What every drop-file format shares: the leading-number rule, reading lines,
-// the drop-file existence check, and choosing the reader and the writer.
+// What every drop-file format shares: the leading-number rule, the reader's
+// trap, reading lines, the drop-file existence check, and choosing the
+// reader and the writer.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +25,17 @@ bool startsWithNumber(const std::string& text);
 // Up to `maxLines` lines of the drop file, missing ones empty; stripped of
 // blanks on both sides unless `strip` is false.
 std::vector<std::string> readDropLines(Door& door, size_t maxLines, bool strip = true);
+
+// The trap every reader opens first: numbered at the reader's first step,
+// with the kind it reads already in dropFileKind, so that a failure anywhere
+// in the reader is reported for that kind.
+class ReaderTrap : public Trap {
+public:
+    ReaderTrap(Door& door, DropFileKind kind, int16_t location) : Trap(door, TrapGroup::dropReader) {
+        at(location);
+        door.session.dropFileKind = kind;
+    }
+};
 
 // "Error reading System File!!" and error 53 at `location` when dropFilePath
 // names no file.

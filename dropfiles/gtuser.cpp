@@ -105,10 +105,8 @@ void applyMinutesLeft(Door& door, const std::string& timeLeft, const std::string
 }  // namespace
 
 void readGtuser(Door& door) {
-    Trap trap(door, TrapGroup::dropReader);
-    trap.at(readerLocation);
+    const ReaderTrap trap(door, DropFileKind::gtuser, readerLocation);
     Session& s = door.session;
-    s.dropFileKind = DropFileKind::gtuser;
     checkDropFileExists(door, readerLocation);
 
     const std::string line = firstLine(door);

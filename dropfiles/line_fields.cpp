@@ -37,10 +37,8 @@ std::string fieldText(const Session& s, const Field& field) {
 }
 
 void readLineFormat(Door& door, const LineFormat& format) {
-    Trap trap(door, TrapGroup::dropReader);
-    trap.at(format.readerLocation);
+    const ReaderTrap trap(door, format.kind, format.readerLocation);
     Session& s = door.session;
-    s.dropFileKind = format.kind;
     if (format.beforeReading) format.beforeReading(door);
     checkDropFileExists(door, format.readerLocation);
 

@@ -123,10 +123,8 @@ void writePcbSysLogoff(Door& door, const std::string& path) {
 }
 
 void readPcboardSys(Door& door) {
-    Trap trap(door, TrapGroup::dropReader);
-    trap.at(dropRecordLocation);
+    ReaderTrap trap(door, DropFileKind::pcboardSys, dropRecordLocation);
     Session& s = door.session;
-    s.dropFileKind = DropFileKind::pcboardSys;
     checkDropFileExists(door, dropRecordLocation);
     readPcbSysRecord(door, s.dropFilePath, PcbSysFields::all);
 

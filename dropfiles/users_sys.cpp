@@ -133,10 +133,8 @@ void checkValues(const Session& s) {
 }  // namespace
 
 void readUsersSys(Door& door) {
-    Trap trap(door, TrapGroup::dropReader);
-    trap.at(pcbSysLocation);
+    ReaderTrap trap(door, DropFileKind::usersSys, pcbSysLocation);
     Session& s = door.session;
-    s.dropFileKind = DropFileKind::usersSys;
     const std::string pcbSysPath = pcbSysBeside(s);
     if (door.os.files.fileLength(pcbSysPath) < pcbSysRecordLength) endForShortPcbSys(door);
     readPcbSysRecord(door, pcbSysPath, PcbSysFields::connection);
