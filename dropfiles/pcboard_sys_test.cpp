@@ -38,16 +38,10 @@ using PcboardSysTest = PcboardSysOn<PcboardNode>;
 // The same board on real folders, where users meet the door.
 using PcboardSysRealNodeTest = PcboardSysOn<testing::RealPcboardNode>;
 
-struct FieldCase {
-    const char* field;
-    FieldReading value;
-    std::string expected;
-};
-
 TEST_F(PcboardSysTest, TheDropRecordTheBoardFilesAndTheCallersUserRecordFillTheSession) {
     read();
 
-    const FieldCase cases[] = {
+    const testing::FieldCase cases[] = {
         {"dropFileKind", fieldOf(&Session::dropFileKind), "1"},
         {"localDisplay", fieldOf(&Session::localDisplay), "-1"},
         {"printerOn", fieldOf(&Session::printerOn), "0"},
@@ -93,7 +87,7 @@ TEST_F(PcboardSysTest, TheDropRecordTheBoardFilesAndTheCallersUserRecordFillTheS
         {"elapsedTimeOn", fieldOf(&Session::elapsedTimeOn), "0"},
         {"expirationDate", fieldOf(&Session::expirationDate), "000000"},
     };
-    for (const FieldCase& c : cases) EXPECT_EQ(c.value(s), c.expected) << c.field;
+    testing::expectFields(s, cases);
     EXPECT_EQ(std::string(s.pcbSysRecord.begin(), s.pcbSysRecord.end()), file(pcbSys));
 }
 

@@ -14,7 +14,6 @@ namespace {
 
 using testing::failureOf;
 using testing::fieldOf;
-using testing::FieldReading;
 using testing::longWord;
 using testing::PcboardNode;
 using testing::word;
@@ -48,16 +47,10 @@ using UsersSysTest = UsersSysOn<PcboardNode>;
 // The same node on real folders, where users meet the door.
 using UsersSysRealNodeTest = UsersSysOn<testing::RealPcboardNode>;
 
-struct FieldCase {
-    const char* field;
-    FieldReading value;
-    std::string expected;
-};
-
 TEST_F(UsersSysTest, TheDoorRecordThePcboardSysBesideItAndTheUserRecordFillTheSession) {
     read();
 
-    const FieldCase cases[] = {
+    const testing::FieldCase cases[] = {
         {"dropFileKind", fieldOf(&Session::dropFileKind), "2"},
         {"usersSysVersion", fieldOf(&Session::usersSysVersion), "1520"},
         {"userName", fieldOf(&Session::userName), "MARY ELLEN SHAW"},
@@ -97,7 +90,7 @@ TEST_F(UsersSysTest, TheDoorRecordThePcboardSysBesideItAndTheUserRecordFillTheSe
         {"lastScanDate", fieldOf(&Session::lastScanDate), "940310"},
         {"expirationDate", fieldOf(&Session::expirationDate), "951231"},
     };
-    for (const FieldCase& c : cases) EXPECT_EQ(c.value(s), c.expected) << c.field;
+    testing::expectFields(s, cases);
 }
 
 TEST_F(UsersSysRealNodeTest, BackToTheBoardEachFileChangesOnlyInTheDoorsFields) {
