@@ -51,6 +51,7 @@ constexpr DropFileFormat formats[] = {
      .startUpLocation = unknownFormatLocation},
     {.fileName = "DOOR32.SYS", .kind = K::door32Sys, .reader = readDoor32Sys,
      .startUpLocation = unknownFormatLocation},
+    // The kind no file has: a session of it hands nothing back.
     {.fileName = nullptr, .kind = K::unused, .startUpLocation = unknownFormatLocation},
 };
 
