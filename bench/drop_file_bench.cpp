@@ -39,7 +39,7 @@ void readWithTheDoor(benchmark::State& state, FixtureNode node) {
     for (auto _ : state) {
         door.session = vantry::Session{};
         door.session.dropFilePath = node.dropFile;
-        if (!vantry::readDropFile(door)) state.SkipWithError("no reader for this name");
+        if (!dropfiles::readDropFile(door)) state.SkipWithError("no reader for this name");
         benchmark::DoNotOptimize(door.session.userName);
     }
 }

@@ -6,7 +6,7 @@
 
 #include "platform/fake/fake_platform.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 TEST(DayNumber, CountsTheDaysSinceTheLastDayOf1899) {
@@ -46,4 +46,4 @@ TEST(DayNumber, TodayComesFromTheDoorsClock) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

@@ -1,5 +1,5 @@
-#include "dropfiles/getsys.h"
-#include "dropfiles/putsys.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "dropfiles/drop_file_test_support.h"
 #include "platform/fake/fake_platform.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using testing::failureOf;
@@ -244,4 +244,4 @@ TEST_F(GtuserTest, AMissingFileIsFileNotFoundAtTheReadersLocation) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

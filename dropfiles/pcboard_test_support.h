@@ -6,11 +6,11 @@
 #include <string>
 
 #include "dropfiles/drop_file_test_support.h"
+#include "dropfiles/session_names.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/scratch_directory.h"
-#include "session/door.h"
 
-namespace vantry::testing {
+namespace dropfiles::testing {
 
 inline std::string word(int value) { return {char(value & 0xff), char((value >> 8) & 0xff)}; }
 inline std::string longWord(int32_t value) {
@@ -75,4 +75,4 @@ struct RealPcboardNode {
     }
 };
 
-}  // namespace vantry::testing
+}  // namespace dropfiles::testing

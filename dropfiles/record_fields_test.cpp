@@ -9,7 +9,7 @@
 #include "dropfiles/drop_file_test_support.h"
 #include "session/trap.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using S = Session;
@@ -97,4 +97,4 @@ TEST(RecordTable, AOneByteNumberWithNoCharacterIsAnIllegalFunctionCall) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

@@ -170,8 +170,8 @@ bool startLikeASession(vantry::Door& door, Report& report) {
 void reportInheritedDescriptor(vantry::Door& door, Report& report) {
     const vantry::Session& s = door.session;
     if (s.dropFileKind != vantry::DropFileKind::door32Sys) return;
-    const std::optional<vantry::Door32Handover> handover =
-        vantry::door32Handover(door.os.files, door.os.files.resolve(s.dropFilePath));
+    const std::optional<dropfiles::Door32Handover> handover =
+        dropfiles::door32Handover(door.os.files, door.os.files.resolve(s.dropFilePath));
     if (!handover || handover->commType != 0 || handover->handle <= 0 || s.lineHandle > 0) return;
     report.fact("Started so", "a session of the BBS that leaves descriptor " + std::to_string(handover->handle) +
                                   " open takes it as the caller's line (DOOR32.SYS comm type 0); without it the "

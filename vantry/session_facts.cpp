@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "dropfiles/common.h"
 #include "platform/failure.h"
 #include "platform/serial_device.h"
 #include "vantry/caller_port.h"
@@ -13,10 +14,6 @@
 namespace vantry {
 
 namespace {
-
-constexpr const char* kindNames[] = {"none",       "PCBOARD.SYS",  "USERS.SYS", "DOOR.SYS",
-                                     "CALLINFO.BBS", "",           "DORINFOx.DEF", "SFDOORS.DAT",
-                                     "USERINFO.DAT", "GTUSER.BBS", "TRIBBS.SYS",   "DOOR32.SYS"};
 
 // "a socket", "a terminal", "a pipe", "a device" or "a file" for an open
 // descriptor; empty when it is not open.
@@ -57,11 +54,9 @@ std::string consoleOnTheLine(const platform::Environment& environment, dev_t lin
 }  // namespace
 
 std::string dropFileKindName(DropFileKind kind) {
-    const int16_t code = int16_t(kind);
-    if (code < 0 || code >= int16_t(std::size(kindNames)) || *kindNames[code] == '\0') {
-        return "kind " + std::to_string(code);
-    }
-    return kindNames[code];
+    if (kind == DropFileKind::none) return "none";
+    const char* name = dropfiles::dropFileName(kind);
+    return name ? name : "kind " + std::to_string(int16_t(kind));
 }
 
 LineFacts examineLine(const platform::Environment& environment, const Session& s) {

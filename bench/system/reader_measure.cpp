@@ -77,7 +77,7 @@ Ratio measureNode(const fs::path& node) {
     const double readerNs = medianNs([&] {
         door.session = vantry::Session{};
         door.session.dropFilePath = dropFile;
-        if (!vantry::readDropFile(door)) throw std::runtime_error("no reader for " + dropFile);
+        if (!dropfiles::readDropFile(door)) throw std::runtime_error("no reader for " + dropFile);
     });
     const std::vector<fs::path> files = filesLeftFor(node);
     size_t sink = 0;
