@@ -300,8 +300,8 @@ std::string kindOfNonFolder(const platform::FileFacts& facts) {
     return facts.isRegular() ? "a file" : "a FIFO, socket or device";
 }
 
-void reportFolders(vantry::Door& door, Report& report) {
-    platform::FileSystem& files = door.os.files;
+// `files` are the door's, seen as the driver sees them, for its store in IN.
+void reportFolders(vantry::Door& door, platform::DriverFileSystem& files, Report& report) {
     const std::string in = files.resolve("IN");
     const platform::FileFacts inFacts = files.facts(in);
     if (inFacts.isFolder()) {
@@ -339,7 +339,7 @@ void reportFolders(vantry::Door& door, Report& report) {
 
 }  // namespace
 
-int checkSetUp(platform::FileSystem& files, platform::Environment& environment, const std::string& commandLine,
+int checkSetUp(platform::DriverFileSystem& files, platform::Environment& environment, const std::string& commandLine,
                std::ostream& out) {
     ReportPlatform platform(files, environment);
     vantry::Door door(platform.services);
@@ -358,7 +358,7 @@ int checkSetUp(platform::FileSystem& files, platform::Environment& environment, 
             reportOutbound(door, settings, report);
         }
     }
-    reportFolders(door, report);
+    reportFolders(door, files, report);
     return report.finish();
 }
 
