@@ -27,8 +27,8 @@ class DriverWatchTest : public ::testing::Test {
 protected:
     DriverWatchTest() {
         folder.setEnvironment("DSZ", "dsz-under-test");
-        int16_t status = 0;
-        fake.line.openPort(1, status, 8, 0, 38400, 3, platform::PortDriver::direct);
+        fake.line.openPort({.port = 1, .driver = platform::PortDriver::direct, .dataBits = 8, .speed = 38400,
+                            .flowControl = 3});
         door.session.localDisplay = -1;
         door.session.localMode = 0;
         door.session.nodeNumber = 10;

@@ -17,7 +17,7 @@ namespace tolvex {
 
 // `commandLine` as a session would get it; 0 when the report could be made,
 // 1 when the configuration or the account file could not be read.
-int listQueue(platform::DriverFileSystem& files, const platform::Environment& environment, const std::string& commandLine,
-              std::ostream& out);
+int listQueue(platform::DriverFileSystem& files, const platform::Environment& environment,
+              const std::string& commandLine, std::ostream& out);
 
 }  // namespace tolvex

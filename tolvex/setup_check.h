@@ -13,7 +13,7 @@ namespace tolvex {
 
 // `commandLine` is what a session would get (upper-cased, as the platform
 // gives it). Writes the report; 0 when a session could run, 1 otherwise.
-int checkSetUp(platform::DriverFileSystem& files, platform::Environment& environment, const std::string& commandLine,
-               std::ostream& out);
+int checkSetUp(platform::DriverFileSystem& files, platform::Environment& environment,
+               const std::string& commandLine, std::ostream& out);
 
 }  // namespace tolvex
