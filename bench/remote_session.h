@@ -7,7 +7,7 @@
 namespace bench {
 
 struct RemoteSession {
-    platform::FakePlatform fake{platform::onRealFiles};
+    platform::FakePlatformOnRealFiles fake;
     vantry::Door door{fake.services};
 
     RemoteSession() {

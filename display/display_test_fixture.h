@@ -28,7 +28,7 @@ protected:
         fake.terminal.written.clear();
     }
 
-    platform::FakePlatform fake{platform::onRealFiles};
+    platform::FakePlatformOnRealFiles fake;
     Door door{fake.services};
     Session& s = door.session;
 };

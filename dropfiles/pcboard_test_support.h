@@ -58,7 +58,7 @@ struct PcboardNode {
 // The same node on real folders, where users meet the door.
 struct RealPcboardNode {
     platform::testing::ScratchDirectory dir;
-    platform::FakePlatform fake{platform::onRealFiles};
+    platform::FakePlatformOnRealFiles fake;
     Door door{fake.services};
 
     RealPcboardNode(const std::string& fixture, const std::string& dropFile) {

@@ -44,7 +44,7 @@ protected:
     bool aborted() const { return fake.line.sent.find(zmodemAbort) != std::string::npos; }
 
     platform::testing::ScratchDirectory folder;
-    platform::FakePlatform fake{platform::onRealFiles};
+    platform::FakePlatformOnRealFiles fake;
     vantry::Door door{fake.services};
     int64_t startedAt = 0;
 };

@@ -335,7 +335,7 @@ TEST(SessionLogLines, NodesLoggingAtOnceLeaveOnlyWholeLinesOfTheirOwn) {
     constexpr int nodes = 20;
     constexpr int linesEach = 200;
     ASSERT_TRUE(platform::testing::runAtOnce(nodes, [&](int node) {
-        platform::FakePlatform fake{platform::onRealFiles};
+        platform::FakePlatformOnRealFiles fake;
         vantry::Door door{fake.services};
         door.session.userName = "Node " + std::to_string(node) + std::string(300, 'x');
         SessionLog log(door, path);

@@ -232,7 +232,7 @@ TEST_F(RealErrorLogTest, TwoProcessesLoggingAtOnceLeaveOnlyWholeLines) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             if (chdir(directory.path().c_str()) != 0) _exit(1);
-            platform::FakePlatform platform{platform::onRealFiles};
+            platform::FakePlatformOnRealFiles platform;
             Door child(platform.services);
             for (int i = 0; i < entriesEach; ++i) runEntry(child, [&] { reportError(child, code, 2000); });
             _exit(0);
