@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "display/display_test_fixture.h"
+#include "display/display_fixture_for_tests.h"
 #include "platform/screen_model.h"
 
 namespace vantry {

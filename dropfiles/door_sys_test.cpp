@@ -9,7 +9,7 @@
 
 #include "dropfiles/getsys.h"
 #include "dropfiles/putsys.h"
-#include "dropfiles/drop_file_test_support.h"
+#include "dropfiles/drop_file_support_for_tests.h"
 #include "platform/fake/fake_platform.h"
 #include "vantry/error_report.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "session/cursor_reports.h"
-#include "vantry/remote_session_fixture.h"
+#include "vantry/remote_session_for_tests.h"
 
 namespace vantry {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dropfiles/drop_file_test_support.h"
+#include "dropfiles/drop_file_support_for_tests.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/scratch_directory.h"
 #include "session/door.h"
