@@ -34,7 +34,7 @@ FixtureNode nodeOf(const fs::path& folder) {
 
 void readWithTheDoor(benchmark::State& state, FixtureNode node) {
     setenv("DRIVE_C", node.drive.c_str(), 1);
-    platform::FakePlatform fake{platform::onRealFiles};
+    platform::FakePlatformOnRealFiles fake;
     vantry::Door door(fake.services);
     for (auto _ : state) {
         door.session = vantry::Session{};

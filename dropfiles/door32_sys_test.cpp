@@ -6,7 +6,7 @@
 
 #include "dropfiles/common.h"
 #include "dropfiles/door32_sys.h"
-#include "dropfiles/drop_file_test_support.h"
+#include "dropfiles/drop_file_support_for_tests.h"
 #include "dropfiles/readers.h"
 #include "platform/fake/fake_platform.h"
 #include "vantry/error_report.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "dropfiles/caller_log.h"
-#include "dropfiles/pcboard_test_support.h"
+#include "dropfiles/pcboard_support_for_tests.h"
 
 namespace dropfiles {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dropfiles/day_number.h"
-#include "dropfiles/pcboard_test_support.h"
+#include "dropfiles/pcboard_support_for_tests.h"
 
 namespace dropfiles {
 namespace {

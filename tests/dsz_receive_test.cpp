@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "platform/real_file_system.h"
-#include "tests/door_harness.h"
+#include "tests/door_harness_for_tests.h"
 #include "dsz_common/driver_progress.h"
 #include "dsz_common/receive_history.h"
 #include "dsz_common/receive_store.h"

@@ -71,7 +71,7 @@ bool spelledAsNamed(const fs::path& node, const std::string& dropFile) {
 
 Ratio measureNode(const fs::path& node) {
     setenv("DRIVE_C", (node / "input").c_str(), 1);
-    platform::FakePlatform fake{platform::onRealFiles};
+    platform::FakePlatformOnRealFiles fake;
     vantry::Door door(fake.services);
     const std::string dropFile = dropFileNamed(node);
     const double readerNs = medianNs([&] {

@@ -72,7 +72,7 @@ struct TextDropFileTest : ::testing::Test {
 // directory and a door on the machine's files.
 struct RealNodeTest : ::testing::Test {
     platform::testing::ScratchDirectory dir;
-    platform::FakePlatform fake{platform::onRealFiles};
+    platform::FakePlatformOnRealFiles fake;
     Door door{fake.services};
 };
 
