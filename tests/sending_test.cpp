@@ -277,8 +277,9 @@ TEST_F(Sending, TheRowsShowASendUnderWayAndTheStopKeyLogsTheBytesThatHadGone) {
     // while the caller does not read.
     ASSERT_TRUE(session.serveUntil(
         [&] {
+            // The row whole: the console may be read half-way through it.
             return row(24).find("Sending 714b010A.MO0") != std::string::npos && shown("Bytes: ") >= 450'000 &&
-                   shown("Rate: ") > 0;
+                   shown("Rate: ") > 0 && row(25).find("F6=Stop transfer") != std::string::npos;
         },
         60))
         << row(24) << "\n" << row(25);

@@ -151,6 +151,9 @@ TEST_F(SessionLogTest, AFileCutOffTellsTheBytesThatMovedAndWhy) {
         {DriverStop::stalled, failed(4096, "/n/OUT/b", "stopped"), "(4096, stopped, a minute without progress, node 10)"},
         {DriverStop::none, failed(4096, "/n/OUT/b", "stopped"), "(4096, stopped, node 10)"},
         {DriverStop::none, failed(123, "/n/OUT/c", "cancelled"), "(123, cancelled by the caller, node 10)"},
+        // The caller's cancel that answers the door's own stop is the stop.
+        {DriverStop::sysop, failed(123, "/n/OUT/c", "cancelled"), "(123, stopped by the sysop, node 10)"},
+        {DriverStop::stalled, failed(123, "/n/OUT/c", "cancelled"), "(123, stopped, a minute without progress, node 10)"},
         {DriverStop::none, entry('E', 0, 0, "/n/OUT/d"), "(0, error, node 10)"},
     };
     for (const auto& c : cases) {
