@@ -10,7 +10,7 @@ namespace {
 void BM_DoorMessage(benchmark::State& state) {
     bench::RemoteSession session;
     for (auto _ : state) {
-        vantry::colourOutput(session.door, std::string_view("Welcome To Tolvex The Inter-BBS Stonemere File Trasfer Door."),
+        display::colourOutput(session.door, std::string_view("Welcome To Tolvex The Inter-BBS Stonemere File Trasfer Door."),
                              {.lineEndAfter = 1, .centre = 1});
         session.forget();
     }
@@ -20,7 +20,7 @@ BENCHMARK(BM_DoorMessage);
 void BM_ColourCodedPrompt(benchmark::State& state) {
     bench::RemoteSession session;
     for (auto _ : state) {
-        vantry::colourOutput(session.door, std::string_view(" Press <%}ENTER}> to Continue "),
+        display::colourOutput(session.door, std::string_view(" Press <%}ENTER}> to Continue "),
                              {.foreground = 12, .row = 23, .column = 1, .centre = 1, .colourCodes = 1});
         session.forget();
     }

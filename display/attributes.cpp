@@ -1,6 +1,6 @@
 #include "display/screen.h"
 
-namespace vantry {
+namespace display {
 
 // A foreground of 16 or more is a blinking colour; the bits are or-ed, so a
 // blinking colour on a background of 8-15 still fits in one byte.
@@ -13,4 +13,4 @@ void splitAttribute(int& foregroundOut, int& backgroundOut, int attribute) {
     backgroundOut = (attribute >> 4) & 0x07;
 }
 
-}  // namespace vantry
+}  // namespace display

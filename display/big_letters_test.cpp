@@ -7,7 +7,7 @@
 #include "display/display_test_fixture.h"
 #include "display/screen.h"
 
-namespace vantry {
+namespace display {
 namespace {
 
 using BigLettersTest = DisplayTest;
@@ -86,4 +86,4 @@ TEST(BigFontTest, EveryPrintableCharacterHasItsOwnGlyph) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace display

@@ -3,7 +3,12 @@
 #include "display/status_line.h"
 #include "session/trap.h"
 
-namespace vantry {
+namespace display {
+
+using vantry::Door;
+using vantry::Session;
+using vantry::Trap;
+using vantry::TrapGroup;
 
 namespace {
 
@@ -51,4 +56,4 @@ void clearScreen(Door& door, int16_t& background) {
     if (s.localDisplay == -1) drawStatusLine(door);
 }
 
-}  // namespace vantry
+}  // namespace display

@@ -6,7 +6,12 @@
 #include "display/colour_codes.h"
 #include "session/trap.h"
 
-namespace vantry {
+namespace display {
+
+using vantry::Door;
+using vantry::Session;
+using vantry::Trap;
+using vantry::TrapGroup;
 
 namespace {
 
@@ -177,4 +182,4 @@ void colourOutput(Door& door, std::string_view text, const ColourOutputArgs& how
     writeOut(door, withCase(text, how.letterCase), how);
 }
 
-}  // namespace vantry
+}  // namespace display

@@ -8,7 +8,7 @@
 
 #include "session/door.h"
 
-namespace vantry {
+namespace display {
 
 // How and where colourOutput shows its text. By default: bright white on
 // black at the output cursor, no blink, no bell, no line end, not centred,
@@ -27,20 +27,20 @@ struct ColourOutputArgs {
 };
 
 // letterCase 1 or -1 writes the converted text back into `text`.
-void colourOutput(Door& door, std::string& text, const ColourOutputArgs& how);
+void colourOutput(vantry::Door& door, std::string& text, const ColourOutputArgs& how);
 // The same for a fixed text.
-void colourOutput(Door& door, std::string_view text, const ColourOutputArgs& how);
+void colourOutput(vantry::Door& door, std::string_view text, const ColourOutputArgs& how);
 
 // The two parts of the 10-byte colour sequence, honouring ansiRequested.
-void colourSequence(const Session& session, int16_t foreground, int16_t background,
+void colourSequence(const vantry::Session& session, int16_t foreground, int16_t background,
                     std::string& foregroundPart, std::string& backgroundPart);
 // The whole sequence: foregroundPart + backgroundPart.
-std::string colourSequence(const Session& session, int16_t foreground, int16_t background);
+std::string colourSequence(const vantry::Session& session, int16_t foreground, int16_t background);
 
 // Removes the colour-code modifier groups from a plain copy of a text.
 void stripColourCodes(std::string& text, int16_t& start);
 
 // Ends `count` lines on both sides and moves the output cursor.
-void newLines(Door& door, int16_t count);
+void newLines(vantry::Door& door, int16_t count);
 
-}  // namespace vantry
+}  // namespace display

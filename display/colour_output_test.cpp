@@ -8,7 +8,11 @@
 #include "display/display_test_fixture.h"
 #include "platform/screen_model.h"
 
-namespace vantry {
+namespace display {
+
+using vantry::Door;
+using vantry::Session;
+
 namespace {
 
 using ColourOutputTest = DisplayTest;
@@ -355,4 +359,4 @@ TEST_F(ColourOutputTest, TheExtraLineEndGoesOutEvenInLocalMode) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace display

@@ -3,7 +3,9 @@
 
 #include "display/colour_output.h"
 
-namespace vantry {
+namespace display {
+
+using vantry::Session;
 
 namespace {
 
@@ -43,4 +45,4 @@ std::string colourSequence(const Session& session, int16_t foreground, int16_t b
     return foregroundPart + backgroundPart;
 }
 
-}  // namespace vantry
+}  // namespace display

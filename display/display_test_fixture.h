@@ -8,7 +8,7 @@
 #include "platform/fake/fake_platform.h"
 #include "session/door.h"
 
-namespace vantry {
+namespace display {
 
 class DisplayTest : public ::testing::Test {
 protected:
@@ -30,10 +30,10 @@ protected:
     }
 
     platform::FakePlatform fake{platform::onRealFiles};
-    Door door{fake.services};
-    Session& s = door.session;
+    vantry::Door door{fake.services};
+    vantry::Session& s = door.session;
 };
 
 inline const std::string reset = "\x1b[0m";
 
-}  // namespace vantry
+}  // namespace display

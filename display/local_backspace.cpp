@@ -1,6 +1,8 @@
 #include "display/screen.h"
 
-namespace vantry {
+namespace display {
+
+using vantry::Door;
 
 void localBackspace(Door& door, int16_t& rowOut, int16_t& colOut) {
     platform::Console& console = door.os.console;
@@ -26,4 +28,4 @@ void localBackspace(Door& door, int16_t& rowOut, int16_t& colOut) {
     colOut = int16_t(column);
 }
 
-}  // namespace vantry
+}  // namespace display

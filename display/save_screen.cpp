@@ -1,6 +1,8 @@
 #include "display/screen.h"
 
-namespace vantry {
+namespace display {
+
+using vantry::Door;
 
 // The screen model is the video memory here: one page, read without
 // flicker, so `page` and `fast` change nothing.
@@ -8,4 +10,4 @@ void saveScreen(Door& door, platform::ScreenCells& screenBuffer, int16_t /*page*
     screenBuffer = door.os.console.snapshot();
 }
 
-}  // namespace vantry
+}  // namespace display

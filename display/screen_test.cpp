@@ -6,7 +6,7 @@
 
 #include "display/display_test_fixture.h"
 
-namespace vantry {
+namespace display {
 namespace {
 
 class ScreenTest : public DisplayTest {
@@ -207,4 +207,4 @@ TEST(AttributeTest, MakeAndSplit) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace display

@@ -3,7 +3,7 @@
 #include "display/colour_codes.h"
 #include "display/colour_output.h"
 
-namespace vantry {
+namespace display {
 
 namespace {
 
@@ -32,4 +32,4 @@ void stripColourCodes(std::string& text, int16_t& start) {
     }
 }
 
-}  // namespace vantry
+}  // namespace display

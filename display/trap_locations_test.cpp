@@ -8,7 +8,12 @@
 #include "platform/failure.h"
 #include "platform/fake/fake_platform.h"
 
-namespace vantry {
+namespace display {
+
+using vantry::Door;
+using vantry::TrapGroup;
+using vantry::TrapState;
+
 namespace {
 
 // A console terminal that fails with a device error once armed.
@@ -77,4 +82,4 @@ TEST_F(TrapLocationTest, EachOperationClaimsWithItsOwnGroupAndRange) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace display

@@ -16,8 +16,8 @@
 
 namespace {
 
-vantry::ColourOutputArgs readArguments(fuzzing::ArgumentReader& in) {
-    vantry::ColourOutputArgs a;
+display::ColourOutputArgs readArguments(fuzzing::ArgumentReader& in) {
+    display::ColourOutputArgs a;
     for (int16_t* value : {&a.foreground, &a.background, &a.blink, &a.beep, &a.row, &a.column, &a.lineEndAfter,
                            &a.centre, &a.letterCase, &a.colourCodes})
         *value = in.int16();
@@ -36,7 +36,7 @@ bool hasLetterIn(const std::string& text, char first, char last) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto sections = fuzzing::splitSections(data, size, 2);
     fuzzing::ArgumentReader in(sections[0].value_or(""));
-    const vantry::ColourOutputArgs a = readArguments(in);
+    const display::ColourOutputArgs a = readArguments(in);
 
     fuzzing::FuzzPlatform fake;
     vantry::Door door(fake.services);
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string text = sections[1].value_or("");
     const fuzzing::Outcome outcome = fuzzing::runTrapped(door, [&] {
-        vantry::colourOutput(door, text, a);
+        display::colourOutput(door, text, a);
     });
     if (outcome.ending != fuzzing::Ending::returned) return 0;
     fuzzing::requireCursorOnSessionScreen(s);

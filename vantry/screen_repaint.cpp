@@ -21,16 +21,16 @@ struct Colours {
 
 Colours coloursOf(uint16_t cell) {
     Colours c;
-    splitAttribute(c.foreground, c.background, cell >> 8);
+    display::splitAttribute(c.foreground, c.background, cell >> 8);
     return c;
 }
 
 void show(Door& door, const std::string& text, const Colours& c, int16_t lineEnd) {
-    colourOutput(door, text,
-                 {.foreground = int16_t(c.foreground & 0x0F),
-                  .background = int16_t(c.background),
-                  .blink = int16_t(c.foreground >= 16 ? 1 : 0),
-                  .lineEndAfter = lineEnd});
+    display::colourOutput(door, text,
+                          {.foreground = int16_t(c.foreground & 0x0F),
+                           .background = int16_t(c.background),
+                           .blink = int16_t(c.foreground >= 16 ? 1 : 0),
+                           .lineEndAfter = lineEnd});
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ void repaintSavedScreen(Door& door, const platform::ScreenCells& screenBuffer) {
     Trap trap(door, TrapGroup::framework);
     trap.at(9955);
     int16_t background = 0;
-    clearScreen(door, background);
+    display::clearScreen(door, background);
 
     // Cells of one colour go out together; a change of colour sends what
     // was gathered and then the changed cell on its own.
