@@ -4,7 +4,7 @@ namespace display {
 
 using vantry::Door;
 
-void localBackspace(Door& door, int16_t& rowOut, int16_t& colOut) {
+ScreenPlace localBackspace(Door& door) {
     platform::Console& console = door.os.console;
     int row = console.cursorRow();
     int column = console.cursorColumn();
@@ -24,8 +24,7 @@ void localBackspace(Door& door, int16_t& rowOut, int16_t& colOut) {
     } else {
         console.moveCursor(row, column);
     }
-    rowOut = int16_t(row);
-    colOut = int16_t(column);
+    return {.row = int16_t(row), .column = int16_t(column)};
 }
 
 }  // namespace display

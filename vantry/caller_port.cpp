@@ -62,8 +62,7 @@ void openCallerPort(Door& door) {
 bool fossilMissing(const Session& s) { return s.fossilMode == 1 && s.fossilStatus != fossilPresent; }
 
 void endForMissingFossil(Door& door) {
-    int16_t background = 0;
-    display::clearScreen(door, background);
+    display::clearScreen(door, 0);
     display::colourOutput(door, std::string_view("Fossil driver not initialized!"),
                           {.foreground = 12, .blink = 1, .row = 10, .column = 1, .lineEndAfter = 1, .centre = 1});
     // The why, for the sysop alone: what the BBS handed over.

@@ -182,11 +182,9 @@ private:
     // screen still follows the caller's.
     void stepCursorBack() {
         const platform::Console::Hidden unseen(door_.os.console, s_.localDisplay != -1);
-        int16_t row = 0;
-        int16_t col = 0;
-        display::localBackspace(door_, row, col);
-        s_.cursorRow = row;
-        s_.cursorCol = col;
+        const display::ScreenPlace blanked = display::localBackspace(door_);
+        s_.cursorRow = blanked.row;
+        s_.cursorCol = blanked.column;
     }
 
     void stepBackOntoWrappedLine() {

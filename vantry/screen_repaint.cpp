@@ -13,17 +13,9 @@ namespace {
 constexpr int sessionRows = 23;
 
 // A cell's colours as splitAttribute gives them: blinking foregrounds 16 up.
-struct Colours {
-    int foreground = 7;
-    int background = 0;
-    bool operator==(const Colours&) const = default;
-};
+using Colours = display::AttributeColours;
 
-Colours coloursOf(uint16_t cell) {
-    Colours c;
-    display::splitAttribute(c.foreground, c.background, cell >> 8);
-    return c;
-}
+Colours coloursOf(uint16_t cell) { return display::splitAttribute(cell >> 8); }
 
 void show(Door& door, const std::string& text, const Colours& c, int16_t lineEnd) {
     display::colourOutput(door, text,
@@ -38,8 +30,7 @@ void show(Door& door, const std::string& text, const Colours& c, int16_t lineEnd
 void repaintSavedScreen(Door& door, const platform::ScreenCells& screenBuffer) {
     Trap trap(door, TrapGroup::framework);
     trap.at(9955);
-    int16_t background = 0;
-    display::clearScreen(door, background);
+    display::clearScreen(door, 0);
 
     // Cells of one colour go out together; a change of colour sends what
     // was gathered and then the changed cell on its own.

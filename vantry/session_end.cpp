@@ -124,8 +124,7 @@ void carrierLost(Door& door) {
     Session& s = door.session;
     trap.at(1010);
     if (s.localDisplay == -1) {
-        int16_t background = 0;
-        display::clearScreen(door, background);
+        display::clearScreen(door, 0);
         platform::Console& console = door.os.console;
         console.moveCursor(10, 20);
         console.setColour(12, 0);

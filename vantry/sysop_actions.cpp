@@ -28,7 +28,7 @@ struct Interrupted {
 
 Interrupted saveInterrupted(Door& door) {
     Interrupted saved;
-    display::saveScreen(door, saved.screen, 0, 1);
+    saved.screen = display::saveScreen(door);
     saved.cursorRow = door.session.cursorRow;
     saved.cursorCol = door.session.cursorCol;
     saved.inputResult = door.session.inputResult;
@@ -61,8 +61,7 @@ private:
 };
 
 void clearBothScreens(Door& door) {
-    int16_t background = 0;
-    display::clearScreen(door, background);
+    display::clearScreen(door, 0);
 }
 
 std::string hoursAndMinutes(Door& door) { return timeOfDay(door).substr(0, 5); }
