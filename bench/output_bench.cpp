@@ -11,7 +11,7 @@ void BM_DoorMessage(benchmark::State& state) {
     bench::RemoteSession session;
     for (auto _ : state) {
         display::colourOutput(session.door, std::string_view("Welcome To Tolvex The Inter-BBS Stonemere File Trasfer Door."),
-                             {.lineEndAfter = 1, .centre = 1});
+                             {.lineEndAfter = true, .centre = true});
         session.forget();
     }
 }
@@ -21,7 +21,7 @@ void BM_ColourCodedPrompt(benchmark::State& state) {
     bench::RemoteSession session;
     for (auto _ : state) {
         display::colourOutput(session.door, std::string_view(" Press <%}ENTER}> to Continue "),
-                             {.foreground = 12, .row = 23, .column = 1, .centre = 1, .colourCodes = 1});
+                             {.foreground = 12, .row = 23, .column = 1, .centre = true, .colourCodes = true});
         session.forget();
     }
 }

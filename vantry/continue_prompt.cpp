@@ -30,7 +30,7 @@ void pressEnterPrompt(Door& door) {
     if (ansi) {
         display::clearToEndOfLine(door, lastTextRow, 1, 0);
         display::colourOutput(door, ansiPrompt,
-                              {.foreground = 12, .row = lastTextRow, .column = 1, .centre = 1, .colourCodes = 1});
+                              {.foreground = 12, .row = lastTextRow, .column = 1, .centre = true, .colourCodes = true});
     } else {
         if (s.cursorRow < lastTextRow) display::newLines(door, 1);
         display::colourOutput(door, std::string(27, ' ') + std::string(plainPrompt), {});

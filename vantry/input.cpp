@@ -71,7 +71,7 @@ public:
                                .background = args_.promptBackground,
                                .row = args_.promptRow,
                                .column = args_.promptColumn,
-                               .colourCodes = 1});
+                               .colourCodes = true});
         // A caller that took none of the prompt for too long is gone before
         // the first pass counts its silence as inactivity.
         checkpoint(door_);
@@ -206,7 +206,7 @@ private:
     Outcome accept(char character) {
         s_.lastActivity = now();
         if (args_.maxLength > 0 && args_.returnAtLimit == 0 && typedLength() >= size_t(args_.maxLength)) {
-            display::colourOutput(door_, "", {.beep = 1});
+            display::colourOutput(door_, "", {.beep = true});
             return Outcome::carryOn;
         }
         if (args_.echoTyped == 1) {
@@ -237,7 +237,7 @@ private:
                                .background = args_.echoBackground,
                                .row = s_.cursorRow,
                                .column = s_.cursorCol,
-                               .lineEndAfter = 1});
+                               .lineEndAfter = true});
         display::colourOutput(door_, word, echoColours());
         s_.inputResult = word;
         return true;

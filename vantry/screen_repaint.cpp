@@ -17,11 +17,11 @@ using Colours = display::AttributeColours;
 
 Colours coloursOf(uint16_t cell) { return display::splitAttribute(cell >> 8); }
 
-void show(Door& door, const std::string& text, const Colours& c, int16_t lineEnd) {
+void show(Door& door, const std::string& text, const Colours& c, bool lineEnd) {
     display::colourOutput(door, text,
                           {.foreground = int16_t(c.foreground & 0x0F),
                            .background = int16_t(c.background),
-                           .blink = int16_t(c.foreground >= 16 ? 1 : 0),
+                           .blink = c.foreground >= 16,
                            .lineEndAfter = lineEnd});
 }
 
@@ -46,14 +46,14 @@ void repaintSavedScreen(Door& door, const platform::ScreenCells& screenBuffer) {
             if (current == previous) {
                 run += character;
             } else {
-                show(door, run, previous, 0);
-                show(door, std::string(1, character), current, 0);
+                show(door, run, previous, false);
+                show(door, std::string(1, character), current, false);
                 run.clear();
             }
             previous = current;
         }
         trap.at(9965);
-        show(door, run, previous, row < sessionRows ? 1 : 0);
+        show(door, run, previous, row < sessionRows);
         run.clear();
     }
 }

@@ -29,25 +29,25 @@ int16_t plainIndent(const std::string& measure) {
 
 // An ANSI terminal centres the text itself; a plain one gets the blanks.
 void showCentred(Door& door, const std::string& text, const std::string& measure, int16_t colour,
-                 int16_t lineEnd) {
+                 bool lineEnd) {
     if (door.session.ansiActive == -1) {
         display::colourOutput(door, text,
-                              {.foreground = colour, .lineEndAfter = lineEnd, .centre = 1, .colourCodes = 1});
+                              {.foreground = colour, .lineEndAfter = lineEnd, .centre = true, .colourCodes = true});
     } else {
         display::colourOutput(door, std::string(plainIndent(measure), ' ') + text,
-                              {.foreground = colour, .lineEndAfter = lineEnd, .colourCodes = 1});
+                              {.foreground = colour, .lineEndAfter = lineEnd, .colourCodes = true});
     }
 }
 
 void sayThankYou(Door& door) {
     const Session& s = door.session;
     display::newLines(door, 1);
-    showCentred(door, "Thank you for using ^" + s.doorName + "^", "Thank YOU FOR USING " + s.doorName, 14, 1);
+    showCentred(door, "Thank you for using ^" + s.doorName + "^", "Thank YOU FOR USING " + s.doorName, 14, true);
     display::newLines(door, 1);
     const std::string board = trimmed(s.boardName);
     showCentred(door, "Please wait while |" + board + "| reloads.", "PLEASE WAIT WHILE " + board + " RELOADS.", 11,
-                0);
-    display::colourOutput(door, std::string_view(" "), {.lineEndAfter = 1});
+                false);
+    display::colourOutput(door, std::string_view(" "), {.lineEndAfter = true});
 }
 
 void writeBack(Door& door) {
@@ -80,10 +80,11 @@ void logOff(Door& door) {
     const bool codeOne = s.dropFileKind == DropFileKind::callinfo || s.dropFileKind == DropFileKind::userinfo;
     platform::setExitCode(door.os, codeOne ? 1 : 62);
     display::newLines(door, 1);
-    display::colourOutput(door, "Minutes Used:" + signedNumber(s.minutesUsed), {.foreground = 11, .lineEndAfter = 1});
+    display::colourOutput(door, "Minutes Used:" + signedNumber(s.minutesUsed),
+                          {.foreground = 11, .lineEndAfter = true});
     display::newLines(door, 1);
     display::colourOutput(door, "Thanks for calling, " + withVisibleControls(s.firstName) + "!",
-                          {.foreground = 10, .lineEndAfter = 1});
+                          {.foreground = 10, .lineEndAfter = true});
     if (s.localMode == 0) hangUp(door);
 }
 

@@ -83,7 +83,7 @@ void runDosShell(Door& door) {
     const Interrupted saved = saveInterrupted(door);
 
     display::newLines(door, 1);
-    display::colourOutput(door, "Sysop has exited to DOS ...", {.foreground = 12, .lineEndAfter = 1});
+    display::colourOutput(door, "Sysop has exited to DOS ...", {.foreground = 12, .lineEndAfter = true});
     display::newLines(door, 1);
 
     console.setWindow(1, 25);
@@ -97,7 +97,8 @@ void runDosShell(Door& door) {
 
     clearBothScreens(door);
     display::newLines(door, 2);
-    display::colourOutput(door, "I'm back. Thanks for waiting!", {.foreground = 11, .lineEndAfter = 1, .centre = 1});
+    display::colourOutput(door, "I'm back. Thanks for waiting!",
+                          {.foreground = 11, .lineEndAfter = true, .centre = true});
     resumeInterrupted(door, saved);
 }
 
@@ -109,7 +110,7 @@ void runChat(Door& door) {
     const Interrupted saved = saveInterrupted(door);
 
     clearBothScreens(door);
-    display::colourOutput(door, "Sysop CHAT active at " + hoursAndMinutes(door), {.lineEndAfter = 1});
+    display::colourOutput(door, "Sysop CHAT active at " + hoursAndMinutes(door), {.lineEndAfter = true});
     const int16_t startMinute = sessionMinute(door);
     s.chatActive = 1;
     s.cursorRow = 3;
@@ -124,7 +125,7 @@ void runChat(Door& door) {
 
     s.inputResult.clear();
     display::newLines(door, 2);
-    display::colourOutput(door, "Sysop CHAT ended at " + hoursAndMinutes(door), {.lineEndAfter = 1});
+    display::colourOutput(door, "Sysop CHAT ended at " + hoursAndMinutes(door), {.lineEndAfter = true});
     // The chat is on the sysop, not on the caller's time; one that ran past
     // midnight is as long as it lasted, and a change of the clocks meanwhile
     // makes it no longer or shorter.

@@ -34,7 +34,7 @@ std::string timeoutText(int16_t timeoutSeconds) {
 
 // The last word before the door ends the session: bright red with a bell,
 // centred on a line of its own.
-constexpr display::ColourOutputArgs lastWarning{.foreground = 12, .beep = 1, .lineEndAfter = 1, .centre = 1};
+constexpr display::ColourOutputArgs lastWarning{.foreground = 12, .beep = true, .lineEndAfter = true, .centre = true};
 
 [[noreturn]] void endForInactivity(Door& door) {
     display::newLines(door, 2);
