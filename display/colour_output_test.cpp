@@ -49,7 +49,7 @@ private:
 // The caller's echo goes out before the local screen's copy, so that the
 // console's work never delays what the caller sees; both still get it all.
 TEST(ColourOutputOrder, TheCallerHasTheTextBeforeTheConsoleShowsIt) {
-    platform::FakePlatform fake{platform::onRealFiles};
+    platform::FakePlatform fake;
     LineWatchingTerminal terminal(fake.clock, fake.line);
     platform::Console console(&terminal);
     platform::Services services{fake.clock, fake.line, console, fake.dos, fake.runner, fake.waiter, fake.files, fake.environment};

@@ -29,7 +29,7 @@ protected:
         fake.terminal.written.clear();
     }
 
-    platform::FakePlatform fake{platform::onRealFiles};
+    platform::FakePlatform fake;
     vantry::Door door{fake.services};
     vantry::Session& s = door.session;
 };
