@@ -120,8 +120,7 @@ void writeOut(Door& door, std::string text, const ColourOutputArgs& how) {
     trap.at(2020);
     if (how.colourCodes) {
         if (plain.find_first_of("*%") != std::string::npos) {
-            int16_t start = stripStart(plain);
-            stripColourCodes(plain, start);
+            stripColourCodes(plain, stripStart(plain));
         }
         // Scanning resumes just after where the opening character stood,
         // which lies inside the sequences put before the stretch, so pairs

@@ -33,14 +33,12 @@ void colourOutput(vantry::Door& door, std::string& text, const ColourOutputArgs&
 // The same for a fixed text.
 void colourOutput(vantry::Door& door, std::string_view text, const ColourOutputArgs& how);
 
-// The two parts of the 10-byte colour sequence, honouring ansiRequested.
-void colourSequence(const vantry::Session& session, int16_t foreground, int16_t background,
-                    std::string& foregroundPart, std::string& backgroundPart);
-// The whole sequence: foregroundPart + backgroundPart.
+// The 10-byte colour sequence, honouring ansiRequested.
 std::string colourSequence(const vantry::Session& session, int16_t foreground, int16_t background);
 
-// Removes the colour-code modifier groups from a plain copy of a text.
-void stripColourCodes(std::string& text, int16_t& start);
+// Removes the colour-code modifier groups from a plain copy of a text, from
+// its 1-based position `start` on.
+void stripColourCodes(std::string& text, int16_t start);
 
 // Ends `count` lines on both sides and moves the output cursor.
 void newLines(vantry::Door& door, int16_t count);

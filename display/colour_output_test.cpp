@@ -285,10 +285,7 @@ TEST(ColourSequenceTest, EveryColourPairAndTheNoColourOverride) {
     const char* backgrounds[] = {"40m", "44m", "42m", "46m", "41m", "45m", "43m", "47m"};
     for (int16_t f = 0; f < 16; ++f) {
         for (int16_t b = 0; b < 8; ++b) {
-            std::string fp, bp;
-            colourSequence(s, f, b, fp, bp);
-            EXPECT_EQ(fp, std::string("\x1b") + foregrounds[f]);
-            EXPECT_EQ(bp, backgrounds[b]);
+            EXPECT_EQ(colourSequence(s, f, b), std::string("\x1b") + foregrounds[f] + backgrounds[b]);
             EXPECT_EQ(colourSequence(s, f, b).size(), 10u);
         }
     }
@@ -316,8 +313,7 @@ TEST(StripColourCodesTest, RemovesModifierGroupsOnly) {
     for (const auto& row : table) {
         SCOPED_TRACE(row.text);
         std::string text = row.text;
-        int16_t start = row.start;
-        stripColourCodes(text, start);
+        stripColourCodes(text, row.start);
         EXPECT_EQ(text, row.stripped);
     }
 }
