@@ -7,7 +7,7 @@
 #include "dropfiles/common.h"
 #include "platform/fake/fake_platform.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -75,4 +75,4 @@ TEST(YesNo, OnlyAnExactYIsYes) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

@@ -12,7 +12,7 @@
 #include "platform/record_file.h"
 #include "session/text.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 constexpr size_t lastDateOnAt = 87, dateWidth = 6;
@@ -91,4 +91,4 @@ void writePcbUserRecord(Door& door) {
                            [&s](RecordSpace record) { putSessionValues(record, s); });
 }
 
-}  // namespace vantry
+}  // namespace dropfiles

@@ -13,8 +13,7 @@ namespace display {
 class DisplayTest : public ::testing::Test {
 protected:
     DisplayTest() {
-        int16_t status = 0;
-        fake.line.openPort(1, status, 8, 0, 0, 0, platform::PortDriver::direct);
+        fake.line.openPort({.port = 1, .driver = platform::PortDriver::direct, .dataBits = 8});
         s.ansiActive = -1;
         s.ansiRequested = -1;
         s.localDisplay = -1;
