@@ -10,8 +10,8 @@ namespace {
 void BM_DoorMessage(benchmark::State& state) {
     bench::RemoteSession session;
     for (auto _ : state) {
-        vantry::colourOutput(session.door, std::string_view("Welcome To Tolvex The Inter-BBS Stonemere File Trasfer Door."),
-                             {.lineEndAfter = 1, .centre = 1});
+        display::colourOutput(session.door, std::string_view("Welcome To Tolvex The Inter-BBS Stonemere File Trasfer Door."),
+                             {.lineEndAfter = true, .centre = true});
         session.forget();
     }
 }
@@ -20,8 +20,8 @@ BENCHMARK(BM_DoorMessage);
 void BM_ColourCodedPrompt(benchmark::State& state) {
     bench::RemoteSession session;
     for (auto _ : state) {
-        vantry::colourOutput(session.door, std::string_view(" Press <%}ENTER}> to Continue "),
-                             {.foreground = 12, .row = 23, .column = 1, .centre = 1, .colourCodes = 1});
+        display::colourOutput(session.door, std::string_view(" Press <%}ENTER}> to Continue "),
+                             {.foreground = 12, .row = 23, .column = 1, .centre = true, .colourCodes = true});
         session.forget();
     }
 }

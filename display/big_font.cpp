@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace vantry {
+namespace display {
 
 namespace {
 
@@ -157,4 +157,4 @@ const BigGlyph& bigGlyph(uint8_t code) {
     return font[code - bigFontFirst];
 }
 
-}  // namespace vantry
+}  // namespace display

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-namespace vantry {
+namespace display {
 
 // Eight rows, top first; in each byte the leftmost cell is the most
 // significant bit.
@@ -15,4 +15,4 @@ inline constexpr int bigFontLast = 127;
 // The glyph of `code`; codes outside the font have no lit cell.
 const BigGlyph& bigGlyph(uint8_t code);
 
-}  // namespace vantry
+}  // namespace display

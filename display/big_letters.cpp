@@ -1,7 +1,9 @@
 #include "display/big_font.h"
 #include "display/screen.h"
 
-namespace vantry {
+namespace display {
+
+using vantry::Door;
 
 void drawBigLetters(Door& door, const std::string& text, const std::string& fillText, int row, int column,
                     int attribute) {
@@ -28,4 +30,4 @@ void drawBigLetters(Door& door, const std::string& text, const std::string& fill
     if (lastRow != 0) console.moveCursor(lastRow, lastColumn);
 }
 
-}  // namespace vantry
+}  // namespace display

@@ -7,7 +7,7 @@
 #include "display/display_fixture_for_tests.h"
 #include "display/screen.h"
 
-namespace vantry {
+namespace display {
 namespace {
 
 using BigLettersTest = DisplayTest;
@@ -15,8 +15,7 @@ using BigLettersTest = DisplayTest;
 bool lit(char c, int glyphRow, int bit) { return (bigGlyph(uint8_t(c))[std::size_t(glyphRow)] & (0x80 >> bit)) != 0; }
 
 TEST_F(BigLettersTest, ErrorBannerFillsItsBlockWithTheFont) {
-    int attribute = 0;
-    makeAttribute(31, 4, attribute);
+    const int attribute = makeAttribute(31, 4);
     ASSERT_EQ(attribute, 207);
     const std::string text = "ERROR!";
     drawBigLetters(door, text, "#", 8, 20, attribute);
@@ -86,4 +85,4 @@ TEST(BigFontTest, EveryPrintableCharacterHasItsOwnGlyph) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace display

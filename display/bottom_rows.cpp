@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string>
 
-namespace vantry {
+namespace display {
+
+using vantry::Door;
 
 void beginBottomRows(Door& door) {
     platform::Console& console = door.os.console;
@@ -38,4 +40,4 @@ void putNodeNumber(Door& door) {
     putField(door, 24, 1, std::to_string(node) + (node < 10 ? " " : ""), nodeAttribute);
 }
 
-}  // namespace vantry
+}  // namespace display

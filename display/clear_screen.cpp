@@ -3,7 +3,12 @@
 #include "display/status_line.h"
 #include "session/trap.h"
 
-namespace vantry {
+namespace display {
+
+using vantry::Door;
+using vantry::Session;
+using vantry::Trap;
+using vantry::TrapGroup;
 
 namespace {
 
@@ -19,7 +24,7 @@ int16_t normalisedBackground(int16_t background) {
 
 }  // namespace
 
-void clearScreen(Door& door, int16_t& background) {
+int16_t clearScreen(Door& door, int16_t background) {
     Trap trap(door, TrapGroup::output);
     Session& s = door.session;
     platform::Console& console = door.os.console;
@@ -49,6 +54,7 @@ void clearScreen(Door& door, int16_t& background) {
     // An ANSI clear wipes the bottom rows as well.
     trap.at(2110);
     if (s.localDisplay == -1) drawStatusLine(door);
+    return background;
 }
 
-}  // namespace vantry
+}  // namespace display

@@ -2,7 +2,12 @@
 #include "display/screen.h"
 #include "session/trap.h"
 
-namespace vantry {
+namespace display {
+
+using vantry::Door;
+using vantry::Session;
+using vantry::Trap;
+using vantry::TrapGroup;
 
 void clearToEndOfLine(Door& door, int16_t row, int16_t column, int16_t background) {
     Trap trap(door, TrapGroup::clearLine);
@@ -34,4 +39,4 @@ void clearToEndOfLine(Door& door, int16_t row, int16_t column, int16_t backgroun
     console.moveCursor(s.cursorRow, s.cursorCol);
 }
 
-}  // namespace vantry
+}  // namespace display

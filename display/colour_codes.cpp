@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace vantry {
+namespace display {
 
 int16_t colourOfCode(char c) {
     // In the order of colourCodeCharacters.
@@ -11,4 +11,4 @@ int16_t colourOfCode(char c) {
     return at == std::string_view::npos ? int16_t(-1) : colours[at];
 }
 
-}  // namespace vantry
+}  // namespace display

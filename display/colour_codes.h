@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace vantry {
+namespace display {
 
 inline constexpr std::string_view colourCodeCharacters = "@^|{}~`";
 
@@ -15,4 +15,4 @@ int16_t colourOfCode(char c);
 inline bool isColourCode(char c) { return colourOfCode(c) >= 0; }
 inline bool isColourModifier(char c) { return c == '*' || c == '%'; }
 
-}  // namespace vantry
+}  // namespace display

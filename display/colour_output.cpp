@@ -6,7 +6,12 @@
 #include "display/colour_codes.h"
 #include "session/trap.h"
 
-namespace vantry {
+namespace display {
+
+using vantry::Door;
+using vantry::Session;
+using vantry::Trap;
+using vantry::TrapGroup;
 
 namespace {
 
@@ -14,11 +19,11 @@ const std::string reset = "\x1b[0m";
 
 int16_t clamp(int16_t value, int16_t low, int16_t high) { return std::min(std::max(value, low), high); }
 
-std::string withCase(std::string_view text, int16_t letterCase) {
+std::string withCase(std::string_view text, LetterCase letterCase) {
     std::string converted(text);
     for (char& c : converted) {
-        if (letterCase == 1 && c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-        if (letterCase == -1 && c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (letterCase == LetterCase::upper && c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        if (letterCase == LetterCase::lower && c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     }
     return converted;
 }
@@ -107,16 +112,15 @@ void writeOut(Door& door, std::string text, const ColourOutputArgs& how) {
     if (how.column != 0) s.cursorCol = how.column;
 
     trap.at(2010);
-    const Call call{how.foreground, how.background, how.blink != 0,
+    const Call call{how.foreground, how.background, how.blink,
                     colourSequence(s, how.foreground, how.background)};
     std::string coloured = colouredForm(call.base, text, call.blink, how.foreground);
     std::string plain = text;
 
     trap.at(2020);
-    if (how.colourCodes != 0) {
+    if (how.colourCodes) {
         if (plain.find_first_of("*%") != std::string::npos) {
-            int16_t start = stripStart(plain);
-            stripColourCodes(plain, start);
+            stripColourCodes(plain, stripStart(plain));
         }
         // Scanning resumes just after where the opening character stood,
         // which lies inside the sequences put before the stretch, so pairs
@@ -131,7 +135,7 @@ void writeOut(Door& door, std::string text, const ColourOutputArgs& how) {
     trap.at(2030);
     s.cursorRow = clamp(s.cursorRow, 1, 23);
     s.cursorCol = clamp(s.cursorCol, 1, 80);
-    if (how.centre == 1 && plain.size() <= 80) {
+    if (how.centre && plain.size() <= 80) {
         const int16_t spare = int16_t(80 - plain.size());
         s.cursorCol = spare >= 2 ? int16_t(spare / 2) : int16_t(1);
     }
@@ -149,7 +153,7 @@ void writeOut(Door& door, std::string text, const ColourOutputArgs& how) {
     // The caller first: an echo must not wait for the local screen's work,
     // and nobody can see which of the two got the bytes first.
     trap.at(2060);
-    if (s.localMode == 0) door.os.line.sendText(how.beep != 0 ? outgoing + '\a' : outgoing);
+    if (s.localMode == 0) door.os.line.sendText(how.beep ? outgoing + '\a' : outgoing);
 
     trap.at(2050);
     {
@@ -160,7 +164,7 @@ void writeOut(Door& door, std::string text, const ColourOutputArgs& how) {
 
     trap.at(2070);
     s.cursorCol = int16_t(std::min<std::size_t>(std::size_t(s.cursorCol) + plain.size(), 80));
-    if (how.lineEndAfter != 0) newLines(door, 1);
+    if (how.lineEndAfter) newLines(door, 1);
 
     trap.at(2075);
     door.os.console.setColour(15, 0);
@@ -169,7 +173,7 @@ void writeOut(Door& door, std::string text, const ColourOutputArgs& how) {
 }  // namespace
 
 void colourOutput(Door& door, std::string& text, const ColourOutputArgs& how) {
-    if (how.letterCase == 1 || how.letterCase == -1) text = withCase(text, how.letterCase);
+    if (how.letterCase != LetterCase::asItStands) text = withCase(text, how.letterCase);
     writeOut(door, text, how);
 }
 
@@ -177,4 +181,4 @@ void colourOutput(Door& door, std::string_view text, const ColourOutputArgs& how
     writeOut(door, withCase(text, how.letterCase), how);
 }
 
-}  // namespace vantry
+}  // namespace display

@@ -8,14 +8,18 @@
 #include "display/display_fixture_for_tests.h"
 #include "platform/screen_model.h"
 
-namespace vantry {
+namespace display {
+
+using vantry::Door;
+using vantry::Session;
+
 namespace {
 
 using ColourOutputTest = DisplayTest;
 
 TEST_F(ColourOutputTest, ContinuePromptLeavesAsOneBurstAndShowsLocally) {
     colourOutput(door, " Press <%}ENTER}> to Continue ",
-                 {.foreground = 12, .row = 23, .column = 1, .centre = 1, .colourCodes = 1});
+                 {.foreground = 12, .row = 23, .column = 1, .centre = true, .colourCodes = true});
 
     EXPECT_EQ(fake.line.sent, "\x1b[23;26f\x1b[1;31;40m Press <" + reset + "\x1b[1;37;40m\x1b[5;37;40mENTER" + reset +
                                   "\x1b[1;31;40m> to Continue " + reset);
@@ -54,7 +58,7 @@ TEST(ColourOutputOrder, TheCallerHasTheTextBeforeTheConsoleShowsIt) {
     door.session.localMode = 0;
     door.session.localDisplay = -1;
 
-    colourOutput(door, "Hi there", {.foreground = 10, .beep = 1});
+    colourOutput(door, "Hi there", {.foreground = 10, .beep = true});
 
     EXPECT_EQ(terminal.callerHadWhenShown, "Hi there\a");
     EXPECT_EQ(fake.line.sent, "Hi there\a");
@@ -65,7 +69,10 @@ TEST(ColourOutputOrder, TheCallerHasTheTextBeforeTheConsoleShowsIt) {
 struct Case {
     const char* name;
     std::string text;
-    int16_t foreground, background, blink, beep, row, column, lineEndAfter, centre, colourCodes;
+    int16_t foreground, background;
+    bool blink, beep;
+    int16_t row, column;
+    bool lineEndAfter, centre, colourCodes;
     int16_t ansiActive, ansiRequested;
     std::string sent;
     int16_t cursorRow, cursorCol;
@@ -166,10 +173,10 @@ TEST_P(ColourOutputCases, TheConsoleGetsTheCallersCopy) {
     s.cursorRow = 5;
     s.cursorCol = 10;
     ColourOutputArgs withoutLineEnd = argumentsOf(c);
-    withoutLineEnd.lineEndAfter = 0;
+    withoutLineEnd.lineEndAfter = false;
     colourOutput(door, c.text, withoutLineEnd);
     std::string callersCopy = fake.line.sent;
-    if (c.beep != 0) {
+    if (c.beep) {
         ASSERT_FALSE(callersCopy.empty());
         EXPECT_EQ(callersCopy.back(), '\a');
         callersCopy.pop_back();
@@ -189,19 +196,19 @@ TEST_F(ColourOutputTest, PlainCallerNeverGetsAnEscape) {
     colourOutput(door, "%*{a{ ^b^ *`c`",
                  {.foreground = 12,
                   .background = 4,
-                  .blink = 1,
-                  .beep = 1,
+                  .blink = true,
+                  .beep = true,
                   .row = 3,
                   .column = 3,
-                  .lineEndAfter = 1,
-                  .centre = 1,
-                  .colourCodes = 1});
+                  .lineEndAfter = true,
+                  .centre = true,
+                  .colourCodes = true});
     EXPECT_EQ(fake.line.sent, "a b c\a\r\n");
 }
 
 TEST_F(ColourOutputTest, LocalModeSendsNothingButShowsLocally) {
     s.localMode = 1;
-    colourOutput(door, "local", {.foreground = 10, .beep = 1, .row = 4, .column = 6});
+    colourOutput(door, "local", {.foreground = 10, .beep = true, .row = 4, .column = 6});
     EXPECT_EQ(fake.line.sent, "");
     EXPECT_EQ(fake.console.rowText(4).substr(5, 5), "local");
     EXPECT_EQ(fake.console.cell(4, 6).attribute, 0x0A);
@@ -211,8 +218,8 @@ TEST_F(ColourOutputTest, LocalModeSendsNothingButShowsLocally) {
 // it: a normal colour blinking after a bright one is not bright locally.
 TEST_F(ColourOutputTest, TheConsoleShowsTheColoursTheCallerSees) {
     colourOutput(door, "bright", {.foreground = 14, .row = 3, .column = 1});
-    colourOutput(door, "blinking", {.foreground = 2, .blink = 1, .row = 4, .column = 1});
-    colourOutput(door, "bright blinking", {.foreground = 12, .background = 1, .blink = 1, .row = 5, .column = 1});
+    colourOutput(door, "blinking", {.foreground = 2, .blink = true, .row = 4, .column = 1});
+    colourOutput(door, "bright blinking", {.foreground = 12, .background = 1, .blink = true, .row = 5, .column = 1});
     colourOutput(door, "plain", {.foreground = 7, .row = 6, .column = 1});
     platform::ScreenModel caller;
     caller.feed(fake.line.sent);
@@ -231,7 +238,7 @@ TEST_F(ColourOutputTest, TheConsoleShowsTheColoursTheCallerSees) {
 TEST_F(ColourOutputTest, LocalDisplayOffShowsNothingLocallyButKeepsTheCallersScreen) {
     s.localDisplay = 0;
     const size_t shownBefore = fake.terminal.written.size();
-    colourOutput(door, "remote", {.foreground = 10, .row = 4, .column = 6, .lineEndAfter = 1});
+    colourOutput(door, "remote", {.foreground = 10, .row = 4, .column = 6, .lineEndAfter = true});
     EXPECT_EQ(fake.line.sent, "\x1b[4;6f\x1b[1;32;40mremote" + reset + "\r\n");
     EXPECT_EQ(fake.terminal.written.find("remote", shownBefore), std::string::npos);
     EXPECT_EQ(fake.console.rowText(4).substr(5, 6), "remote");
@@ -241,11 +248,13 @@ TEST_F(ColourOutputTest, LocalDisplayOffShowsNothingLocallyButKeepsTheCallersScr
 
 TEST_F(ColourOutputTest, LetterCaseIsWrittenBackOnlyIntoAVariable) {
     struct {
-        int16_t letterCase;
+        LetterCase letterCase;
         const char* converted;
-    } const table[] = {{1, "MIXED CASE 1{}"}, {-1, "mixed case 1{}"}, {2, "Mixed Case 1{}"}, {0, "Mixed Case 1{}"}};
+    } const table[] = {{LetterCase::upper, "MIXED CASE 1{}"},
+                       {LetterCase::lower, "mixed case 1{}"},
+                       {LetterCase::asItStands, "Mixed Case 1{}"}};
     for (const auto& row : table) {
-        SCOPED_TRACE(row.letterCase);
+        SCOPED_TRACE(row.converted);
         forgetOutput();
         std::string text = "Mixed Case 1{}";
         s.ansiActive = 0;
@@ -261,7 +270,7 @@ TEST_F(ColourOutputTest, LetterCaseIsWrittenBackOnlyIntoAVariable) {
 }
 
 TEST_F(ColourOutputTest, TidyUpLeavesTheConsoleColourBrightWhiteOnBlack) {
-    colourOutput(door, "x", {.foreground = 12, .background = 4, .blink = 1, .row = 2, .column = 1});
+    colourOutput(door, "x", {.foreground = 12, .background = 4, .blink = true, .row = 2, .column = 1});
     fake.console.print("y");
     EXPECT_EQ(fake.console.cell(2, 2).character, 'y');
     EXPECT_EQ(fake.console.cell(2, 2).attribute, 0x0F);
@@ -275,10 +284,7 @@ TEST(ColourSequenceTest, EveryColourPairAndTheNoColourOverride) {
     const char* backgrounds[] = {"40m", "44m", "42m", "46m", "41m", "45m", "43m", "47m"};
     for (int16_t f = 0; f < 16; ++f) {
         for (int16_t b = 0; b < 8; ++b) {
-            std::string fp, bp;
-            colourSequence(s, f, b, fp, bp);
-            EXPECT_EQ(fp, std::string("\x1b") + foregrounds[f]);
-            EXPECT_EQ(bp, backgrounds[b]);
+            EXPECT_EQ(colourSequence(s, f, b), std::string("\x1b") + foregrounds[f] + backgrounds[b]);
             EXPECT_EQ(colourSequence(s, f, b).size(), 10u);
         }
     }
@@ -306,8 +312,7 @@ TEST(StripColourCodesTest, RemovesModifierGroupsOnly) {
     for (const auto& row : table) {
         SCOPED_TRACE(row.text);
         std::string text = row.text;
-        int16_t start = row.start;
-        stripColourCodes(text, start);
+        stripColourCodes(text, row.start);
         EXPECT_EQ(text, row.stripped);
     }
 }
@@ -354,4 +359,4 @@ TEST_F(ColourOutputTest, TheExtraLineEndGoesOutEvenInLocalMode) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace display

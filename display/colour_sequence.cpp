@@ -3,7 +3,9 @@
 
 #include "display/colour_output.h"
 
-namespace vantry {
+namespace display {
+
+using vantry::Session;
 
 namespace {
 
@@ -21,8 +23,7 @@ constexpr std::array<std::string_view, 8> backgroundParts = {
 
 }  // namespace
 
-void colourSequence(const Session& session, int16_t foreground, int16_t background,
-                    std::string& foregroundPart, std::string& backgroundPart) {
+std::string colourSequence(const Session& session, int16_t foreground, int16_t background) {
     // A drop file that asked for no colour still gets well-formed sequences,
     // all of one colour, so every sequence stays 10 bytes long.
     if (session.ansiRequested == 0) {
@@ -31,16 +32,10 @@ void colourSequence(const Session& session, int16_t foreground, int16_t backgrou
     }
     const bool knownForeground = foreground >= 0 && foreground <= 15;
     const bool knownBackground = background >= 0 && background <= 7;
-    foregroundPart = escape;
-    foregroundPart += foregroundParts[knownForeground ? foreground : 15];
-    backgroundPart = backgroundParts[knownBackground ? background : 0];
+    std::string sequence(1, escape);
+    sequence += foregroundParts[knownForeground ? foreground : 15];
+    sequence += backgroundParts[knownBackground ? background : 0];
+    return sequence;
 }
 
-std::string colourSequence(const Session& session, int16_t foreground, int16_t background) {
-    std::string foregroundPart;
-    std::string backgroundPart;
-    colourSequence(session, foreground, background, foregroundPart, backgroundPart);
-    return foregroundPart + backgroundPart;
-}
-
-}  // namespace vantry
+}  // namespace display

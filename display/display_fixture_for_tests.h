@@ -8,7 +8,7 @@
 #include "platform/fake/fake_platform.h"
 #include "session/door.h"
 
-namespace vantry {
+namespace display {
 
 class DisplayTest : public ::testing::Test {
 protected:
@@ -28,11 +28,11 @@ protected:
         fake.terminal.written.clear();
     }
 
-    platform::FakePlatformOnRealFiles fake;
-    Door door{fake.services};
-    Session& s = door.session;
+    platform::FakePlatform fake;
+    vantry::Door door{fake.services};
+    vantry::Session& s = door.session;
 };
 
 inline const std::string reset = "\x1b[0m";
 
-}  // namespace vantry
+}  // namespace display

@@ -4,7 +4,13 @@
 #include "display/status_line.h"
 #include "session/trap.h"
 
-namespace vantry {
+namespace display {
+
+using vantry::Door;
+using vantry::Session;
+using vantry::Trap;
+using vantry::TrapGroup;
+using vantry::isPcboardKind;
 
 namespace {
 
@@ -53,4 +59,4 @@ void toggleHelpBar(Door& door) {
     }
 }
 
-}  // namespace vantry
+}  // namespace display

@@ -1,8 +1,10 @@
 #include "display/screen.h"
 
-namespace vantry {
+namespace display {
 
-void localBackspace(Door& door, int16_t& rowOut, int16_t& colOut) {
+using vantry::Door;
+
+ScreenPlace localBackspace(Door& door) {
     platform::Console& console = door.os.console;
     int row = console.cursorRow();
     int column = console.cursorColumn();
@@ -22,8 +24,7 @@ void localBackspace(Door& door, int16_t& rowOut, int16_t& colOut) {
     } else {
         console.moveCursor(row, column);
     }
-    rowOut = int16_t(row);
-    colOut = int16_t(column);
+    return {.row = int16_t(row), .column = int16_t(column)};
 }
 
-}  // namespace vantry
+}  // namespace display

@@ -1,7 +1,12 @@
 #include "display/colour_output.h"
 #include "session/trap.h"
 
-namespace vantry {
+namespace display {
+
+using vantry::Door;
+using vantry::Session;
+using vantry::Trap;
+using vantry::TrapGroup;
 
 namespace {
 constexpr std::string_view lineEnd = "\r\n";
@@ -31,4 +36,4 @@ void newLines(Door& door, int16_t count) {
     s.cursorCol = 1;
 }
 
-}  // namespace vantry
+}  // namespace display

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace vantry {
+namespace display {
 
 namespace {
 std::string digitsOf(int32_t value) {
@@ -35,4 +35,4 @@ std::string plainNumber(int32_t value) {
     return std::string(value < 0 ? "-" : " ").append(digitsOf(value)).append(" ");
 }
 
-}  // namespace vantry
+}  // namespace display

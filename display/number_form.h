@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace vantry {
+namespace display {
 
 // Each "#" of `mask` is one digit position; the number is right-aligned,
 // unused leading positions are blanks, and a "," shows only with a digit to
@@ -15,4 +15,4 @@ std::string maskedNumber(int32_t value, std::string_view mask);
 // A blank (or the minus sign), the digits and one trailing blank.
 std::string plainNumber(int32_t value);
 
-}  // namespace vantry
+}  // namespace display

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vantry {
+namespace display {
 namespace {
 
 TEST(NumberFormTest, MasksRightAlignWithSeparatorsOnlyBetweenDigits) {
@@ -31,4 +31,4 @@ TEST(NumberFormTest, PlainFormHasASignPositionAndATrailingBlank) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace display

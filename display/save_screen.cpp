@@ -1,11 +1,8 @@
 #include "display/screen.h"
 
-namespace vantry {
+namespace display {
 
-// The screen model is the video memory here: one page, read without
-// flicker, so `page` and `fast` change nothing.
-void saveScreen(Door& door, platform::ScreenCells& screenBuffer, int16_t /*page*/, int16_t /*fast*/) {
-    screenBuffer = door.os.console.snapshot();
-}
+// The screen model is the video memory here: one page, read without flicker.
+platform::ScreenCells saveScreen(vantry::Door& door) { return door.os.console.snapshot(); }
 
-}  // namespace vantry
+}  // namespace display

@@ -6,7 +6,7 @@
 
 #include "display/display_fixture_for_tests.h"
 
-namespace vantry {
+namespace display {
 namespace {
 
 class ScreenTest : public DisplayTest {
@@ -39,9 +39,7 @@ TEST_F(ScreenTest, ClearScreenForAnAnsiCaller) {
         fillConsole();
         s.cursorRow = 9;
         s.cursorCol = 9;
-        int16_t background = row.background;
-        clearScreen(door, background);
-        EXPECT_EQ(background, row.normalised);
+        EXPECT_EQ(clearScreen(door, row.background), row.normalised);
         EXPECT_EQ(fake.line.sent, std::string("\x1b[1;37;") + row.backgroundPart + "\x1b[2J");
         EXPECT_EQ(s.cursorRow, 1);
         EXPECT_EQ(s.cursorCol, 1);
@@ -58,9 +56,7 @@ TEST_F(ScreenTest, ClearScreenForAnAnsiCaller) {
 TEST_F(ScreenTest, ClearScreenForAPlainCaller) {
     s.ansiActive = 0;
     fillConsole();
-    int16_t background = 12;
-    clearScreen(door, background);
-    EXPECT_EQ(background, 4);
+    EXPECT_EQ(clearScreen(door, 12), 4);
     EXPECT_EQ(fake.line.sent, "\f");
     for (int r = 1; r <= 23; ++r) EXPECT_TRUE(rowBlank(r)) << "row " << r;
     EXPECT_EQ(fake.console.cell(1, 1).attribute >> 4, 4);
@@ -75,8 +71,7 @@ TEST_F(ScreenTest, ClearScreenWithoutCallerOrDisplay) {
     s.localDisplay = 0;
     fillConsole();
     const size_t shownBefore = fake.terminal.written.size();
-    int16_t background = 0;
-    clearScreen(door, background);
+    clearScreen(door, 0);
     EXPECT_EQ(fake.line.sent, "");
     EXPECT_EQ(fake.terminal.written.size(), shownBefore);
     for (int row = 1; row <= 23; ++row) EXPECT_EQ(fake.console.rowText(row), std::string(80, ' ')) << row;
@@ -137,8 +132,7 @@ TEST_F(ScreenTest, SaveScreenCopiesTheModel) {
     fake.console.putCell(25, 80, 219, 0xCF);
     fake.console.moveCursor(12, 1);
     fake.console.write("\x1b[1;32;44mstreamed");
-    platform::ScreenCells saved{};
-    saveScreen(door, saved, 0, 1);
+    const platform::ScreenCells saved = saveScreen(door);
     for (int row = 1; row <= 25; ++row) {
         for (int column = 1; column <= 80; ++column) {
             const platform::Cell cell = fake.console.cell(row, column);
@@ -161,17 +155,15 @@ TEST_F(ScreenTest, LocalBackspaceCorners) {
         fillConsole();
         fake.console.moveCursor(row.row, row.column);
         const uint8_t attribute = fake.console.cell(row.blankedRow, row.blankedColumn).attribute;
-        int16_t rowOut = 0;
-        int16_t colOut = 0;
-        localBackspace(door, rowOut, colOut);
-        EXPECT_EQ(rowOut, row.blankedRow);
-        EXPECT_EQ(colOut, row.blankedColumn);
-        EXPECT_EQ(fake.console.cell(rowOut, colOut).character, ' ');
-        EXPECT_EQ(fake.console.cell(rowOut, colOut).attribute, attribute);
+        const ScreenPlace blanked = localBackspace(door);
+        EXPECT_EQ(blanked.row, row.blankedRow);
+        EXPECT_EQ(blanked.column, row.blankedColumn);
+        EXPECT_EQ(fake.console.cell(blanked.row, blanked.column).character, ' ');
+        EXPECT_EQ(fake.console.cell(blanked.row, blanked.column).attribute, attribute);
         // Only that one cell changed on its row.
         std::string expected(80, char('a' + row.blankedRow % 26));
-        expected[std::size_t(colOut - 1)] = ' ';
-        EXPECT_EQ(fake.console.rowText(rowOut), expected);
+        expected[std::size_t(blanked.column - 1)] = ' ';
+        EXPECT_EQ(fake.console.rowText(blanked.row), expected);
     }
 }
 
@@ -181,30 +173,20 @@ TEST(AttributeTest, MakeAndSplit) {
     } const table[] = {{31, 4, 207}, {15, 0, 0x0F}, {0, 7, 0x70}, {16, 7, 0xF0}, {14, 4, 0x4E}, {7, 0, 7}};
     for (const auto& row : table) {
         SCOPED_TRACE(row.attribute);
-        int attribute = -1;
-        makeAttribute(row.foreground, row.background, attribute);
-        EXPECT_EQ(attribute, row.attribute);
-        int foreground = -1;
-        int background = -1;
-        splitAttribute(foreground, background, row.attribute);
-        EXPECT_EQ(foreground, row.foreground);
-        EXPECT_EQ(background, row.background);
+        EXPECT_EQ(makeAttribute(row.foreground, row.background), row.attribute);
+        const AttributeColours split = splitAttribute(row.attribute);
+        EXPECT_EQ(split.foreground, row.foreground);
+        EXPECT_EQ(split.background, row.background);
     }
     // A background of 8-15 sets the blink bit, and a blinking colour on it
     // still fits in one byte.
-    int attribute = -1;
-    makeAttribute(2, 9, attribute);
-    EXPECT_EQ(attribute, 0x92);
-    makeAttribute(18, 9, attribute);
-    EXPECT_EQ(attribute, 0x92);
+    EXPECT_EQ(makeAttribute(2, 9), 0x92);
+    EXPECT_EQ(makeAttribute(18, 9), 0x92);
     for (int a = 0; a < 256; ++a) {
-        int foreground = 0;
-        int background = 0;
-        splitAttribute(foreground, background, a);
-        makeAttribute(foreground, background, attribute);
-        ASSERT_EQ(attribute, a);
+        const AttributeColours split = splitAttribute(a);
+        ASSERT_EQ(makeAttribute(split.foreground, split.background), a);
     }
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace display

@@ -8,7 +8,15 @@
 #include "session/time_of_day.h"
 #include "session/trap.h"
 
-namespace vantry {
+namespace display {
+
+using vantry::Door;
+using vantry::Session;
+using vantry::Trap;
+using vantry::TrapGroup;
+using vantry::computeTimeLeft;
+using vantry::isPcboardKind;
+using vantry::timeOfDay;
 
 namespace {
 
@@ -100,4 +108,4 @@ void drawStatusLine(Door& door) {
     endBottomRows(door);
 }
 
-}  // namespace vantry
+}  // namespace display

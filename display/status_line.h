@@ -2,11 +2,11 @@
 // The sysop's bottom two rows: the status line and the hot-key help bar.
 #include "session/door.h"
 
-namespace vantry {
+namespace display {
 
 // Always recomputes the caller's minutes; draws only with the local display on.
-void drawStatusLine(Door& door);
+void drawStatusLine(vantry::Door& door);
 // Swaps the bottom rows between the help bar and the status line.
-void toggleHelpBar(Door& door);
+void toggleHelpBar(vantry::Door& door);
 
-}  // namespace vantry
+}  // namespace display

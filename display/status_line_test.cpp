@@ -9,7 +9,10 @@
 
 #include "display/display_fixture_for_tests.h"
 
-namespace vantry {
+namespace display {
+
+using vantry::DropFileKind;
+
 namespace {
 
 // A row of 80 blanks with texts placed at 1-based columns, later ones over
@@ -240,4 +243,4 @@ TEST_F(HelpBarTest, LocalDisplayOffOnlyFlipsTheState) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace display

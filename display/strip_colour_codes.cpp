@@ -3,7 +3,7 @@
 #include "display/colour_codes.h"
 #include "display/colour_output.h"
 
-namespace vantry {
+namespace display {
 
 namespace {
 
@@ -20,7 +20,7 @@ bool twoCharacterGroupAt(const std::string& text, std::size_t at) {
 
 }  // namespace
 
-void stripColourCodes(std::string& text, int16_t& start) {
+void stripColourCodes(std::string& text, int16_t start) {
     // Positions are visited once each, up to the length the text had at the
     // start; a group that shifts into a visited position stays.
     const std::size_t length = text.size();
@@ -32,4 +32,4 @@ void stripColourCodes(std::string& text, int16_t& start) {
     }
 }
 
-}  // namespace vantry
+}  // namespace display

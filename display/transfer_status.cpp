@@ -6,7 +6,11 @@
 #include "display/status_line.h"
 #include "session/trap.h"
 
-namespace vantry {
+namespace display {
+
+using vantry::Door;
+using vantry::Trap;
+using vantry::TrapGroup;
 
 namespace {
 
@@ -44,4 +48,4 @@ void endTransferStatus(Door& door) {
     }
 }
 
-}  // namespace vantry
+}  // namespace display

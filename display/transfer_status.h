@@ -7,7 +7,7 @@
 
 #include "session/door.h"
 
-namespace vantry {
+namespace display {
 
 struct TransferShown {
     std::string action;  // "Receiving" or "Sending"
@@ -18,8 +18,8 @@ struct TransferShown {
 };
 
 // Draws only with the local display on.
-void drawTransferStatus(Door& door, const TransferShown& shown);
+void drawTransferStatus(vantry::Door& door, const TransferShown& shown);
 // The status line or the help bar back, whichever was up before.
-void endTransferStatus(Door& door);
+void endTransferStatus(vantry::Door& door);
 
-}  // namespace vantry
+}  // namespace display

@@ -8,7 +8,12 @@
 #include "platform/failure.h"
 #include "platform/fake/fake_platform.h"
 
-namespace vantry {
+namespace display {
+
+using vantry::Door;
+using vantry::TrapGroup;
+using vantry::TrapState;
+
 namespace {
 
 // A console terminal that fails with a device error once armed.
@@ -60,7 +65,7 @@ TEST_F(TrapLocationTest, EachOperationClaimsWithItsOwnGroupAndRange) {
         int low, high;
     } const table[] = {
         {"newLines", [&] { newLines(door, 1); }, TrapGroup::output, 2000, 2110},
-        {"clearScreen", [&] { int16_t b = 0; clearScreen(door, b); }, TrapGroup::output, 2000, 2110},
+        {"clearScreen", [&] { clearScreen(door, 0); }, TrapGroup::output, 2000, 2110},
         {"clearToEndOfLine", [&] { clearToEndOfLine(door, 5, 5, 0); }, TrapGroup::clearLine, 9102, 9131},
         {"drawStatusLine", [&] { drawStatusLine(door); }, TrapGroup::output, 4444, 4478},
         {"toggleHelpBar", [&] { toggleHelpBar(door); }, TrapGroup::output, 4444, 4478},
@@ -77,4 +82,4 @@ TEST_F(TrapLocationTest, EachOperationClaimsWithItsOwnGroupAndRange) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace display

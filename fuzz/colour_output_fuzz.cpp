@@ -16,11 +16,24 @@
 
 namespace {
 
-vantry::ColourOutputArgs readArguments(fuzzing::ArgumentReader& in) {
-    vantry::ColourOutputArgs a;
-    for (int16_t* value : {&a.foreground, &a.background, &a.blink, &a.beep, &a.row, &a.column, &a.lineEndAfter,
-                           &a.centre, &a.letterCase, &a.colourCodes})
-        *value = in.int16();
+// Ten 16-bit numbers, in the order of the arguments' fields; a flag is set
+// by any number but 0, centring only by 1, and the letter case is upper for
+// 1 and lower for -1.
+display::ColourOutputArgs readArguments(fuzzing::ArgumentReader& in) {
+    display::ColourOutputArgs a;
+    a.foreground = in.int16();
+    a.background = in.int16();
+    a.blink = in.int16() != 0;
+    a.beep = in.int16() != 0;
+    a.row = in.int16();
+    a.column = in.int16();
+    a.lineEndAfter = in.int16() != 0;
+    a.centre = in.int16() == 1;
+    const int16_t letterCase = in.int16();
+    a.letterCase = letterCase == 1    ? display::LetterCase::upper
+                   : letterCase == -1 ? display::LetterCase::lower
+                                      : display::LetterCase::asItStands;
+    a.colourCodes = in.int16() != 0;
     return a;
 }
 
@@ -36,7 +49,7 @@ bool hasLetterIn(const std::string& text, char first, char last) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto sections = fuzzing::splitSections(data, size, 2);
     fuzzing::ArgumentReader in(sections[0].value_or(""));
-    const vantry::ColourOutputArgs a = readArguments(in);
+    const display::ColourOutputArgs a = readArguments(in);
 
     fuzzing::FuzzPlatform fake;
     vantry::Door door(fake.services);
@@ -52,11 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string text = sections[1].value_or("");
     const fuzzing::Outcome outcome = fuzzing::runTrapped(door, [&] {
-        vantry::colourOutput(door, text, a);
+        display::colourOutput(door, text, a);
     });
     if (outcome.ending != fuzzing::Ending::returned) return 0;
     fuzzing::requireCursorOnSessionScreen(s);
-    if ((a.letterCase == 1 && hasLetterIn(text, 'a', 'z')) || (a.letterCase == -1 && hasLetterIn(text, 'A', 'Z'))) {
+    if ((a.letterCase == display::LetterCase::upper && hasLetterIn(text, 'a', 'z')) ||
+        (a.letterCase == display::LetterCase::lower && hasLetterIn(text, 'A', 'Z'))) {
         fuzzing::die("the letter case did not reach the caller's text");
     }
     return 0;

@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string prompt = sections[1].value_or("");
     a.prompt = prompt;
     const fuzzing::Outcome outcome = fuzzing::runTrapped(door, [&] {
-        vantry::drawStatusLine(door);
+        display::drawStatusLine(door);
         vantry::readInput(door, a);
     });
     if (outcome.ending != fuzzing::Ending::returned) return 0;

@@ -65,8 +65,7 @@ bool transferIsLocal(const Door& door, const DoorState& state) {
 }
 
 void clearScreen(Door& door) {
-    int16_t background = 0;
-    vantry::clearScreen(door, background);
+    display::clearScreen(door, 0);
 }
 
 void countdown(Door& door, const char* prompt) {

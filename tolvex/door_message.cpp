@@ -5,7 +5,7 @@
 namespace tolvex {
 
 void showDoorMessage(vantry::Door& door, std::string_view text) {
-    vantry::colourOutput(door, text, {.lineEndAfter = 1, .centre = 1});
+    display::colourOutput(door, text, {.lineEndAfter = true, .centre = true});
 }
 
 }  // namespace tolvex

@@ -84,8 +84,8 @@ private:
         for (std::string& key : others) console.putBack(std::move(key));
     }
 
-    vantry::TransferShown wanted() const {
-        vantry::TransferShown shown = shown_;
+    display::TransferShown wanted() const {
+        display::TransferShown shown = shown_;
         const TransferProgress& p = output_.progress();
         shown.file = p.file;
         shown.bytes = p.bytes;
@@ -94,7 +94,7 @@ private:
         return shown;
     }
     bool changed() const {
-        const vantry::TransferShown next = wanted();
+        const display::TransferShown next = wanted();
         return next.file != shown_.file || next.bytes != shown_.bytes ||
                next.charactersPerSecond != shown_.charactersPerSecond || next.filesDone != shown_.filesDone;
     }
@@ -102,7 +102,7 @@ private:
     void draw() {
         shown_ = wanted();
         drawnAt_ = now_;
-        vantry::drawTransferStatus(door_, shown_);
+        display::drawTransferStatus(door_, shown_);
     }
 
     // The stall limit, the next moment the rows may follow the progress, or
@@ -118,7 +118,7 @@ private:
     platform::RunningProgram& driver_;
     DriverRun& run_;
     DriverOutput output_;
-    vantry::TransferShown shown_;
+    display::TransferShown shown_;
     milliseconds now_;
     milliseconds lastMove_;
     milliseconds drawnAt_{0};
@@ -128,7 +128,7 @@ private:
 
 void watchDriver(vantry::Door& door, platform::RunningProgram& driver, const std::string& action, DriverRun& run) {
     Watch(door, driver, action, run).untilTheDriverEnds();
-    vantry::endTransferStatus(door);
+    display::endTransferStatus(door);
 }
 
 void waitForQuietLine(vantry::Door& door) {

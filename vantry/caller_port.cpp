@@ -69,10 +69,10 @@ void openCallerPort(Door& door) {
 bool fossilMissing(const Session& s) { return s.fossilMode == 1 && s.fossilStatus != fossilPresent; }
 
 void endForMissingFossil(Door& door) {
-    int16_t background = 0;
-    clearScreen(door, background);
-    colourOutput(door, std::string_view("Fossil driver not initialized!"),
-                 {.foreground = 12, .blink = 1, .row = 10, .column = 1, .lineEndAfter = 1, .centre = 1});
+    display::clearScreen(door, 0);
+    display::colourOutput(
+        door, std::string_view("Fossil driver not initialized!"),
+        {.foreground = 12, .blink = true, .row = 10, .column = 1, .lineEndAfter = true, .centre = true});
     // The why, for the sysop alone: what the BBS handed over.
     if (const std::string problem = examineLine(door.os.environment, door.session).problem; !problem.empty()) {
         showLocalNotice(door.os.console, 12, problem);

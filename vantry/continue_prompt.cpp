@@ -24,16 +24,16 @@ void pressEnterPrompt(Door& door) {
     const bool ansi = s.ansiActive == -1;
 
     trap.at(1080);
-    if (s.cursorRow == lastTextRow) newLines(door, 1);
+    if (s.cursorRow == lastTextRow) display::newLines(door, 1);
     const int16_t row = s.cursorRow;
     const int16_t col = s.cursorCol;
     if (ansi) {
-        clearToEndOfLine(door, lastTextRow, 1, 0);
-        colourOutput(door, ansiPrompt,
-                     {.foreground = 12, .row = lastTextRow, .column = 1, .centre = 1, .colourCodes = 1});
+        display::clearToEndOfLine(door, lastTextRow, 1, 0);
+        display::colourOutput(door, ansiPrompt,
+                              {.foreground = 12, .row = lastTextRow, .column = 1, .centre = true, .colourCodes = true});
     } else {
-        if (s.cursorRow < lastTextRow) newLines(door, 1);
-        colourOutput(door, std::string(27, ' ') + std::string(plainPrompt), {});
+        if (s.cursorRow < lastTextRow) display::newLines(door, 1);
+        display::colourOutput(door, std::string(27, ' ') + std::string(plainPrompt), {});
     }
     s.suppressNextNewline = 1;
 
@@ -43,7 +43,7 @@ void pressEnterPrompt(Door& door) {
 
     trap.at(1090);
     if (ansi) {
-        clearToEndOfLine(door, lastTextRow, 1, 0);
+        display::clearToEndOfLine(door, lastTextRow, 1, 0);
         s.cursorRow = row;
         s.cursorCol = col;
     }

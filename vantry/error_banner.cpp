@@ -15,7 +15,7 @@ void clearLocalScreen(Door& door) {
 void showErrorBanner(Door& door) {
     clearLocalScreen(door);
     door.os.console.bell();
-    drawBigLetters(door, "ERROR!", "#", 8, 20, errorBannerAttribute);
+    display::drawBigLetters(door, "ERROR!", "#", 8, 20, errorBannerAttribute);
 }
 
 void showErrorScreen(Door& door, std::string_view message, int16_t waitSeconds) {

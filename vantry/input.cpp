@@ -66,12 +66,12 @@ public:
         startSecond_ = secondsSinceMidnight(door_);
         s_.lastActivity = startSecond_;
         trap.at(1145);
-        colourOutput(door_, args_.prompt,
-                     {.foreground = args_.promptForeground,
-                      .background = args_.promptBackground,
-                      .row = args_.promptRow,
-                      .column = args_.promptColumn,
-                      .colourCodes = 1});
+        display::colourOutput(door_, args_.prompt,
+                              {.foreground = args_.promptForeground,
+                               .background = args_.promptBackground,
+                               .row = args_.promptRow,
+                               .column = args_.promptColumn,
+                               .colourCodes = true});
         // A caller that took none of the prompt for too long is gone before
         // the first pass counts its silence as inactivity.
         checkpoint(door_);
@@ -122,7 +122,7 @@ private:
         if (now() % 30 != 0) {
             refreshLatch_ = false;
         } else if (!refreshLatch_) {
-            drawStatusLine(door_);
+            display::drawStatusLine(door_);
             refreshLatch_ = true;
             return true;
         }
@@ -182,11 +182,9 @@ private:
     // screen still follows the caller's.
     void stepCursorBack() {
         const platform::Console::Hidden unseen(door_.os.console, s_.localDisplay != -1);
-        int16_t row = 0;
-        int16_t col = 0;
-        localBackspace(door_, row, col);
-        s_.cursorRow = row;
-        s_.cursorCol = col;
+        const display::ScreenPlace blanked = display::localBackspace(door_);
+        s_.cursorRow = blanked.row;
+        s_.cursorCol = blanked.column;
     }
 
     void stepBackOntoWrappedLine() {
@@ -194,12 +192,12 @@ private:
         const int16_t lineStart = wrapped_.size() == 1 ? startCol_ : int16_t(1);
         s_.cursorCol = int16_t(s_.inputResult.size() + lineStart);
         s_.cursorRow = int16_t(s_.cursorRow - 1);
-        colourOutput(door_, "", {.row = s_.cursorRow, .column = s_.cursorCol});
+        display::colourOutput(door_, "", {.row = s_.cursorRow, .column = s_.cursorCol});
         wrappedLength_ -= wrapped_.back().size();
         wrapped_.pop_back();
     }
 
-    ColourOutputArgs echoColours() const {
+    display::ColourOutputArgs echoColours() const {
         return {.foreground = args_.echoForeground, .background = args_.echoBackground};
     }
 
@@ -208,11 +206,11 @@ private:
     Outcome accept(char character) {
         s_.lastActivity = now();
         if (args_.maxLength > 0 && args_.returnAtLimit == 0 && typedLength() >= size_t(args_.maxLength)) {
-            colourOutput(door_, "", {.beep = 1});
+            display::colourOutput(door_, "", {.beep = true});
             return Outcome::carryOn;
         }
         if (args_.echoTyped == 1) {
-            colourOutput(door_, std::string_view(&character, 1), echoColours());
+            display::colourOutput(door_, std::string_view(&character, 1), echoColours());
         }
         s_.inputResult.push_back(character);
         if (s_.cursorCol >= wrapColumn && wrapLastWord() && wrapped_.size() == wrappedLinesHeld) {
@@ -234,13 +232,13 @@ private:
         wrapped_.push_back(s_.inputResult.substr(0, kept));
         wrappedLength_ += kept;
         s_.cursorCol = int16_t(s_.cursorCol - word.size());
-        colourOutput(door_, std::string(word.size(), ' '),
-                     {.foreground = args_.echoForeground,
-                      .background = args_.echoBackground,
-                      .row = s_.cursorRow,
-                      .column = s_.cursorCol,
-                      .lineEndAfter = 1});
-        colourOutput(door_, word, echoColours());
+        display::colourOutput(door_, std::string(word.size(), ' '),
+                              {.foreground = args_.echoForeground,
+                               .background = args_.echoBackground,
+                               .row = s_.cursorRow,
+                               .column = s_.cursorCol,
+                               .lineEndAfter = true});
+        display::colourOutput(door_, word, echoColours());
         s_.inputResult = word;
         return true;
     }
@@ -266,7 +264,7 @@ private:
         if (s_.suppressNextNewline == 1) {
             s_.suppressNextNewline = 0;
         } else {
-            newLines(door_, 1);
+            display::newLines(door_, 1);
         }
         std::string joined;
         for (const std::string& line : wrapped_) joined += line;
@@ -299,7 +297,7 @@ private:
         if (now() != clock.second) refreshLatch_ = false;
         // The clocks changed meanwhile: the status line's time of day
         // follows at once rather than at the next refresh.
-        if (clocksChangedSince(clocksBefore)) drawStatusLine(door_);
+        if (clocksChangedSince(clocksBefore)) display::drawStatusLine(door_);
     }
 
     bool clocksChangedSince(int64_t aheadBefore) {

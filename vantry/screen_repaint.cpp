@@ -13,24 +13,16 @@ namespace {
 constexpr int sessionRows = 23;
 
 // A cell's colours as splitAttribute gives them: blinking foregrounds 16 up.
-struct Colours {
-    int foreground = 7;
-    int background = 0;
-    bool operator==(const Colours&) const = default;
-};
+using Colours = display::AttributeColours;
 
-Colours coloursOf(uint16_t cell) {
-    Colours c;
-    splitAttribute(c.foreground, c.background, cell >> 8);
-    return c;
-}
+Colours coloursOf(uint16_t cell) { return display::splitAttribute(cell >> 8); }
 
-void show(Door& door, const std::string& text, const Colours& c, int16_t lineEnd) {
-    colourOutput(door, text,
-                 {.foreground = int16_t(c.foreground & 0x0F),
-                  .background = int16_t(c.background),
-                  .blink = int16_t(c.foreground >= 16 ? 1 : 0),
-                  .lineEndAfter = lineEnd});
+void show(Door& door, const std::string& text, const Colours& c, bool lineEnd) {
+    display::colourOutput(door, text,
+                          {.foreground = int16_t(c.foreground & 0x0F),
+                           .background = int16_t(c.background),
+                           .blink = c.foreground >= 16,
+                           .lineEndAfter = lineEnd});
 }
 
 }  // namespace
@@ -38,8 +30,7 @@ void show(Door& door, const std::string& text, const Colours& c, int16_t lineEnd
 void repaintSavedScreen(Door& door, const platform::ScreenCells& screenBuffer) {
     Trap trap(door, TrapGroup::framework);
     trap.at(9955);
-    int16_t background = 0;
-    clearScreen(door, background);
+    display::clearScreen(door, 0);
 
     // Cells of one colour go out together; a change of colour sends what
     // was gathered and then the changed cell on its own.
@@ -55,14 +46,14 @@ void repaintSavedScreen(Door& door, const platform::ScreenCells& screenBuffer) {
             if (current == previous) {
                 run += character;
             } else {
-                show(door, run, previous, 0);
-                show(door, std::string(1, character), current, 0);
+                show(door, run, previous, false);
+                show(door, std::string(1, character), current, false);
                 run.clear();
             }
             previous = current;
         }
         trap.at(9965);
-        show(door, run, previous, row < sessionRows ? 1 : 0);
+        show(door, run, previous, row < sessionRows);
         run.clear();
     }
 }

@@ -29,24 +29,25 @@ int16_t plainIndent(const std::string& measure) {
 
 // An ANSI terminal centres the text itself; a plain one gets the blanks.
 void showCentred(Door& door, const std::string& text, const std::string& measure, int16_t colour,
-                 int16_t lineEnd) {
+                 bool lineEnd) {
     if (door.session.ansiActive == -1) {
-        colourOutput(door, text, {.foreground = colour, .lineEndAfter = lineEnd, .centre = 1, .colourCodes = 1});
+        display::colourOutput(door, text,
+                              {.foreground = colour, .lineEndAfter = lineEnd, .centre = true, .colourCodes = true});
     } else {
-        colourOutput(door, std::string(plainIndent(measure), ' ') + text,
-                     {.foreground = colour, .lineEndAfter = lineEnd, .colourCodes = 1});
+        display::colourOutput(door, std::string(plainIndent(measure), ' ') + text,
+                              {.foreground = colour, .lineEndAfter = lineEnd, .colourCodes = true});
     }
 }
 
 void sayThankYou(Door& door) {
     const Session& s = door.session;
-    newLines(door, 1);
-    showCentred(door, "Thank you for using ^" + s.doorName + "^", "Thank YOU FOR USING " + s.doorName, 14, 1);
-    newLines(door, 1);
+    display::newLines(door, 1);
+    showCentred(door, "Thank you for using ^" + s.doorName + "^", "Thank YOU FOR USING " + s.doorName, 14, true);
+    display::newLines(door, 1);
     const std::string board = trimmed(s.boardName);
     showCentred(door, "Please wait while |" + board + "| reloads.", "PLEASE WAIT WHILE " + board + " RELOADS.", 11,
-                0);
-    colourOutput(door, std::string_view(" "), {.lineEndAfter = 1});
+                false);
+    display::colourOutput(door, std::string_view(" "), {.lineEndAfter = true});
 }
 
 void writeBack(Door& door) {
@@ -78,11 +79,12 @@ void logOff(Door& door) {
     // logoff, the others 62.
     const bool codeOne = s.dropFileKind == DropFileKind::callinfo || s.dropFileKind == DropFileKind::userinfo;
     platform::setExitCode(door.os, codeOne ? 1 : 62);
-    newLines(door, 1);
-    colourOutput(door, "Minutes Used:" + signedNumber(s.minutesUsed), {.foreground = 11, .lineEndAfter = 1});
-    newLines(door, 1);
-    colourOutput(door, "Thanks for calling, " + withVisibleControls(s.firstName) + "!",
-                 {.foreground = 10, .lineEndAfter = 1});
+    display::newLines(door, 1);
+    display::colourOutput(door, "Minutes Used:" + signedNumber(s.minutesUsed),
+                          {.foreground = 11, .lineEndAfter = true});
+    display::newLines(door, 1);
+    display::colourOutput(door, "Thanks for calling, " + withVisibleControls(s.firstName) + "!",
+                          {.foreground = 10, .lineEndAfter = true});
     if (s.localMode == 0) hangUp(door);
 }
 
@@ -123,8 +125,7 @@ void carrierLost(Door& door) {
     Session& s = door.session;
     trap.at(1010);
     if (s.localDisplay == -1) {
-        int16_t background = 0;
-        clearScreen(door, background);
+        display::clearScreen(door, 0);
         platform::Console& console = door.os.console;
         console.moveCursor(10, 20);
         console.setColour(12, 0);

@@ -175,7 +175,7 @@ void completeSession(Door& door) {
     const auto blank = s.userName.find(' ');
     if (s.firstName.empty() && blank != std::string::npos) s.firstName = s.userName.substr(0, blank);
     s.localMode = s.baudRate == "LOCAL" ? 1 : 0;
-    drawStatusLine(door);
+    display::drawStatusLine(door);
     s.cursorRow = int16_t(std::clamp(door.os.console.cursorRow(), 1, 23));
     s.cursorCol = int16_t(std::clamp(door.os.console.cursorColumn(), 1, 80));
 }

@@ -28,7 +28,7 @@ struct Interrupted {
 
 Interrupted saveInterrupted(Door& door) {
     Interrupted saved;
-    saveScreen(door, saved.screen, 0, 1);
+    saved.screen = display::saveScreen(door);
     saved.cursorRow = door.session.cursorRow;
     saved.cursorCol = door.session.cursorCol;
     saved.inputResult = door.session.inputResult;
@@ -42,7 +42,7 @@ void resumeInterrupted(Door& door, const Interrupted& saved) {
     repaintSavedScreen(door, saved.screen);
     s.cursorRow = saved.cursorRow;
     s.cursorCol = saved.cursorCol;
-    colourOutput(door, "", {.row = s.cursorRow, .column = s.cursorCol});
+    display::colourOutput(door, "", {.row = s.cursorRow, .column = s.cursorCol});
     s.inputResult = saved.inputResult;
 }
 
@@ -61,8 +61,7 @@ private:
 };
 
 void clearBothScreens(Door& door) {
-    int16_t background = 0;
-    clearScreen(door, background);
+    display::clearScreen(door, 0);
 }
 
 std::string hoursAndMinutes(Door& door) { return timeOfDay(door).substr(0, 5); }
@@ -83,9 +82,9 @@ void runDosShell(Door& door) {
     platform::Console& console = door.os.console;
     const Interrupted saved = saveInterrupted(door);
 
-    newLines(door, 1);
-    colourOutput(door, "Sysop has exited to DOS ...", {.foreground = 12, .lineEndAfter = 1});
-    newLines(door, 1);
+    display::newLines(door, 1);
+    display::colourOutput(door, "Sysop has exited to DOS ...", {.foreground = 12, .lineEndAfter = true});
+    display::newLines(door, 1);
 
     console.setWindow(1, 25);
     console.clearWindow();
@@ -97,8 +96,9 @@ void runDosShell(Door& door) {
     s.lastActivity = secondsSinceMidnight(door);
 
     clearBothScreens(door);
-    newLines(door, 2);
-    colourOutput(door, "I'm back. Thanks for waiting!", {.foreground = 11, .lineEndAfter = 1, .centre = 1});
+    display::newLines(door, 2);
+    display::colourOutput(door, "I'm back. Thanks for waiting!",
+                          {.foreground = 11, .lineEndAfter = true, .centre = true});
     resumeInterrupted(door, saved);
 }
 
@@ -110,7 +110,7 @@ void runChat(Door& door) {
     const Interrupted saved = saveInterrupted(door);
 
     clearBothScreens(door);
-    colourOutput(door, "Sysop CHAT active at " + hoursAndMinutes(door), {.lineEndAfter = 1});
+    display::colourOutput(door, "Sysop CHAT active at " + hoursAndMinutes(door), {.lineEndAfter = true});
     const int16_t startMinute = sessionMinute(door);
     s.chatActive = 1;
     s.cursorRow = 3;
@@ -124,14 +124,14 @@ void runChat(Door& door) {
     }
 
     s.inputResult.clear();
-    newLines(door, 2);
-    colourOutput(door, "Sysop CHAT ended at " + hoursAndMinutes(door), {.lineEndAfter = 1});
+    display::newLines(door, 2);
+    display::colourOutput(door, "Sysop CHAT ended at " + hoursAndMinutes(door), {.lineEndAfter = true});
     // The chat is on the sysop, not on the caller's time; one that ran past
     // midnight is as long as it lasted, and a change of the clocks meanwhile
     // makes it no longer or shorter.
     const int length = (sessionMinute(door) - startMinute + minutesPerDay) % minutesPerDay;
     deductMinutes(door, -length);
-    drawStatusLine(door);
+    display::drawStatusLine(door);
 
     s.chatActive = 0;
     s.localDisplay = savedDisplay;

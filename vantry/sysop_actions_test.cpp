@@ -169,7 +169,7 @@ TEST_F(ChatScreenTest, AfterAChatWithTheDisplayOffTheLocalScreenIsBlank) {
 // sysop had turned the local display off, and the sysop's screen is blank
 // again afterwards.
 TEST_F(ChatScreenTest, AChatWithTheDisplayOffRepaintsTheCallersRealScreen) {
-    colourOutput(door, "Pick a file area", {.foreground = 14, .row = 5, .column = 3});
+    display::colourOutput(door, "Pick a file area", {.foreground = 14, .row = 5, .column = 3});
     fake.terminal.type(f9);
     fake.terminal.type(f10, 100);
     fake.terminal.type("\x1b", 1000);

@@ -74,7 +74,7 @@ void adjust(Door& door, const Adjustment& a) {
         fail(error::overflow);
     }
     s.securityLevel = int32_t(level);
-    drawStatusLine(door);
+    display::drawStatusLine(door);
 }
 
 void flipSwitch(Door& door, int16_t Session::*field) {
@@ -82,7 +82,7 @@ void flipSwitch(Door& door, int16_t Session::*field) {
     s.*field = s.*field == -1 ? 0 : -1;
     // Shown again with the new setting, whichever bar was up.
     s.helpBarShown = 0;
-    toggleHelpBar(door);
+    display::toggleHelpBar(door);
 }
 
 void flipPcbFlag(Door& door, char letter) {
@@ -90,7 +90,7 @@ void flipPcbFlag(Door& door, char letter) {
     if (isPcboardKind(s.dropFileKind)) {
         s.pcbSysopFlag = s.pcbSysopFlag == std::string(1, letter) ? " " : std::string(1, letter);
     }
-    if (s.localDisplay == -1) drawStatusLine(door);
+    if (s.localDisplay == -1) display::drawStatusLine(door);
 }
 
 void switchLocalDisplay(Door& door) {
@@ -107,7 +107,7 @@ void switchLocalDisplay(Door& door) {
         console.setWindow(1, 23);
         console.moveCursor(1, 1);
         console.setCursorVisible(true);
-        drawStatusLine(door);
+        display::drawStatusLine(door);
     } else {
         // The sysop's screen goes blank; the console's model keeps the
         // caller's screen for a chat or shell to repaint.
@@ -132,7 +132,7 @@ void dispatchSysopKey(Door& door) {
     }
     switch (code) {
         case home:
-            toggleHelpBar(door);
+            display::toggleHelpBar(door);
             break;
         case f5:
             runDosShell(door);

@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(SysopKeys, PcbFlagTest,
 // The sysop's terminal goes blank and shows nothing until the second F9,
 // while the console's model goes on following the caller's screen.
 TEST_F(SysopKeysTest, F9TurnsTheLocalDisplayOffAndBackOn) {
-    colourOutput(door, "before", {.row = 1, .column = 1});
+    display::colourOutput(door, "before", {.row = 1, .column = 1});
     const size_t shownBefore = fake.terminal.written.size();
     press(f9Key);
     EXPECT_EQ(s.localDisplay, 0);
@@ -185,7 +185,7 @@ TEST_F(SysopKeysTest, F9TurnsTheLocalDisplayOffAndBackOn) {
 
     // The caller is still served; the local screen stays blank.
     fake.line.sent.clear();
-    colourOutput(door, "hello", {.row = 2, .column = 1});
+    display::colourOutput(door, "hello", {.row = 2, .column = 1});
     EXPECT_EQ(fake.line.sent, "hello");
     press(upKey);  // a status refresh draws nothing either
     EXPECT_EQ(fake.terminal.written.find("hello", shownBefore), std::string::npos);

@@ -34,18 +34,18 @@ std::string timeoutText(int16_t timeoutSeconds) {
 
 // The last word before the door ends the session: bright red with a bell,
 // centred on a line of its own.
-constexpr ColourOutputArgs lastWarning{.foreground = 12, .beep = 1, .lineEndAfter = 1, .centre = 1};
+constexpr display::ColourOutputArgs lastWarning{.foreground = 12, .beep = true, .lineEndAfter = true, .centre = true};
 
 [[noreturn]] void endForInactivity(Door& door) {
-    newLines(door, 2);
-    colourOutput(door, timeoutText(door.session.inactivityTimeout), lastWarning);
+    display::newLines(door, 2);
+    display::colourOutput(door, timeoutText(door.session.inactivityTimeout), lastWarning);
     platform::delaySeconds(door.os, 3);
     endSession(door, "Y");
 }
 
 [[noreturn]] void endForExpiredTime(Door& door) {
-    newLines(door, 1);
-    colourOutput(door, std::string_view("Sorry, but your time has expired!"), lastWarning);
+    display::newLines(door, 1);
+    display::colourOutput(door, std::string_view("Sorry, but your time has expired!"), lastWarning);
     endSession(door, "Y");
 }
 
