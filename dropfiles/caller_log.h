@@ -5,7 +5,7 @@
 // append to it at the same moment.
 #include <string>
 
-#include "session/door.h"
+#include "session/session.h"
 
 namespace vantry {
 

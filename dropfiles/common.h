@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "session/door.h"
+#include "session/session.h"
 
 namespace vantry {
 

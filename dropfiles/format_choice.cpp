@@ -8,6 +8,7 @@
 #include "dropfiles/common.h"
 #include "dropfiles/getsys.h"
 #include "dropfiles/putsys.h"
+#include "session/door.h"
 #include "session/text.h"
 
 namespace vantry {

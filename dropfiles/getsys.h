@@ -1,7 +1,7 @@
 #pragma once
 // The drop-file readers. Each reads dropFilePath into the session, sets
 // dropFileKind and closes its files; a missing drop file ends in error 53.
-#include "session/door.h"
+#include "session/session.h"
 
 namespace vantry {
 

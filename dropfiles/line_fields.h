@@ -13,7 +13,6 @@
 #include <variant>
 #include <vector>
 
-#include "session/door.h"
 #include "session/session.h"
 
 namespace vantry {

@@ -1,7 +1,7 @@
 #pragma once
 // PCBOARD.DAT, the PCBoard configuration file: it names the user file and
 // the caller log, and says whether the sysop's flag is on.
-#include "session/door.h"
+#include "session/session.h"
 
 namespace vantry {
 

@@ -2,7 +2,7 @@
 // The caller's 400-byte record in the PCBoard user file (usersFilePath,
 // record userRecordNumber, the first record being 1). The user file is
 // shared by every node of the board.
-#include "session/door.h"
+#include "session/session.h"
 
 namespace vantry {
 

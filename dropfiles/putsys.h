@@ -2,7 +2,7 @@
 // The drop-file writers, one for each kind that is written back. Text files
 // are rewritten whole under the name they have on disk, beside the old file
 // and renamed over it; PCBoard records replace only their own bytes.
-#include "session/door.h"
+#include "session/session.h"
 
 namespace vantry {
 

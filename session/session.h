@@ -39,6 +39,11 @@ constexpr bool isPcboardKind(DropFileKind kind) {
     return kind == DropFileKind::pcboardSys || kind == DropFileKind::usersSys;
 }
 
+// The running door that holds the record (session/door.h). An operation over
+// the session takes the door, and its header needs no more than the name: the
+// whole door brings every interface of the platform with it.
+struct Door;
+
 struct Session {
     int16_t userinfoValue11 = 0;                    // USERINFO.DAT line 11, written back unchanged
     std::string userAlias;                          // caller's alias or handle

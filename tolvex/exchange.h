@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tolvex/protocol_driver.h"
-#include "session/door.h"
+#include "session/session.h"
 
 namespace tolvex {
 

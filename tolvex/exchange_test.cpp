@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/fake/fake_platform.h"
+#include "session/door.h"
 #include "tolvex/protocol_driver.h"
 #include "dsz_common/transfer_log.h"
 

@@ -8,6 +8,7 @@
 #include "display/screen.h"
 #include "platform/dos.h"
 #include "platform/failure.h"
+#include "session/door.h"
 #include "vantry/session_end.h"
 #include "vantry/local_notice.h"
 #include "vantry/session_facts.h"

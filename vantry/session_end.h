@@ -2,7 +2,7 @@
 // Every orderly way out, and the reaction to a dropped line.
 #include <string>
 
-#include "session/door.h"
+#include "session/session.h"
 
 namespace vantry {
 

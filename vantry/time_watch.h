@@ -2,7 +2,7 @@
 // The watch on the caller's time limit and keyboard inactivity.
 #include <cstdint>
 
-#include "session/door.h"
+#include "session/session.h"
 
 namespace vantry {
 
