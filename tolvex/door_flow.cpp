@@ -75,7 +75,7 @@ void countdown(Door& door, const char* prompt) {
                              .echoForeground = 0,
                              .prompt = prompt,
                              .promptColumn = 2,
-                             .echoTyped = 0});
+                             .echoTyped = false});
 }
 
 std::string askMenu(Door& door) {
@@ -83,7 +83,7 @@ std::string askMenu(Door& door) {
                              .timeoutSeconds = 240,
                              .echoForeground = 0,
                              .prompt = menuPrompt,
-                             .echoTyped = 0});
+                             .echoTyped = false});
     return upperCased(door.session.inputResult);
 }
 

@@ -162,7 +162,7 @@ private:
     }
 
     void eraseOne() {
-        if (!s_.inputResult.empty() && args_.echoTyped != 1) {
+        if (!s_.inputResult.empty() && !args_.echoTyped) {
             // Nothing typed was shown, so nothing on either screen is the
             // typing's to erase: the text before it stays whole.
             s_.inputResult.pop_back();
@@ -207,18 +207,18 @@ private:
 
     Outcome accept(char character) {
         s_.lastActivity = now();
-        if (args_.maxLength > 0 && args_.returnAtLimit == 0 && typedLength() >= size_t(args_.maxLength)) {
+        if (args_.maxLength > 0 && !args_.returnAtLimit && typedLength() >= size_t(args_.maxLength)) {
             colourOutput(door_, "", {.beep = 1});
             return Outcome::carryOn;
         }
-        if (args_.echoTyped == 1) {
+        if (args_.echoTyped) {
             colourOutput(door_, std::string_view(&character, 1), echoColours());
         }
         s_.inputResult.push_back(character);
         if (s_.cursorCol >= wrapColumn && wrapLastWord() && wrapped_.size() == wrappedLinesHeld) {
             return Outcome::normalReturn;
         }
-        if (args_.maxLength > 0 && args_.returnAtLimit == 1 && typedLength() >= size_t(args_.maxLength)) {
+        if (args_.maxLength > 0 && args_.returnAtLimit && typedLength() >= size_t(args_.maxLength)) {
             return Outcome::normalReturn;
         }
         return Outcome::carryOn;
