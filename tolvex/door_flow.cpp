@@ -115,7 +115,7 @@ void findAccount(Door& door, DoorState& state) {
     }
     switch (findAccountRecord(*state.accountFile, door.session, s.accountName, s.accountNodeText)) {
         case AccountMatch::found:
-            s.accountFound = 2;
+            s.accountFound = true;
             return;
         case AccountMatch::incomplete:
             stopForSetup(door, "The account file tolvex.dat is incomplete Please talk to sysop");
@@ -146,7 +146,7 @@ void start(Door& door, DoorState& state) {
     findAccount(door, state);
     state.log.sessionStarted(state.settings);
     checkpoint(door);
-    if (state.settings.accountFound != 2) {
+    if (!state.settings.accountFound) {
         showDoorMessage(door, "No Account on file Please talk to sysop");
         vantry::endSession(door, "n");
     }

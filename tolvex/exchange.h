@@ -13,12 +13,12 @@ namespace tolvex {
 
 // The door's own settings, held for the whole session.
 struct DoorSettings {
-    std::string portText;         // comPort as decimal text with one leading blank
-    std::string networkId;        // first part of outbound names, node list extension
-    std::string outboundDir;      // prefix of the outbound names
-    std::string accountName;      // the matched account record
-    std::string accountNodeText;
-    int16_t accountFound = 0;     // 2 on a match
+    std::string portText{};         // comPort as decimal text with one leading blank
+    std::string networkId{};        // first part of outbound names, node list extension
+    std::string outboundDir{};      // prefix of the outbound names
+    std::string accountName{};      // the matched account record
+    std::string accountNodeText{};
+    bool accountFound = false;      // a record of the account file has the caller's name
 };
 
 std::string nodeHex(int16_t nodeNumber);

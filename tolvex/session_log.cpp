@@ -89,7 +89,7 @@ void SessionLog::sessionStarted(const DoorSettings& settings) {
     started_ = true;
     const vantry::LineFacts line = vantry::examineLine(door_.os.environment, s);
     std::string event = "session: " + quoted(s.userName);
-    if (settings.accountFound == 2) {
+    if (settings.accountFound) {
         node_ = vantry::trimmed(settings.accountNodeText);
         event += ", node " + node_;
     } else {
@@ -101,7 +101,7 @@ void SessionLog::sessionStarted(const DoorSettings& settings) {
     event += ", line " + line.description;
     if (s.localMode != 1) event += line.telnet ? ", telnet" : ", no telnet";
     settings_ = settings;
-    write(settings.accountFound == 2 ? '+' : '?', event + yearMark(door_.os.clock.now().year));
+    write(settings.accountFound ? '+' : '?', event + yearMark(door_.os.clock.now().year));
 }
 
 void SessionLog::driverOutcome(const char* direction, const DriverRun& run) {

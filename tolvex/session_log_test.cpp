@@ -27,9 +27,6 @@ protected:
         door.session.dropFilePath = fake.files.path("NODE1/DOOR.SYS");
         door.session.comPort = 1;
         door.session.baudRate = "38400";
-        settings.accountFound = 2;
-        settings.accountNodeText = "10";
-        settings.networkId = "714";
         fake.environment.set("COM1", "/dev/null");
     }
 
@@ -50,7 +47,7 @@ protected:
 
     platform::FakePlatform fake;
     vantry::Door door{fake.services};
-    DoorSettings settings;
+    DoorSettings settings{.networkId = "714", .accountNodeText = "10", .accountFound = true};
 };
 
 TEST_F(SessionLogTest, ASessionLogsItsStartEachFileBothWaysWhatWasKeptAndItsEnd) {
@@ -277,7 +274,7 @@ TEST_F(SessionLogTest, AnEmptyQueueIsAnOrdinaryEventAndAFileNoLogCanNameSafelyIs
 
 TEST_F(SessionLogTest, AnUnknownCallerADriverWithoutALogAndAFailureAreSaidSo) {
     SessionLog log(door, fake.files.path("TOLVEX.LOG"));
-    settings.accountFound = 0;
+    settings.accountFound = false;
     log.sessionStarted(settings);
     log.received(DriverRun{127, std::nullopt, {}, DriverStop::sysop});
     log.sessionFailed(door, "Disk Full (error 61 at location 9919): /n/DOOR.SYS: No space left on device");
@@ -339,9 +336,7 @@ TEST(SessionLogLines, NodesLoggingAtOnceLeaveOnlyWholeLinesOfTheirOwn) {
         vantry::Door door{fake.services};
         door.session.userName = "Node " + std::to_string(node) + std::string(300, 'x');
         SessionLog log(door, path);
-        DoorSettings settings;
-        settings.accountFound = 2;
-        settings.accountNodeText = std::to_string(node);
+        const DoorSettings settings{.accountNodeText = std::to_string(node), .accountFound = true};
         for (int i = 0; i < linesEach; ++i) log.sessionStarted(settings);
     }));
     std::istringstream lines(directory.read("TOLVEX.LOG"));
