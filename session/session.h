@@ -39,6 +39,14 @@ constexpr bool isPcboardKind(DropFileKind kind) {
     return kind == DropFileKind::pcboardSys || kind == DropFileKind::usersSys;
 }
 
+// The orderly ways a session ends (vantry/session_end.h), by the letter the
+// session log records each with.
+enum class SessionEnd : char {
+    thankYou = 'Y',  // the thank-you lines, then back to the BBS
+    logOff = 'G',    // minutes used, thanks, the hang-up; exit code 62 or 1
+    quiet = 'N',     // straight back to the BBS
+};
+
 // The running door that holds the record (session/door.h). An operation over
 // the session takes the door, and its header needs no more than the name: the
 // whole door brings every interface of the platform with it.

@@ -61,7 +61,7 @@ bool transferIsLocal(const Door& door, const DoorState& state) {
 // why and goes back to the BBS, which gets its drop file back.
 [[noreturn]] void stopForSetup(Door& door, const std::string& reason) {
     showDoorMessage(door, reason);
-    vantry::endSession(door, "n");
+    vantry::endSession(door, vantry::SessionEnd::quiet);
 }
 
 void clearScreen(Door& door) {
@@ -148,7 +148,7 @@ void start(Door& door, DoorState& state) {
     checkpoint(door);
     if (!state.settings.accountFound) {
         showDoorMessage(door, "No Account on file Please talk to sysop");
-        vantry::endSession(door, "n");
+        vantry::endSession(door, vantry::SessionEnd::quiet);
     }
 }
 
@@ -163,8 +163,8 @@ bool callerStopped(Door& door, const char* prompt) {
     if (!keyPressed(door)) return false;
     const std::string answer = askMenu(door);
     checkpoint(door);
-    if (answer == "Q") vantry::endSession(door, "n");
-    if (answer == "L") vantry::endSession(door, "g");
+    if (answer == "Q") vantry::endSession(door, vantry::SessionEnd::quiet);
+    if (answer == "L") vantry::endSession(door, vantry::SessionEnd::logOff);
     return true;
 }
 
@@ -199,7 +199,7 @@ void receivePhase(Door& door, DoorState& state) {
         checkpoint(door);
     }
     showDoorMessage(door, doneText);
-    vantry::endSession(door, "g");
+    vantry::endSession(door, vantry::SessionEnd::logOff);
 }
 
 }  // namespace

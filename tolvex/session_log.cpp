@@ -239,7 +239,9 @@ void SessionLog::closing(const std::string& how) {
                    std::to_string(out_.bytes) + "/" + std::to_string(in_.bytes) + " bytes))");
 }
 
-void SessionLog::sessionEnded(const vantry::Door&, const std::string& endCode) { closing("end " + endCode); }
+void SessionLog::sessionEnded(const vantry::Door&, vantry::SessionEnd end) {
+    closing(std::string("end ") + char(end));
+}
 
 void SessionLog::sessionFailed(const vantry::Door&, const std::string& failure) {
     if (!started_) beginUnfinished();

@@ -66,7 +66,7 @@ TEST_F(SessionLogTest, ASessionLogsItsStartEachFileBothWaysWhatWasKeptAndItsEnd)
     sent.offered = {"/n/OUT/714b010A.MO0", "/n/OUT/714b010A.TU1"};
     log.sent(sent);
     door.session.minutesUsed = 3;
-    log.sessionEnded(door, "G");
+    log.sessionEnded(door, vantry::SessionEnd::logOff);
 
     const std::string expected =
         prefix('+') + "session: \"Marta Klein\", node 10, DOOR.SYS " + fake.files.path("NODE1/DOOR.SYS") +
@@ -179,7 +179,7 @@ TEST_F(SessionLogTest, EachOutboundFileIsQueuedAndThenDeletedKeptOrNotDeleted) {
     SendResult outcome{DriverRun{0, std::vector<TransferLogEntry>{entry('Z', 4, 4, waiting[0])}, {}}, {waiting[1]}};
     outcome.deleted = {waiting[0]};
     log.sent(outcome);
-    log.sessionEnded(door, "G");
+    log.sessionEnded(door, vantry::SessionEnd::logOff);
     const std::string text = fake.files.read("TOLVEX.LOG");
     EXPECT_NE(text.find(prefix('+') + "queued: " + waiting[0] + " (4 bytes, node 10)\r\n" + prefix('+') + "queued: " +
                         waiting[1] + " (5 bytes, node 10)\r\n"),
@@ -244,7 +244,7 @@ TEST_F(SessionLogTest, ASessionThatSendsNoneOfTheWaitingFilesSaysWhy) {
         SessionLog log(caseDoor, platform.files.path("TOLVEX.LOG"));
         log.sessionStarted(settings);
         if (c.send) c.send(log);
-        log.sessionEnded(caseDoor, "G");
+        log.sessionEnded(caseDoor, vantry::SessionEnd::logOff);
         const std::string text = platform.files.read("TOLVEX.LOG");
         EXPECT_NE(text.find(prefix('?') + "nothing sent: 1 file (300 bytes) wait for node 10: " + c.why + "\r\n" +
                             prefix('+') + "done (node 10, end G, "),
@@ -308,7 +308,7 @@ TEST_F(SessionLogTest, ALogThatCannotBeWrittenIsSaidOnceOnTheConsoleAndNeverFail
               std::string::npos)
         << fake.console.rowText(24);
     fake.console.putText(24, 1, std::string(80, ' '), 0x07);
-    EXPECT_NO_THROW(log.sessionEnded(door, "G"));
+    EXPECT_NO_THROW(log.sessionEnded(door, vantry::SessionEnd::logOff));
     EXPECT_EQ(fake.console.rowText(24), std::string(80, ' '));  // said once only
 }
 

@@ -72,7 +72,7 @@ void endForMissingFossil(Door& door) {
         showLocalNotice(door.os.console, 12, problem);
     }
     platform::delaySeconds(door.os, 5);
-    endSession(door, "Y");
+    endSession(door, SessionEnd::thankYou);
 }
 
 }  // namespace vantry

@@ -40,13 +40,13 @@ constexpr ColourOutputArgs lastWarning{.foreground = 12, .beep = 1, .lineEndAfte
     newLines(door, 2);
     colourOutput(door, timeoutText(door.session.inactivityTimeout), lastWarning);
     platform::delaySeconds(door.os, 3);
-    endSession(door, "Y");
+    endSession(door, SessionEnd::thankYou);
 }
 
 [[noreturn]] void endForExpiredTime(Door& door) {
     newLines(door, 1);
     colourOutput(door, std::string_view("Sorry, but your time has expired!"), lastWarning);
-    endSession(door, "Y");
+    endSession(door, SessionEnd::thankYou);
 }
 
 // Closes and re-opens the port during a long idle spell, with the carrier
