@@ -83,7 +83,7 @@ public:
     // One pass of the loop; true when the call is to return.
     bool pass(Trap& trap) {
         trap.at(1150);
-        checkTimeLimits(door_, s_.lastActivity);
+        s_.lastActivity = checkTimeLimits(door_, s_.lastActivity);
         trap.at(1155);
         const bool refreshed = refreshStatus();
         trap.at(1160);

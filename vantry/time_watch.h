@@ -7,7 +7,8 @@
 namespace vantry {
 
 // May end the session (inactivity, expired time, a lost line after the
-// port re-open).
-void checkTimeLimits(Door& door, int32_t& lastActivity);
+// port re-open). Returns the last key's second that the idle spell was
+// measured from: lastActivity, or now when no key has set it yet.
+[[nodiscard]] int32_t checkTimeLimits(Door& door, int32_t lastActivity);
 
 }  // namespace vantry
