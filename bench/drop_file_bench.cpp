@@ -34,12 +34,12 @@ FixtureNode nodeOf(const fs::path& folder) {
 
 void readWithTheDoor(benchmark::State& state, FixtureNode node) {
     setenv("DRIVE_C", node.drive.c_str(), 1);
-    platform::FakePlatform fake{platform::onRealFiles};
+    platform::FakePlatformOnRealFiles fake;
     vantry::Door door(fake.services);
     for (auto _ : state) {
         door.session = vantry::Session{};
         door.session.dropFilePath = node.dropFile;
-        if (!vantry::readDropFile(door)) state.SkipWithError("no reader for this name");
+        if (!dropfiles::readDropFile(door)) state.SkipWithError("no reader for this name");
         benchmark::DoNotOptimize(door.session.userName);
     }
 }

@@ -14,7 +14,7 @@ namespace {
 void BM_UnansweredMenuWakeUps(benchmark::State& state) {
     int wakeUps = 0;
     for (auto _ : state) {
-        platform::FakePlatform fake{platform::onRealFiles};
+        platform::FakePlatformOnRealFiles fake;
         vantry::Door door(fake.services);
         door.session.localMode = 1;
         door.session.localDisplay = 0;

@@ -7,12 +7,11 @@
 namespace bench {
 
 struct RemoteSession {
-    platform::FakePlatform fake{platform::onRealFiles};
+    platform::FakePlatformOnRealFiles fake;
     vantry::Door door{fake.services};
 
     RemoteSession() {
-        int16_t status = 0;
-        fake.line.openPort(1, status, 0, 0, 0, 3, platform::PortDriver::direct);
+        fake.line.openPort({.port = 1, .driver = platform::PortDriver::direct, .flowControl = 3});
         door.session.localMode = 0;
         door.session.localDisplay = -1;
         door.session.ansiActive = -1;

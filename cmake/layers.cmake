@@ -1,7 +1,7 @@
 # The door's libraries, in layers, one to a folder. Each links only the
 # layers below it that it may call, and each is also linked whole against
 # just those (the layer_check_* programs), so that a call across the layers
-# fails to link; scripts/check-includes.cmake holds every #include to the
+# fails to link; scripts/check-includes.sh holds every #include to the
 # same map, so that a header across the layers fails too:
 #
 #   door          tolvex/: the session flow, the file exchange
@@ -51,7 +51,7 @@ set(tolvex_layer_libraries_dsz_common PkgConfig::NETTLE)
 function(tolvex_layer_sources out root layer)
   set(folder ${root}/${tolvex_layer_folder_${layer}})
   file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
-  list(FILTER sources EXCLUDE REGEX "(_test\\.cpp|_for_tests\\.h|_fixture\\.h|_test_support\\.h)$")
+  list(FILTER sources EXCLUDE REGEX "(_test\\.cpp|_for_tests\\.h)$")
   list(REMOVE_ITEM sources ${root}/tolvex/main.cpp)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()

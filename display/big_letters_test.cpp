@@ -4,7 +4,7 @@
 #include <string>
 
 #include "display/big_font.h"
-#include "display/display_test_fixture.h"
+#include "display/display_fixture_for_tests.h"
 #include "display/screen.h"
 
 namespace vantry {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "display/display_test_fixture.h"
+#include "display/display_fixture_for_tests.h"
 #include "platform/screen_model.h"
 
 namespace vantry {
@@ -45,13 +45,12 @@ private:
 // The caller's echo goes out before the local screen's copy, so that the
 // console's work never delays what the caller sees; both still get it all.
 TEST(ColourOutputOrder, TheCallerHasTheTextBeforeTheConsoleShowsIt) {
-    platform::FakePlatform fake{platform::onRealFiles};
+    platform::FakePlatform fake;
     LineWatchingTerminal terminal(fake.clock, fake.line);
     platform::Console console(&terminal);
     platform::Services services{fake.clock, fake.line, console, fake.dos, fake.runner, fake.waiter, fake.files, fake.environment};
     Door door(services);
-    int16_t status = 0;
-    fake.line.openPort(1, status, 8, 0, 0, 0, platform::PortDriver::direct);
+    fake.line.openPort({.port = 1, .driver = platform::PortDriver::direct, .dataBits = 8});
     door.session.localMode = 0;
     door.session.localDisplay = -1;
 

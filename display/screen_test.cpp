@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "display/display_test_fixture.h"
+#include "display/display_fixture_for_tests.h"
 
 namespace vantry {
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "display/display_test_fixture.h"
+#include "display/display_fixture_for_tests.h"
 
 namespace vantry {
 namespace {

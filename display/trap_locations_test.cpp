@@ -39,7 +39,7 @@ protected:
         return door.trap;
     }
 
-    platform::FakePlatform fake{platform::onRealFiles};
+    platform::FakePlatform fake;
     FailingTerminal terminal{fake.clock};
     platform::Console console{&terminal};
     platform::Services services{fake.clock, fake.line, console, fake.dos, fake.runner, fake.waiter, fake.files, fake.environment};

@@ -10,7 +10,7 @@
 #include "session/text.h"
 #include "session/time_of_day.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 constexpr size_t lineWidth = 62;
@@ -53,11 +53,11 @@ void logCallerOff(Door& door) {
     const Session& s = door.session;
     appendRecords(door, {
                          indent + std::string("Logged off from (") + s.doorName + ")",
-                         indent + std::string("Minutes Used:") + signedNumber(s.minutesUsed),
+                         indent + std::string("Minutes Used:") + vantry::signedNumber(s.minutesUsed),
                          shortDate(door) + " (" + timeOfDay(door).substr(0, 5) + ") (" +
                              std::to_string(pcbSysNode(s)) + ") " + trimmed(s.userName) + " Off Normally",
                          std::string(lineWidth, '*'),
                      });
 }
 
-}  // namespace vantry
+}  // namespace dropfiles

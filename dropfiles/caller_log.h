@@ -5,9 +5,9 @@
 // append to it at the same moment.
 #include <string>
 
-#include "session/session.h"
+#include "dropfiles/session_names.h"
 
-namespace vantry {
+namespace dropfiles {
 
 // The log's name for the caller's node.
 std::string callerLogName(const Session& session);
@@ -18,4 +18,4 @@ void appendCallerLogLine(Door& door, const std::string& line);
 // one go, so that no other node's lines come between them.
 void logCallerOff(Door& door);
 
-}  // namespace vantry
+}  // namespace dropfiles

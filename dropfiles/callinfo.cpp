@@ -4,8 +4,8 @@
 // code, the local markers, the port, the node and the few values derived
 // from other lines are handled after the table, in the order of their lines,
 // so that a later line still overrides an earlier one.
-#include "dropfiles/getsys.h"
-#include "dropfiles/putsys.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 
 #include <string>
 
@@ -15,7 +15,7 @@
 #include "session/text.h"
 #include "session/time_of_day.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 constexpr size_t callinfoLines = 36;
@@ -147,8 +147,15 @@ void afterReading(Door& door, const DropLines& lines) {
 
 void beforeWriting(const Session& s, DropLines& lines) { lines[rateLine - 1] = rateCodeFor(s.baudRate); }
 
-const LineFormat callinfo{DropFileKind::callinfo, 20, 9917, callinfoTable, callinfoLines, true,
-                          nullptr, afterReading, beforeWriting};
+const LineFormat callinfo{
+    .kind = DropFileKind::callinfo,
+    .readerLocation = 20,
+    .writerLocation = 9917,
+    .rows = callinfoTable,
+    .linesRead = callinfoLines,
+    .afterReading = afterReading,
+    .beforeWriting = beforeWriting,
+};
 
 }  // namespace
 
@@ -157,4 +164,4 @@ void readCallinfo(Door& door) { readLineFormat(door, callinfo); }
 // All 36 lines, under the name the BBS gave the file.
 void writeCallinfo(Door& door) { writeLineFormat(door, callinfo); }
 
-}  // namespace vantry
+}  // namespace dropfiles

@@ -1,21 +1,21 @@
-#include "dropfiles/getsys.h"
-#include "dropfiles/putsys.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "dropfiles/drop_file_test_support.h"
+#include "dropfiles/drop_file_support_for_tests.h"
 #include "platform/fake/fake_platform.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using platform::testing::splitLines;
+using testing::fieldOf;
 using testing::useRealBbsNode;
 using Lines = std::vector<std::string>;
 
@@ -69,44 +69,48 @@ TEST_F(CallinfoRealNodeTest, AWwivFileWithABarePortIsARemoteCallerOnPortOne) {
     readCallinfo(door);
 
     EXPECT_EQ(s.dropFileKind, DropFileKind::callinfo);
-    EXPECT_EQ(s.userName, "Rosa Delgado");
-    EXPECT_EQ(s.baudRate, "9600");
-    EXPECT_EQ(s.userCity, "");
-    EXPECT_EQ(s.securityLevel, 30);
-    EXPECT_EQ(s.minutesLeft, 58);
-    EXPECT_EQ(s.graphicsMode, "COLOR");
-    EXPECT_EQ(s.ansiRequested, -1);
-    EXPECT_EQ(s.userPassword, "X");
-    EXPECT_EQ(s.userRecordNumber, 12);
-    EXPECT_EQ(s.minutesUsed, 870);
-    EXPECT_EQ(s.callinfoLine10, "14:41");
-    EXPECT_EQ(s.logonStamp, "0");
-    // A stamp with no time in it: the call is counted from now.
-    EXPECT_EQ(s.logonTime, "14:52");
-    EXPECT_EQ(s.logonMinute, 14 * 60 + 52);
-    EXPECT_EQ(s.conferencesJoined, "ABCD");
-    EXPECT_EQ(s.homePhone, "520-555-0133");
-    EXPECT_EQ(s.lastCallStamp, "03/14/94 00:01");
-    EXPECT_EQ(s.lastDateCalled, "03-14-94");
-    EXPECT_EQ(s.expertMode, "EXPERT");
-    EXPECT_EQ(s.defaultProtocol, "N");
-    EXPECT_EQ(s.lastScanDate, "03/14/94");
-    EXPECT_EQ(s.timesOn, 77);
-    EXPECT_EQ(s.pageLength, 25);
-    EXPECT_EQ(s.callinfoLine24, "1");
-    EXPECT_EQ(s.totalUploads, 4);
-    EXPECT_EQ(s.totalDownloads, 19);
-    EXPECT_EQ(s.callinfoLine27, "8N1");
-    EXPECT_EQ(s.callinfoLine28, "REMOTE");
-    EXPECT_EQ(s.comPortText, "1");
-    EXPECT_EQ(s.comPort, 1);
-    EXPECT_EQ(s.localMode, 0);
-    EXPECT_EQ(s.birthDate, "05/06/71");
-    EXPECT_EQ(s.lockedBaudRate, "38400");
-    EXPECT_EQ(s.connectInfo, "");
-    EXPECT_EQ(s.errorCorrected, 0);
-    EXPECT_EQ(s.nodeNumber, 1);
-    EXPECT_EQ(s.localDisplay, -1);
+    using S = Session;
+    const testing::FieldCase cases[] = {
+        {"userName", fieldOf(&S::userName), "Rosa Delgado"},
+        {"baudRate", fieldOf(&S::baudRate), "9600"},
+        {"userCity", fieldOf(&S::userCity), ""},
+        {"securityLevel", fieldOf(&S::securityLevel), "30"},
+        {"minutesLeft", fieldOf(&S::minutesLeft), "58"},
+        {"graphicsMode", fieldOf(&S::graphicsMode), "COLOR"},
+        {"ansiRequested", fieldOf(&S::ansiRequested), "-1"},
+        {"userPassword", fieldOf(&S::userPassword), "X"},
+        {"userRecordNumber", fieldOf(&S::userRecordNumber), "12"},
+        {"minutesUsed", fieldOf(&S::minutesUsed), "870"},
+        {"callinfoLine10", fieldOf(&S::callinfoLine10), "14:41"},
+        {"logonStamp", fieldOf(&S::logonStamp), "0"},
+        // A stamp with no time in it: the call is counted from now.
+        {"logonTime", fieldOf(&S::logonTime), "14:52"},
+        {"logonMinute", fieldOf(&S::logonMinute), std::to_string(14 * 60 + 52)},
+        {"conferencesJoined", fieldOf(&S::conferencesJoined), "ABCD"},
+        {"homePhone", fieldOf(&S::homePhone), "520-555-0133"},
+        {"lastCallStamp", fieldOf(&S::lastCallStamp), "03/14/94 00:01"},
+        {"lastDateCalled", fieldOf(&S::lastDateCalled), "03-14-94"},
+        {"expertMode", fieldOf(&S::expertMode), "EXPERT"},
+        {"defaultProtocol", fieldOf(&S::defaultProtocol), "N"},
+        {"lastScanDate", fieldOf(&S::lastScanDate), "03/14/94"},
+        {"timesOn", fieldOf(&S::timesOn), "77"},
+        {"pageLength", fieldOf(&S::pageLength), "25"},
+        {"callinfoLine24", fieldOf(&S::callinfoLine24), "1"},
+        {"totalUploads", fieldOf(&S::totalUploads), "4"},
+        {"totalDownloads", fieldOf(&S::totalDownloads), "19"},
+        {"callinfoLine27", fieldOf(&S::callinfoLine27), "8N1"},
+        {"callinfoLine28", fieldOf(&S::callinfoLine28), "REMOTE"},
+        {"comPortText", fieldOf(&S::comPortText), "1"},
+        {"comPort", fieldOf(&S::comPort), "1"},
+        {"localMode", fieldOf(&S::localMode), "0"},
+        {"birthDate", fieldOf(&S::birthDate), "05/06/71"},
+        {"lockedBaudRate", fieldOf(&S::lockedBaudRate), "38400"},
+        {"connectInfo", fieldOf(&S::connectInfo), ""},
+        {"errorCorrected", fieldOf(&S::errorCorrected), "0"},
+        {"nodeNumber", fieldOf(&S::nodeNumber), "1"},
+        {"localDisplay", fieldOf(&S::localDisplay), "-1"},
+    };
+    testing::expectFields(s, cases);
 
     s.minutesRemaining = 40;
     s.minutesUsed = 11;
@@ -132,17 +136,21 @@ TEST_F(CallinfoTest, AFullFileGoesBackAsItCameWithoutTheLinesBeyondThirtySix) {
     roundTrip(node, withExtra);
 
     const Session& s = node.door.session;
-    EXPECT_EQ(s.baudRate, "19200");
-    EXPECT_EQ(s.comPort, 2);
-    EXPECT_EQ(s.lockedBaudRate, "38400");
-    EXPECT_EQ(s.callinfoLine32, "X");
-    EXPECT_EQ(s.callinfoLine34, "Y");
-    EXPECT_EQ(s.callinfoLine36, "Z");
-    EXPECT_EQ(s.nodeNumber, 3);
-    EXPECT_EQ(s.errorCorrected, -1);
-    EXPECT_EQ(s.logonMinute, 10 * 60 + 2);
-    EXPECT_EQ(s.maxDailyDownloadK, 16384);
-    EXPECT_EQ(s.callinfoLine16, 7);
+    using S = Session;
+    const testing::FieldCase cases[] = {
+        {"baudRate", fieldOf(&S::baudRate), "19200"},
+        {"comPort", fieldOf(&S::comPort), "2"},
+        {"lockedBaudRate", fieldOf(&S::lockedBaudRate), "38400"},
+        {"callinfoLine32", fieldOf(&S::callinfoLine32), "X"},
+        {"callinfoLine34", fieldOf(&S::callinfoLine34), "Y"},
+        {"callinfoLine36", fieldOf(&S::callinfoLine36), "Z"},
+        {"nodeNumber", fieldOf(&S::nodeNumber), "3"},
+        {"errorCorrected", fieldOf(&S::errorCorrected), "-1"},
+        {"logonMinute", fieldOf(&S::logonMinute), std::to_string(10 * 60 + 2)},
+        {"maxDailyDownloadK", fieldOf(&S::maxDailyDownloadK), "16384"},
+        {"callinfoLine16", fieldOf(&S::callinfoLine16), "7"},
+    };
+    testing::expectFields(s, cases);
     EXPECT_EQ(written(), fullCallinfo);
 }
 
@@ -231,33 +239,31 @@ TEST_F(CallinfoTest, ALocalMarkerOrAPortOutsideOneToFifteenMakesTheSessionLocal)
 struct ConversionCase {
     int line;
     const char* text;
-    std::function<std::string(const Session&)> field;
+    testing::FieldReading field;
     std::string fieldValue;
     const char* writtenBack;
 };
 
 TEST_F(CallinfoTest, LinesWithAMeaningAreConvertedOnReadingAndGoBackAsTheFieldNowHoldsThem) {
-    auto number = [](auto member) { return [member](const Session& s) { return std::to_string(s.*member); }; };
-    auto text = [](auto member) { return [member](const Session& s) { return s.*member; }; };
     auto logon = [](const Session& s) { return s.logonTime + " " + std::to_string(s.logonMinute); };
     const ConversionCase cases[] = {
-        {6, "COLOR", number(&Session::ansiRequested), "-1", "COLOR"},
-        {6, "color", number(&Session::ansiRequested), "0", "color"},
-        {6, "MONO", number(&Session::ansiRequested), "0", "MONO"},
+        {6, "COLOR", fieldOf(&Session::ansiRequested), "-1", "COLOR"},
+        {6, "color", fieldOf(&Session::ansiRequested), "0", "color"},
+        {6, "MONO", fieldOf(&Session::ansiRequested), "0", "MONO"},
         {11, "07:05 03/14/94", logon, "07:05 425", "07:05 03/14/94"},
         {11, "7:05 03/14/94", logon, "7:05 425", "7:05 03/14/94"},
         {11, "0", logon, "10:00 600", "0"},
         {11, "", logon, "10:00 600", ""},
-        {18, "01/31/94 10:15", text(&Session::lastDateCalled), "01-31-94", "01/31/94 10:15"},
-        {18, "", text(&Session::lastDateCalled), "", ""},
-        {33, "CONNECT 14400/ARQ/V32/MNP", number(&Session::errorCorrected), "-1", "CONNECT 14400/ARQ/V32/MNP"},
-        {33, "CONNECT 14400/ARQ/V32/LAPM", number(&Session::errorCorrected), "0", "CONNECT 14400/ARQ/V32/LAPM"},
-        {33, "mnp", number(&Session::errorCorrected), "0", "mnp"},
-        {35, "7", number(&Session::nodeNumber), "7", "7"},
-        {35, "0", number(&Session::nodeNumber), "1", "1"},
-        {35, "-3", number(&Session::nodeNumber), "1", "1"},
-        {35, "", number(&Session::nodeNumber), "1", "1"},
-        {4, "40000", number(&Session::securityLevel), "40000", "40000"},
+        {18, "01/31/94 10:15", fieldOf(&Session::lastDateCalled), "01-31-94", "01/31/94 10:15"},
+        {18, "", fieldOf(&Session::lastDateCalled), "", ""},
+        {33, "CONNECT 14400/ARQ/V32/MNP", fieldOf(&Session::errorCorrected), "-1", "CONNECT 14400/ARQ/V32/MNP"},
+        {33, "CONNECT 14400/ARQ/V32/LAPM", fieldOf(&Session::errorCorrected), "0", "CONNECT 14400/ARQ/V32/LAPM"},
+        {33, "mnp", fieldOf(&Session::errorCorrected), "0", "mnp"},
+        {35, "7", fieldOf(&Session::nodeNumber), "7", "7"},
+        {35, "0", fieldOf(&Session::nodeNumber), "1", "1"},
+        {35, "-3", fieldOf(&Session::nodeNumber), "1", "1"},
+        {35, "", fieldOf(&Session::nodeNumber), "1", "1"},
+        {4, "40000", fieldOf(&Session::securityLevel), "40000", "40000"},
     };
     for (const ConversionCase& c : cases) {
         SCOPED_TRACE("line " + std::to_string(c.line) + " \"" + c.text + "\"");
@@ -273,4 +279,4 @@ TEST_F(CallinfoTest, LinesWithAMeaningAreConvertedOnReadingAndGoBackAsTheFieldNo
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

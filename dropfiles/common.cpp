@@ -12,7 +12,7 @@
 #include "platform/text_file.h"
 #include "session/trap.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 std::string stripped(const std::string& line) {
@@ -67,4 +67,4 @@ int16_t yesFlag(const std::string& text) { return text == "Y" ? -1 : 0; }
 
 const char* yesText(int16_t flag) { return flag == -1 ? "Y" : "N"; }
 
-}  // namespace vantry
+}  // namespace dropfiles

@@ -1,13 +1,14 @@
 #pragma once
-// What every drop-file format shares: the leading-number rule, reading lines,
-// the drop-file existence check, and choosing the reader and the writer.
+// What every drop-file format shares: the leading-number rule, the reader's
+// trap, reading lines, the drop-file existence check, and choosing the
+// reader and the writer.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "session/session.h"
+#include "dropfiles/session_names.h"
 
-namespace vantry {
+namespace dropfiles {
 
 // The leading-number rule: blanks skipped, sign, digits, decimal point,
 // exponent; rounded half to even; 0 when there is no number. A value that
@@ -24,6 +25,17 @@ bool startsWithNumber(const std::string& text);
 // Up to `maxLines` lines of the drop file, missing ones empty; stripped of
 // blanks on both sides unless `strip` is false.
 std::vector<std::string> readDropLines(Door& door, size_t maxLines, bool strip = true);
+
+// The trap every reader opens first: numbered at the reader's first step,
+// with the kind it reads already in dropFileKind, so that a failure anywhere
+// in the reader is reported for that kind.
+class ReaderTrap : public Trap {
+public:
+    ReaderTrap(Door& door, DropFileKind kind, int16_t location) : Trap(door, TrapGroup::dropReader) {
+        at(location);
+        door.session.dropFileKind = kind;
+    }
+};
 
 // "Error reading System File!!" and error 53 at `location` when dropFilePath
 // names no file.
@@ -45,5 +57,8 @@ int16_t dropFileStartUpLocation(const std::string& path);
 bool readDropFile(Door& door);
 // Runs the writer of dropFileKind; false for a kind outside the table.
 bool writeDropFile(Door& door);
+// "PCBOARD.SYS", "DORINFOx.DEF", ...: the name of the kind's file, as the
+// reader matches it; nullptr for a kind no file has.
+const char* dropFileName(DropFileKind kind);
 
-}  // namespace vantry
+}  // namespace dropfiles

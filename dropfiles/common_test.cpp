@@ -8,7 +8,7 @@
 #include "platform/fake/fake_platform.h"
 #include "session/door.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -76,4 +76,4 @@ TEST(YesNo, OnlyAnExactYIsYes) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

@@ -4,7 +4,7 @@
 #include "dropfiles/line_fields.h"
 #include "session/time_of_day.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 constexpr int32_t centuryPivot = 80;
@@ -35,4 +35,4 @@ int32_t dayNumberOfYymmdd(const std::string& yymmdd) {
     return dayNumber(yy < centuryPivot ? 2000 + yy : 1900 + yy, month, day);
 }
 
-}  // namespace vantry
+}  // namespace dropfiles

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "session/session.h"
+#include "dropfiles/session_names.h"
 
-namespace vantry {
+namespace dropfiles {
 
 // Every fourth year is a leap year; a month outside 1 to 12 adds no days.
 int32_t dayNumber(int32_t year, int32_t month, int32_t day);
@@ -15,4 +15,4 @@ int32_t dayNumberToday(Door& door);
 // or all-zero digits give 0.
 int32_t dayNumberOfYymmdd(const std::string& yymmdd);
 
-}  // namespace vantry
+}  // namespace dropfiles

@@ -7,7 +7,7 @@
 #include "platform/fake/fake_platform.h"
 #include "session/door.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 TEST(DayNumber, CountsTheDaysSinceTheLastDayOf1899) {
@@ -40,11 +40,11 @@ TEST(DayNumber, PcboardYearsFrom80AreOfThe1900sTheRestOfThe2000sAndEmptyDatesAre
 }
 
 TEST(DayNumber, TodayComesFromTheDoorsClock) {
-    platform::FakePlatform fake{platform::onRealFiles};
+    platform::FakePlatformOnRealFiles fake;
     Door door(fake.services);
     fake.clock.set({1994, 3, 12, 20, 44, 0, 0});
     EXPECT_EQ(dayNumberToday(door), 34404);  // as a PCBoard 15.2 node wrote it that evening
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "dropfiles/common.h"
-#include "dropfiles/getsys.h"
 #include "dropfiles/line_fields.h"
+#include "dropfiles/readers.h"
 #include "platform/dos.h"
 #include "platform/failure.h"
 #include "platform/text_file.h"
 #include "session/time_of_day.h"
 #include "session/trap.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 constexpr size_t door32Lines = 11;
@@ -78,7 +78,13 @@ void afterReading(Door& door, const DropLines& lines) {
 }
 
 // Never written back: the format has no writer.
-const LineFormat door32{DropFileKind::door32Sys, 32, 0, door32Table, door32Lines, true, nullptr, afterReading};
+const LineFormat door32{
+    .kind = DropFileKind::door32Sys,
+    .readerLocation = 32,
+    .rows = door32Table,
+    .linesRead = door32Lines,
+    .afterReading = afterReading,
+};
 
 }  // namespace
 
@@ -115,4 +121,4 @@ bool door32UsesStandardStreams(platform::FileSystem& files, const std::string& p
 
 void readDoor32Sys(Door& door) { readLineFormat(door, door32); }
 
-}  // namespace vantry
+}  // namespace dropfiles

@@ -9,7 +9,7 @@
 
 #include "platform/file_system.h"
 
-namespace vantry {
+namespace dropfiles {
 
 // Where a DOOR32.SYS puts the caller's line, from its comm type (0 local,
 // 1 serial, 2 telnet) and its handle. BBSes on Linux write comm type 0 for
@@ -36,4 +36,4 @@ std::optional<Door32Handover> door32Handover(platform::FileSystem& files, const 
 // cannot be read.
 bool door32UsesStandardStreams(platform::FileSystem& files, const std::string& path);
 
-}  // namespace vantry
+}  // namespace dropfiles

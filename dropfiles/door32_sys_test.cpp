@@ -6,12 +6,12 @@
 
 #include "dropfiles/common.h"
 #include "dropfiles/door32_sys.h"
-#include "dropfiles/drop_file_test_support.h"
-#include "dropfiles/getsys.h"
+#include "dropfiles/drop_file_support_for_tests.h"
+#include "dropfiles/readers.h"
 #include "platform/fake/fake_platform.h"
 #include "vantry/error_report.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using testing::failureOf;
@@ -249,4 +249,4 @@ TEST_F(Door32SysTest, TheSessionEndLeavesTheFileAsTheBbsWroteIt) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

@@ -1,8 +1,8 @@
 // DOOR.SYS: up to 52 lines, one value each. The table says which session
 // field every line fills and what goes back on it; the few lines that are
 // converted on the way in are handled after the table.
-#include "dropfiles/getsys.h"
-#include "dropfiles/putsys.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 
 #include <string>
 
@@ -11,7 +11,7 @@
 #include "session/text.h"
 #include "session/time_of_day.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 constexpr size_t doorSysLines = 52;
@@ -120,8 +120,15 @@ void beforeWriting(const Session& s, DropLines& lines) {
     lines[conferenceLine - 1] = withoutLeadingBlanks(lines[conferenceLine - 1]);
 }
 
-const LineFormat doorSys{DropFileKind::doorSys, 30, 9919, doorSysTable, doorSysLines, true,
-                         nullptr, afterReading, beforeWriting};
+const LineFormat doorSys{
+    .kind = DropFileKind::doorSys,
+    .readerLocation = 30,
+    .writerLocation = 9919,
+    .rows = doorSysTable,
+    .linesRead = doorSysLines,
+    .afterReading = afterReading,
+    .beforeWriting = beforeWriting,
+};
 
 }  // namespace
 
@@ -129,4 +136,4 @@ void readDoorSys(Door& door) { readLineFormat(door, doorSys); }
 
 void writeDoorSys(Door& door) { writeLineFormat(door, doorSys); }
 
-}  // namespace vantry
+}  // namespace dropfiles

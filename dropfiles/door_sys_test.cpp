@@ -7,18 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "dropfiles/getsys.h"
-#include "dropfiles/putsys.h"
-#include "dropfiles/drop_file_test_support.h"
+#include "dropfiles/drop_file_support_for_tests.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 #include "platform/fake/fake_platform.h"
 #include "vantry/error_report.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using platform::testing::splitLines;
 using testing::crlf;
 using testing::failureOf;
+using testing::fieldOf;
 using Lines = std::vector<std::string>;
 
 // A whole DOOR.SYS whose every value is already in the form the writer
@@ -65,52 +66,41 @@ struct DoorSysTest : ::testing::Test {
     Lines written() { return splitLines(dir.read("DOOR.SYS")); }
 };
 
-struct FieldCase {
-    int line;
-    std::function<std::string(const Session&)> value;
-    std::string expected;  // empty: the line as it stands in the file
-};
-
 TEST_F(DoorSysTest, EveryLineFillsItsField) {
     place(fullDoorSys);
     readDoorSys(door);
 
-    auto n = [](auto member) { return [member](const Session& s) { return std::to_string(s.*member); }; };
-    auto t = [](auto member) { return [member](const Session& s) { return s.*member; }; };
-    const FieldCase cases[] = {
-        {1, t(&Session::comPortText), ""},         {2, t(&Session::baudRateText), ""},
-        {2, t(&Session::baudRate), ""},            {1, n(&Session::comPort), "2"},
-        {3, n(&Session::dataBits), ""},            {4, n(&Session::nodeNumber), ""},
-        {5, t(&Session::lockedBaudRate), ""},      {6, n(&Session::localDisplay), "-1"},
-        {7, n(&Session::printerOn), "0"},          {8, n(&Session::pageBell), "-1"},
-        {9, n(&Session::callerAlarm), "0"},        {10, t(&Session::userName), ""},
-        {11, t(&Session::userCity), ""},           {12, t(&Session::homePhone), ""},
-        {13, t(&Session::dataPhone), ""},          {14, t(&Session::userPassword), ""},
-        {15, n(&Session::securityLevel), ""},      {16, n(&Session::timesOn), ""},
-        {17, t(&Session::lastDateCalled), ""},     {18, t(&Session::secondsLeftText), ""},
-        {19, n(&Session::minutesLeft), ""},        {20, t(&Session::graphicsMode), ""},
-        {20, n(&Session::ansiRequested), "-1"},    {21, n(&Session::pageLength), ""},
-        {22, t(&Session::expertMode), ""},         {23, t(&Session::conferencesJoined), ""},
-        {24, t(&Session::currentConference), ""},  {25, t(&Session::expirationDate), ""},
-        {26, n(&Session::userRecordNumber), ""},   {27, t(&Session::defaultProtocol), ""},
-        {28, n(&Session::totalUploads), ""},       {29, n(&Session::totalDownloads), ""},
-        {30, n(&Session::dailyDownloadK), ""},     {31, n(&Session::maxDailyDownloadK), ""},
-        {32, t(&Session::birthDate), ""},          {33, t(&Session::mainDirPath), ""},
-        {34, t(&Session::genDirPath), ""},         {35, t(&Session::sysopName), ""},
-        {36, t(&Session::userAlias), ""},          {37, t(&Session::eventTime), ""},
-        {38, n(&Session::errorCorrected), "1"},    {39, t(&Session::ansiSupportedText), ""},
-        {40, t(&Session::recordLockingText), ""},  {41, n(&Session::defaultColor), ""},
-        {42, n(&Session::timeCredits), ""},        {43, t(&Session::lastScanDate), ""},
-        {44, t(&Session::logonTime), ""},          {44, n(&Session::logonMinute), "862"},
-        {45, t(&Session::lastCallTime), ""},       {46, n(&Session::maxDailyFiles), ""},
-        {47, n(&Session::filesToday), ""},         {48, n(&Session::totalUploadK), ""},
-        {49, n(&Session::totalDownloadK), ""},     {50, t(&Session::userComment), ""},
-        {51, n(&Session::doorsOpened), ""},        {52, n(&Session::messagesLeft), ""},
+    const testing::LineCase cases[] = {
+        {1, fieldOf(&Session::comPortText)},          {2, fieldOf(&Session::baudRateText)},
+        {2, fieldOf(&Session::baudRate)},             {1, fieldOf(&Session::comPort), "2"},
+        {3, fieldOf(&Session::dataBits)},             {4, fieldOf(&Session::nodeNumber)},
+        {5, fieldOf(&Session::lockedBaudRate)},       {6, fieldOf(&Session::localDisplay), "-1"},
+        {7, fieldOf(&Session::printerOn), "0"},       {8, fieldOf(&Session::pageBell), "-1"},
+        {9, fieldOf(&Session::callerAlarm), "0"},     {10, fieldOf(&Session::userName)},
+        {11, fieldOf(&Session::userCity)},            {12, fieldOf(&Session::homePhone)},
+        {13, fieldOf(&Session::dataPhone)},           {14, fieldOf(&Session::userPassword)},
+        {15, fieldOf(&Session::securityLevel)},       {16, fieldOf(&Session::timesOn)},
+        {17, fieldOf(&Session::lastDateCalled)},      {18, fieldOf(&Session::secondsLeftText)},
+        {19, fieldOf(&Session::minutesLeft)},         {20, fieldOf(&Session::graphicsMode)},
+        {20, fieldOf(&Session::ansiRequested), "-1"}, {21, fieldOf(&Session::pageLength)},
+        {22, fieldOf(&Session::expertMode)},          {23, fieldOf(&Session::conferencesJoined)},
+        {24, fieldOf(&Session::currentConference)},   {25, fieldOf(&Session::expirationDate)},
+        {26, fieldOf(&Session::userRecordNumber)},    {27, fieldOf(&Session::defaultProtocol)},
+        {28, fieldOf(&Session::totalUploads)},        {29, fieldOf(&Session::totalDownloads)},
+        {30, fieldOf(&Session::dailyDownloadK)},      {31, fieldOf(&Session::maxDailyDownloadK)},
+        {32, fieldOf(&Session::birthDate)},           {33, fieldOf(&Session::mainDirPath)},
+        {34, fieldOf(&Session::genDirPath)},          {35, fieldOf(&Session::sysopName)},
+        {36, fieldOf(&Session::userAlias)},           {37, fieldOf(&Session::eventTime)},
+        {38, fieldOf(&Session::errorCorrected), "1"}, {39, fieldOf(&Session::ansiSupportedText)},
+        {40, fieldOf(&Session::recordLockingText)},   {41, fieldOf(&Session::defaultColor)},
+        {42, fieldOf(&Session::timeCredits)},         {43, fieldOf(&Session::lastScanDate)},
+        {44, fieldOf(&Session::logonTime)},           {44, fieldOf(&Session::logonMinute), "862"},
+        {45, fieldOf(&Session::lastCallTime)},        {46, fieldOf(&Session::maxDailyFiles)},
+        {47, fieldOf(&Session::filesToday)},          {48, fieldOf(&Session::totalUploadK)},
+        {49, fieldOf(&Session::totalDownloadK)},      {50, fieldOf(&Session::userComment)},
+        {51, fieldOf(&Session::doorsOpened)},         {52, fieldOf(&Session::messagesLeft)},
     };
-    for (const FieldCase& c : cases) {
-        SCOPED_TRACE("line " + std::to_string(c.line));
-        EXPECT_EQ(c.value(door.session), c.expected.empty() ? fullDoorSys[c.line - 1] : c.expected);
-    }
+    testing::expectLineFields(door.session, fullDoorSys, cases);
     EXPECT_EQ(door.session.dropFileKind, DropFileKind::doorSys);
     EXPECT_EQ(door.session.localMode, 0);
 }
@@ -355,4 +345,4 @@ TEST_F(DoorSysRealNodeTest, AFailedRewriteLeavesTheOldFileWhole) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

@@ -2,8 +2,8 @@
 // every line fills and what goes back on it; the port, the rate, the names,
 // the graphics switch and the node are derived after the table, and the
 // format carries no logon time, call count or last call date of its own.
-#include "dropfiles/getsys.h"
-#include "dropfiles/putsys.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 
 #include <string>
 
@@ -14,7 +14,7 @@
 #include "session/text.h"
 #include "session/time_of_day.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 constexpr size_t dorinfoLines = 13;
@@ -97,8 +97,15 @@ void beforeWriting(const Session& s, DropLines& lines) {
     if (s.optionalLastLine.empty()) lines.pop_back();
 }
 
-const LineFormat dorinfo{DropFileKind::dorinfo, 40, 9920, dorinfoTable, dorinfoLines, true,
-                         nullptr, afterReading, beforeWriting};
+const LineFormat dorinfo{
+    .kind = DropFileKind::dorinfo,
+    .readerLocation = 40,
+    .writerLocation = 9920,
+    .rows = dorinfoTable,
+    .linesRead = dorinfoLines,
+    .afterReading = afterReading,
+    .beforeWriting = beforeWriting,
+};
 
 }  // namespace
 
@@ -107,4 +114,4 @@ void readDorinfo(Door& door) { readLineFormat(door, dorinfo); }
 // Under the name the BBS gave it: dorinfo1.def stays lower case.
 void writeDorinfo(Door& door) { writeLineFormat(door, dorinfo); }
 
-}  // namespace vantry
+}  // namespace dropfiles

@@ -1,5 +1,5 @@
-#include "dropfiles/getsys.h"
-#include "dropfiles/putsys.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "dropfiles/drop_file_test_support.h"
+#include "dropfiles/drop_file_support_for_tests.h"
 #include "platform/fake/fake_platform.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using platform::testing::splitLines;
+using testing::fieldOf;
 using testing::useRealBbsNode;
 using Lines = std::vector<std::string>;
 
@@ -66,33 +67,37 @@ TEST_F(DorinfoRealNodeTest, AWwivAliasFileIsReadAndGoesBackUnderItsLowerCaseName
     readDorinfo(door);
 
     EXPECT_EQ(s.dropFileKind, DropFileKind::dorinfo);
-    EXPECT_EQ(s.bbsName, "Drop Zone WWIV");
-    EXPECT_EQ(s.dorinfoSysopFirst, "Frank Ortiz");
-    EXPECT_EQ(s.dorinfoSysopLast, "");
-    EXPECT_EQ(s.comPortText, "COM1");
-    EXPECT_EQ(s.comPort, 1);
-    EXPECT_EQ(s.localMode, 0);
-    EXPECT_EQ(s.dorinfoBaudLine, "38400 BAUD,N,8,1");
-    EXPECT_EQ(s.baudRate, "38400");
-    EXPECT_EQ(s.lockedBaudRate, "38400");
-    EXPECT_EQ(s.recordLockingText, "0");
-    // The alias stands alone on the first-name line; the account file names
-    // such a caller with the joining blank.
-    EXPECT_EQ(s.firstName, "NIGHTHAWK");
-    EXPECT_EQ(s.lastName, "");
-    EXPECT_EQ(s.userName, "NIGHTHAWK ");
-    EXPECT_EQ(s.userCity, "Tucson, AZ");
-    EXPECT_EQ(s.graphicsMode, "1");
-    EXPECT_EQ(s.ansiRequested, -1);
-    EXPECT_EQ(s.securityLevel, 30);
-    EXPECT_EQ(s.minutesLeft, 58);
-    EXPECT_EQ(s.optionalLastLine, "");
-    EXPECT_EQ(s.nodeNumber, 1);
-    EXPECT_EQ(s.localDisplay, -1);
-    EXPECT_EQ(s.logonTime, "14:30");
-    EXPECT_EQ(s.logonMinute, 14 * 60 + 30);
-    EXPECT_EQ(s.timesOn, 1);
-    EXPECT_EQ(s.lastDateCalled, "01-01-80");
+    using S = Session;
+    const testing::FieldCase cases[] = {
+        {"bbsName", fieldOf(&S::bbsName), "Drop Zone WWIV"},
+        {"dorinfoSysopFirst", fieldOf(&S::dorinfoSysopFirst), "Frank Ortiz"},
+        {"dorinfoSysopLast", fieldOf(&S::dorinfoSysopLast), ""},
+        {"comPortText", fieldOf(&S::comPortText), "COM1"},
+        {"comPort", fieldOf(&S::comPort), "1"},
+        {"localMode", fieldOf(&S::localMode), "0"},
+        {"dorinfoBaudLine", fieldOf(&S::dorinfoBaudLine), "38400 BAUD,N,8,1"},
+        {"baudRate", fieldOf(&S::baudRate), "38400"},
+        {"lockedBaudRate", fieldOf(&S::lockedBaudRate), "38400"},
+        {"recordLockingText", fieldOf(&S::recordLockingText), "0"},
+        // The alias stands alone on the first-name line; the account file names
+        // such a caller with the joining blank.
+        {"firstName", fieldOf(&S::firstName), "NIGHTHAWK"},
+        {"lastName", fieldOf(&S::lastName), ""},
+        {"userName", fieldOf(&S::userName), "NIGHTHAWK "},
+        {"userCity", fieldOf(&S::userCity), "Tucson, AZ"},
+        {"graphicsMode", fieldOf(&S::graphicsMode), "1"},
+        {"ansiRequested", fieldOf(&S::ansiRequested), "-1"},
+        {"securityLevel", fieldOf(&S::securityLevel), "30"},
+        {"minutesLeft", fieldOf(&S::minutesLeft), "58"},
+        {"optionalLastLine", fieldOf(&S::optionalLastLine), ""},
+        {"nodeNumber", fieldOf(&S::nodeNumber), "1"},
+        {"localDisplay", fieldOf(&S::localDisplay), "-1"},
+        {"logonTime", fieldOf(&S::logonTime), "14:30"},
+        {"logonMinute", fieldOf(&S::logonMinute), std::to_string(14 * 60 + 30)},
+        {"timesOn", fieldOf(&S::timesOn), "1"},
+        {"lastDateCalled", fieldOf(&S::lastDateCalled), "01-01-80"},
+    };
+    testing::expectFields(s, cases);
 
     s.minutesRemaining = 41;
     writeDorinfo(door);
@@ -286,4 +291,4 @@ TEST_F(DorinfoTest, AShortFileReadsAsEmptyLinesAndGoesBackWithTwelve) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

@@ -6,24 +6,25 @@
 #include <string>
 
 #include "dropfiles/common.h"
-#include "dropfiles/getsys.h"
-#include "dropfiles/putsys.h"
-#include "session/door.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 #include "session/text.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using Operation = void (*)(Door&);
 
 struct DropFileFormat {
-    const char* name;         // what the end of the path is compared with; nullptr: no file has the kind
-    size_t tailLength;        // how many of its last characters are compared
-    bool anywhereInTail;      // the name may stand anywhere in that tail
-    DropFileKind kind;        // what the reader leaves in dropFileKind
-    Operation reader;
-    Operation writer;         // nullptr: nothing is written back
-    int16_t startUpLocation;  // start-up's error location while it reads
+    // The file's name as the sysop knows it (nullptr: no file has the kind).
+    // As many of the path's last characters are compared with it whole, or,
+    // for a name that carries the node, searched for `foundAnywhere`.
+    const char* fileName;
+    const char* foundAnywhere = nullptr;
+    DropFileKind kind;           // what the reader leaves in dropFileKind
+    Operation reader = nullptr;
+    Operation writer = nullptr;  // nullptr: nothing is written back
+    int16_t startUpLocation;     // start-up's error location while it reads
 };
 
 constexpr int16_t unknownFormatLocation = 21;
@@ -31,17 +32,27 @@ constexpr int16_t unknownFormatLocation = 21;
 // In the order the names are tested.
 using K = DropFileKind;
 constexpr DropFileFormat formats[] = {
-    {"PCBOARD.SYS", 11, false, K::pcboardSys, readPcboardSys, writePcboardSys, 11},
-    {"USERS.SYS", 9, false, K::usersSys, readUsersSys, writeUsersSys, 12},
-    {"DOOR.SYS", 8, false, K::doorSys, readDoorSys, writeDoorSys, 13},
-    {"CALLINFO.BBS", 12, false, K::callinfo, readCallinfo, writeCallinfo, 14},
-    {"DORINFO", 12, true, K::dorinfo, readDorinfo, writeDorinfo, 16},
-    {"SFDOORS.DAT", 11, false, K::sfdoors, readSfdoors, writeSfdoors, 17},
-    {"USERINFO.DAT", 12, false, K::userinfo, readUserinfoWithDoorSys, writeUserinfo, 18},
-    {"GTUSER.BBS", 10, false, K::gtuser, readGtuser, nullptr, 19},
-    {"TRIBBS.SYS", 10, false, K::tribbs, readTribbs, writeTribbs, unknownFormatLocation},
-    {"DOOR32.SYS", 10, false, K::door32Sys, readDoor32Sys, nullptr, unknownFormatLocation},
-    {nullptr, 0, false, K::unused, nullptr, nullptr, unknownFormatLocation},
+    {.fileName = "PCBOARD.SYS", .kind = K::pcboardSys, .reader = readPcboardSys, .writer = writePcboardSys,
+     .startUpLocation = 11},
+    {.fileName = "USERS.SYS", .kind = K::usersSys, .reader = readUsersSys, .writer = writeUsersSys,
+     .startUpLocation = 12},
+    {.fileName = "DOOR.SYS", .kind = K::doorSys, .reader = readDoorSys, .writer = writeDoorSys,
+     .startUpLocation = 13},
+    {.fileName = "CALLINFO.BBS", .kind = K::callinfo, .reader = readCallinfo, .writer = writeCallinfo,
+     .startUpLocation = 14},
+    {.fileName = "DORINFOx.DEF", .foundAnywhere = "DORINFO", .kind = K::dorinfo, .reader = readDorinfo,
+     .writer = writeDorinfo, .startUpLocation = 16},
+    {.fileName = "SFDOORS.DAT", .kind = K::sfdoors, .reader = readSfdoors, .writer = writeSfdoors,
+     .startUpLocation = 17},
+    {.fileName = "USERINFO.DAT", .kind = K::userinfo, .reader = readUserinfoWithDoorSys, .writer = writeUserinfo,
+     .startUpLocation = 18},
+    {.fileName = "GTUSER.BBS", .kind = K::gtuser, .reader = readGtuser, .startUpLocation = 19},
+    {.fileName = "TRIBBS.SYS", .kind = K::tribbs, .reader = readTribbs, .writer = writeTribbs,
+     .startUpLocation = unknownFormatLocation},
+    {.fileName = "DOOR32.SYS", .kind = K::door32Sys, .reader = readDoor32Sys,
+     .startUpLocation = unknownFormatLocation},
+    // The kind no file has: a session of it hands nothing back.
+    {.fileName = nullptr, .kind = K::unused, .startUpLocation = unknownFormatLocation},
 };
 
 std::string upperTail(const std::string& path, size_t length) {
@@ -49,9 +60,9 @@ std::string upperTail(const std::string& path, size_t length) {
 }
 
 bool matches(const DropFileFormat& format, const std::string& path) {
-    if (!format.name) return false;
-    const std::string tail = upperTail(path, format.tailLength);
-    return format.anywhereInTail ? tail.find(format.name) != std::string::npos : tail == format.name;
+    if (!format.fileName) return false;
+    const std::string tail = upperTail(path, std::char_traits<char>::length(format.fileName));
+    return format.foundAnywhere ? tail.find(format.foundAnywhere) != std::string::npos : tail == format.fileName;
 }
 
 const DropFileFormat* formatNamed(const std::string& path) {
@@ -74,6 +85,13 @@ bool readDropFile(Door& door) {
     return true;
 }
 
+const char* dropFileName(DropFileKind kind) {
+    for (const DropFileFormat& format : formats) {
+        if (format.kind == kind) return format.fileName;
+    }
+    return nullptr;
+}
+
 bool writeDropFile(Door& door) {
     for (const DropFileFormat& format : formats) {
         if (format.kind != door.session.dropFileKind) continue;
@@ -83,4 +101,4 @@ bool writeDropFile(Door& door) {
     return false;
 }
 
-}  // namespace vantry
+}  // namespace dropfiles

@@ -8,7 +8,7 @@
 #include "platform/fake/scratch_directory.h"  // splitLines
 #include "session/door.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using platform::FakeEnvironment;
@@ -25,7 +25,7 @@ Outcome attempt(Door& door, bool (*choose)(Door&)) {
     try {
         outcome.result = choose(door);
         outcome.returned = true;
-    } catch (const ProcessEnd& end) {
+    } catch (const vantry::ProcessEnd& end) {
         outcome.exitCode = end.exitCode;
     }
     return outcome;
@@ -187,5 +187,26 @@ TEST(WriterChoice, AKindOutsideTheTableIsLeftToTheSessionEnd) {
     }
 }
 
+
+// The names the sysop reads in the session log and the set-up check are the
+// ones the readers match.
+TEST(KindNames, EachKindIsNamedAsItsFileAndOnlyThoseWithAFileHaveAName) {
+    using K = DropFileKind;
+    const struct {
+        DropFileKind kind;
+        const char* name;
+    } cases[] = {
+        {K::pcboardSys, "PCBOARD.SYS"}, {K::usersSys, "USERS.SYS"},     {K::doorSys, "DOOR.SYS"},
+        {K::callinfo, "CALLINFO.BBS"},  {K::dorinfo, "DORINFOx.DEF"},   {K::sfdoors, "SFDOORS.DAT"},
+        {K::userinfo, "USERINFO.DAT"},  {K::gtuser, "GTUSER.BBS"},      {K::tribbs, "TRIBBS.SYS"},
+        {K::door32Sys, "DOOR32.SYS"},   {K::none, nullptr},             {K::unused, nullptr},
+        {DropFileKind(12), nullptr},    {DropFileKind(-1), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        EXPECT_STREQ(dropFileName(c.kind), c.name);  // two null pointers are equal, one is not
+    }
+}
+
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

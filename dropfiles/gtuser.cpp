@@ -1,7 +1,7 @@
 // GTUSER.BBS: the security level is coded in the line's first character,
 // eight blank-bounded fields follow, and the line ends with the logon time.
-#include "dropfiles/getsys.h"
-#include "dropfiles/putsys.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 
 #include <algorithm>
 #include <array>
@@ -15,7 +15,7 @@
 #include "session/time_of_day.h"
 #include "session/trap.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 constexpr int16_t readerLocation = 45;
@@ -105,10 +105,8 @@ void applyMinutesLeft(Door& door, const std::string& timeLeft, const std::string
 }  // namespace
 
 void readGtuser(Door& door) {
-    Trap trap(door, TrapGroup::dropReader);
-    trap.at(readerLocation);
+    const ReaderTrap trap(door, DropFileKind::gtuser, readerLocation);
     Session& s = door.session;
-    s.dropFileKind = DropFileKind::gtuser;
     checkDropFileExists(door, readerLocation);
 
     const std::string line = firstLine(door);
@@ -124,4 +122,4 @@ void readGtuser(Door& door) {
     s.localDisplay = -1;
 }
 
-}  // namespace vantry
+}  // namespace dropfiles

@@ -1,15 +1,15 @@
-#include "dropfiles/getsys.h"
-#include "dropfiles/putsys.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "dropfiles/drop_file_test_support.h"
+#include "dropfiles/drop_file_support_for_tests.h"
 #include "platform/fake/fake_platform.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using testing::failureOf;
@@ -244,4 +244,4 @@ TEST_F(GtuserTest, AMissingFileIsFileNotFoundAtTheReadersLocation) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

@@ -11,7 +11,7 @@
 #include "dropfiles/common.h"
 #include "session/trap.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 // Beyond ten integer digits no value fits a 32-bit field; larger exponents
@@ -110,4 +110,4 @@ bool startsWithNumber(const std::string& text) {
     return number.found;
 }
 
-}  // namespace vantry
+}  // namespace dropfiles

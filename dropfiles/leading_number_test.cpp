@@ -5,7 +5,7 @@
 #include "dropfiles/common.h"
 #include "platform/failure.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 struct NumberCase {
@@ -61,4 +61,4 @@ TEST(LeadingNumber, ThirtyTwoBitFieldsTakeWhatSixteenBitsCannot) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

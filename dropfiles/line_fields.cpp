@@ -7,7 +7,7 @@
 #include "session/text.h"
 #include "session/trap.h"
 
-namespace vantry {
+namespace dropfiles {
 
 void storeField(Session& s, const Field& field, const std::string& line) {
     std::visit(
@@ -37,10 +37,8 @@ std::string fieldText(const Session& s, const Field& field) {
 }
 
 void readLineFormat(Door& door, const LineFormat& format) {
-    Trap trap(door, TrapGroup::dropReader);
-    trap.at(format.readerLocation);
+    const ReaderTrap trap(door, format.kind, format.readerLocation);
     Session& s = door.session;
-    s.dropFileKind = format.kind;
     if (format.beforeReading) format.beforeReading(door);
     checkDropFileExists(door, format.readerLocation);
 
@@ -101,4 +99,4 @@ void setLogonMinute(Session& s) {
     s.logonMinute = int16_t(numberToInt16(s.logonTime.substr(0, 2)) * 60 + numberToInt16(right(s.logonTime, 2)));
 }
 
-}  // namespace vantry
+}  // namespace dropfiles

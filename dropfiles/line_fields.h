@@ -13,9 +13,10 @@
 #include <variant>
 #include <vector>
 
+#include "dropfiles/session_names.h"
 #include "session/session.h"
 
-namespace vantry {
+namespace dropfiles {
 
 struct Text {
     std::string Session::*field;
@@ -73,7 +74,7 @@ using DropLines = std::vector<std::string>;
 struct LineFormat {
     DropFileKind kind;
     int16_t readerLocation;
-    int16_t writerLocation;
+    int16_t writerLocation = 0;     // 0: the format is never written back
     std::span<const LineRow> rows;  // the lines in order, from line 1
     size_t linesRead;               // at least the rows; more for lines the own steps read
     bool linesStripped = true;      // false: lines are used as read, but for the stripped rows
@@ -110,4 +111,4 @@ bool applyPortLine(Session& session, const std::string& portLine);
 // logonMinute from logonTime ("HH:MM"): its first two and last two characters.
 void setLogonMinute(Session& session);
 
-}  // namespace vantry
+}  // namespace dropfiles

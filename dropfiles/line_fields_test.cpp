@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "dropfiles/drop_file_test_support.h"
+#include "dropfiles/drop_file_support_for_tests.h"
 #include "session/trap.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using S = Session;
@@ -26,15 +26,16 @@ const LineRow rows[] = {
 };
 
 const LineFormat format{
-    DropFileKind::tribbs,
-    73,
-    9950,
-    rows,
-    7,
-    false,
-    [](Door& door) { door.session.userComment = "before"; },
-    [](Door& door, const DropLines& lines) { door.session.userComment += "|" + lines[4] + "|" + lines[6]; },
-    [](const Session& s, DropLines& lines) { lines.push_back(s.userComment); },
+    .kind = DropFileKind::tribbs,
+    .readerLocation = 73,
+    .writerLocation = 9950,
+    .rows = rows,
+    .linesRead = 7,
+    .linesStripped = false,
+    .beforeReading = [](Door& door) { door.session.userComment = "before"; },
+    .afterReading =
+        [](Door& door, const DropLines& lines) { door.session.userComment += "|" + lines[4] + "|" + lines[6]; },
+    .beforeWriting = [](const Session& s, DropLines& lines) { lines.push_back(s.userComment); },
 };
 
 struct LineFormatTest : testing::TextDropFileTest {
@@ -81,4 +82,4 @@ TEST_F(LineFormatTest, AMissingFileFailsAtTheReadersLocationWithTheKindSet) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

@@ -9,7 +9,7 @@
 #include "session/text.h"
 #include "session/trap.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 constexpr int16_t location = 60;
@@ -41,4 +41,4 @@ void locatePcbDat(Door& door) {
     if (numberToInt16(lines[sysopFlagLine - 1]) == -1 && trimmed(s.pcbSysopFlag).empty()) s.pcbSysopFlag = 'X';
 }
 
-}  // namespace vantry
+}  // namespace dropfiles

@@ -1,9 +1,9 @@
 #pragma once
 // PCBOARD.DAT, the PCBoard configuration file: it names the user file and
 // the caller log, and says whether the sysop's flag is on.
-#include "session/session.h"
+#include "dropfiles/session_names.h"
 
-namespace vantry {
+namespace dropfiles {
 
 // pcbDatPath from the environment variable PCBDAT, else the PCBOARD.DAT
 // beside the drop file; reads usersFilePath (line 29), callerLogPath
@@ -11,4 +11,4 @@ namespace vantry {
 // lines is error 62.
 void locatePcbDat(Door& door);
 
-}  // namespace vantry
+}  // namespace dropfiles

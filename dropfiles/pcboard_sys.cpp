@@ -1,9 +1,9 @@
 // PCBOARD.SYS: one 128-byte record. The door keeps the record as read and
 // hands it back with only its own fields replaced, so everything it does not
 // know about reaches the BBS unchanged.
-#include "dropfiles/getsys.h"
 #include "dropfiles/pcboard_sys.h"
-#include "dropfiles/putsys.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 
 #include <array>
 
@@ -12,12 +12,12 @@
 #include "dropfiles/pcboard_dat.h"
 #include "dropfiles/pcboard_user.h"
 #include "dropfiles/record_fields.h"
+#include "dropfiles/session_names.h"
 #include "platform/record_file.h"
-#include "session/door.h"
 #include "session/text.h"
 #include "session/trap.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 constexpr int16_t dropRecordLocation = 50;
@@ -123,10 +123,8 @@ void writePcbSysLogoff(Door& door, const std::string& path) {
 }
 
 void readPcboardSys(Door& door) {
-    Trap trap(door, TrapGroup::dropReader);
-    trap.at(dropRecordLocation);
+    ReaderTrap trap(door, DropFileKind::pcboardSys, dropRecordLocation);
     Session& s = door.session;
-    s.dropFileKind = DropFileKind::pcboardSys;
     checkDropFileExists(door, dropRecordLocation);
     readPcbSysRecord(door, s.dropFilePath, PcbSysFields::all);
 
@@ -150,4 +148,4 @@ void writePcboardSys(Door& door) {
     }
 }
 
-}  // namespace vantry
+}  // namespace dropfiles

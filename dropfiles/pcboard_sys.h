@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "session/session.h"
+#include "dropfiles/session_names.h"
 
-namespace vantry {
+namespace dropfiles {
 
 
 // Which PCBOARD.SYS fields a format takes: all of them for the drop file
@@ -32,4 +32,4 @@ void writePcbSysLogoff(Door& door, const std::string& path);
 // a blank standing for a board without nodes (0).
 int16_t pcbSysNode(const Session& session);
 
-}  // namespace vantry
+}  // namespace dropfiles

@@ -1,6 +1,6 @@
-#include "dropfiles/getsys.h"
 #include "dropfiles/pcboard_sys.h"
-#include "dropfiles/putsys.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 
 #include "dropfiles/caller_log.h"
-#include "dropfiles/pcboard_test_support.h"
+#include "dropfiles/pcboard_support_for_tests.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using testing::failureOf;
@@ -38,16 +38,10 @@ using PcboardSysTest = PcboardSysOn<PcboardNode>;
 // The same board on real folders, where users meet the door.
 using PcboardSysRealNodeTest = PcboardSysOn<testing::RealPcboardNode>;
 
-struct FieldCase {
-    const char* field;
-    FieldReading value;
-    std::string expected;
-};
-
 TEST_F(PcboardSysTest, TheDropRecordTheBoardFilesAndTheCallersUserRecordFillTheSession) {
     read();
 
-    const FieldCase cases[] = {
+    const testing::FieldCase cases[] = {
         {"dropFileKind", fieldOf(&Session::dropFileKind), "1"},
         {"localDisplay", fieldOf(&Session::localDisplay), "-1"},
         {"printerOn", fieldOf(&Session::printerOn), "0"},
@@ -93,7 +87,7 @@ TEST_F(PcboardSysTest, TheDropRecordTheBoardFilesAndTheCallersUserRecordFillTheS
         {"elapsedTimeOn", fieldOf(&Session::elapsedTimeOn), "0"},
         {"expirationDate", fieldOf(&Session::expirationDate), "000000"},
     };
-    for (const FieldCase& c : cases) EXPECT_EQ(c.value(s), c.expected) << c.field;
+    testing::expectFields(s, cases);
     EXPECT_EQ(std::string(s.pcbSysRecord.begin(), s.pcbSysRecord.end()), file(pcbSys));
 }
 
@@ -232,7 +226,7 @@ TEST_F(PcboardSysTest, TheCallerLogIsNamedForTheBoardsNode) {
 TEST_F(PcboardSysTest, AnEmptyConnectRateEndsTheDoorWithoutAMessage) {
     node.patch(pcbSys, 18, "     ");
     node.dir.remove(users);  // never reached
-    EXPECT_THROW(read(), ProcessEnd);
+    EXPECT_THROW(read(), vantry::ProcessEnd);
     EXPECT_EQ(node.fake.console.rowText(19).find("Error"), std::string::npos);
 }
 
@@ -322,9 +316,9 @@ TEST_F(PcboardSysTest, AValueThatHasNoCharacterStopsTheWriterBeforeItWrites) {
         EXPECT_EQ(node.door.trap.claimedLocation, 9921) << c.name;
         EXPECT_EQ(file(pcbSys), pcbSysBefore) << c.name;
         EXPECT_EQ(file(users), usersBefore) << c.name;
-        node.door.trap = TrapState{};
+        node.door.trap = vantry::TrapState{};
     }
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

@@ -13,7 +13,7 @@
 #include "session/door.h"
 #include "session/text.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 constexpr size_t lastDateOnAt = 87, dateWidth = 6;
@@ -92,4 +92,4 @@ void writePcbUserRecord(Door& door) {
                            [&s](RecordSpace record) { putSessionValues(record, s); });
 }
 
-}  // namespace vantry
+}  // namespace dropfiles

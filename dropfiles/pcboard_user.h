@@ -2,9 +2,9 @@
 // The caller's 400-byte record in the PCBoard user file (usersFilePath,
 // record userRecordNumber, the first record being 1). The user file is
 // shared by every node of the board.
-#include "session/session.h"
+#include "dropfiles/session_names.h"
 
-namespace vantry {
+namespace dropfiles {
 
 // Reads the caller's record into pcbUserRecord.
 void readPcbUserRecord(Door& door);
@@ -21,4 +21,4 @@ void checkUserRecordValues(const Session& session);
 // now and writes it back, under a lock of the record.
 void writePcbUserRecord(Door& door);
 
-}  // namespace vantry
+}  // namespace dropfiles

@@ -3,10 +3,10 @@
 #include "dropfiles/common.h"
 #include "dropfiles/line_fields.h"
 
-namespace vantry {
+namespace dropfiles {
 
 bool applyPortText(Session& s, const std::string& portText) {
     return applyPortLine(s, startsWithNumber(portText) ? "COM" + portText : portText);
 }
 
-}  // namespace vantry
+}  // namespace dropfiles

@@ -5,12 +5,12 @@
 // session at the sysop's keyboard, and the door would never talk to them.
 #include <string>
 
-#include "session/session.h"
+#include "dropfiles/session_names.h"
 
-namespace vantry {
+namespace dropfiles {
 
 // As applyPortLine, with a bare number taken as the port itself: "1" is
 // port 1, "0" or "16" make the session local. True for a serial port.
 bool applyPortText(Session& session, const std::string& portText);
 
-}  // namespace vantry
+}  // namespace dropfiles

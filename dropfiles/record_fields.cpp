@@ -7,7 +7,7 @@
 #include "session/text.h"
 #include "session/trap.h"
 
-namespace vantry {
+namespace dropfiles {
 std::string textAt(RecordBytes record, size_t offset, size_t width) {
     const RecordBytes field = record.subspan(offset, width);
     return std::string(field.begin(), field.end());
@@ -133,4 +133,4 @@ void putRecordFields(RecordSpace record, const Session& s, RecordTable rows) {
     }
 }
 
-}  // namespace vantry
+}  // namespace dropfiles

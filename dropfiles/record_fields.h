@@ -10,9 +10,9 @@
 #include <string>
 #include <variant>
 
-#include "session/session.h"
+#include "dropfiles/session_names.h"
 
-namespace vantry {
+namespace dropfiles {
 
 using RecordBytes = std::span<const uint8_t>;
 using RecordSpace = std::span<uint8_t>;
@@ -86,4 +86,4 @@ void takeRecordFields(Session& session, RecordBytes record, RecordTable rows);
 // stays as it is.
 void putRecordFields(RecordSpace record, const Session& session, RecordTable rows);
 
-}  // namespace vantry
+}  // namespace dropfiles

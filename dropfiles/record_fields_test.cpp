@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "dropfiles/drop_file_test_support.h"
+#include "dropfiles/drop_file_support_for_tests.h"
 #include "session/trap.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using S = Session;
@@ -97,4 +97,4 @@ TEST(RecordTable, AOneByteNumberWithNoCharacterIsAnIllegalFunctionCall) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

@@ -4,8 +4,8 @@
 // line) are handled after the table. The download counts of lines 27 and 28
 // are written by real BBSes beyond 32 bits; such a count is kept as its line
 // and goes back as it came.
-#include "dropfiles/getsys.h"
-#include "dropfiles/putsys.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 
 #include <limits>
 #include <string>
@@ -16,7 +16,7 @@
 #include "session/time_of_day.h"
 #include "session/trap.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 constexpr size_t fixedLines = 32;
@@ -129,8 +129,16 @@ void beforeWriting(const Session& s, DropLines& lines) {
     if (!s.optionalLastLine.empty()) lines.push_back(s.optionalLastLine);
 }
 
-const LineFormat sfdoors{DropFileKind::sfdoors, 120, 9922, sfdoorsTable, optionalLine, true,
-                         setDefaults, afterReading, beforeWriting};
+const LineFormat sfdoors{
+    .kind = DropFileKind::sfdoors,
+    .readerLocation = 120,
+    .writerLocation = 9922,
+    .rows = sfdoorsTable,
+    .linesRead = optionalLine,
+    .beforeReading = setDefaults,
+    .afterReading = afterReading,
+    .beforeWriting = beforeWriting,
+};
 
 }  // namespace
 
@@ -138,4 +146,4 @@ void readSfdoors(Door& door) { readLineFormat(door, sfdoors); }
 
 void writeSfdoors(Door& door) { writeLineFormat(door, sfdoors); }
 
-}  // namespace vantry
+}  // namespace dropfiles

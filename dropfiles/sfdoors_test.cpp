@@ -1,5 +1,5 @@
-#include "dropfiles/getsys.h"
-#include "dropfiles/putsys.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "dropfiles/drop_file_test_support.h"
+#include "dropfiles/drop_file_support_for_tests.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/scratch_directory.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using platform::testing::splitLines;
@@ -33,41 +33,32 @@ struct SfdoorsTest : testing::TextDropFileTest {
     SfdoorsTest() : TextDropFileTest("SFDOORS.DAT") {}
 };
 
-struct FieldCase {
-    int line;
-    Reading value;
-    std::string expected;  // empty: the line as it stands in the file
-};
-
 TEST_F(SfdoorsTest, EveryLineFillsItsField) {
     place(fullSfdoors);
     readSfdoors(door);
 
     using S = Session;
-    const FieldCase cases[] = {
-        {1, fieldOf(&S::userRecordNumber), ""}, {2, fieldOf(&S::userName), ""},
-        {3, fieldOf(&S::userPassword), ""},     {4, fieldOf(&S::firstName), ""},
-        {5, fieldOf(&S::baudRate), ""},         {6, fieldOf(&S::comPort), ""},
-        {7, fieldOf(&S::minutesLeft), ""},      {8, fieldOf(&S::sfdoorsLine8), ""},
-        {9, fieldOf(&S::sfdoorsLine9), ""},     {10, fieldOf(&S::sfAnsiText), ""},
-        {10, fieldOf(&S::ansiActive), "0"},     {11, fieldOf(&S::securityLevel), ""},
-        {12, fieldOf(&S::totalUploads), ""},    {13, fieldOf(&S::totalDownloads), ""},
-        {14, fieldOf(&S::timeAllowed), ""},     {15, fieldOf(&S::logonSeconds), ""},
+    const testing::LineCase cases[] = {
+        {1, fieldOf(&S::userRecordNumber)},     {2, fieldOf(&S::userName)},
+        {3, fieldOf(&S::userPassword)},         {4, fieldOf(&S::firstName)},
+        {5, fieldOf(&S::baudRate)},             {6, fieldOf(&S::comPort)},
+        {7, fieldOf(&S::minutesLeft)},          {8, fieldOf(&S::sfdoorsLine8)},
+        {9, fieldOf(&S::sfdoorsLine9)},         {10, fieldOf(&S::sfAnsiText)},
+        {10, fieldOf(&S::ansiActive), "0"},     {11, fieldOf(&S::securityLevel)},
+        {12, fieldOf(&S::totalUploads)},        {13, fieldOf(&S::totalDownloads)},
+        {14, fieldOf(&S::timeAllowed)},         {15, fieldOf(&S::logonSeconds)},
         {15, fieldOf(&S::logonTime), "9:30"},   {16, fieldOf(&S::sfdoorsLine16), "2700"},
-        {17, fieldOf(&S::sfdoorsLine17), ""},   {18, fieldOf(&S::sfdoorsLine18), ""},
-        {19, fieldOf(&S::sfdoorsLine19), ""},   {20, fieldOf(&S::sfdoorsLine20), ""},
-        {21, fieldOf(&S::errorCorrected), "1"}, {22, fieldOf(&S::sfdoorsLine22), ""},
-        {23, fieldOf(&S::sfdoorsLine23), ""},   {24, fieldOf(&S::nodeNumber), ""},
-        {25, fieldOf(&S::sfdoorsLine25), ""},   {26, fieldOf(&S::filesToday), ""},
-        {27, fieldOf(&S::maxDailyDownloadK), ""}, {28, fieldOf(&S::dailyDownloadK), ""},
-        {29, fieldOf(&S::totalUploadK), ""},    {30, fieldOf(&S::totalDownloadK), ""},
-        {31, fieldOf(&S::homePhone), ""},       {32, fieldOf(&S::userCity), ""},
-        {33, fieldOf(&S::optionalLastLine), ""},
+        {17, fieldOf(&S::sfdoorsLine17)},       {18, fieldOf(&S::sfdoorsLine18)},
+        {19, fieldOf(&S::sfdoorsLine19)},       {20, fieldOf(&S::sfdoorsLine20)},
+        {21, fieldOf(&S::errorCorrected), "1"}, {22, fieldOf(&S::sfdoorsLine22)},
+        {23, fieldOf(&S::sfdoorsLine23)},       {24, fieldOf(&S::nodeNumber)},
+        {25, fieldOf(&S::sfdoorsLine25)},       {26, fieldOf(&S::filesToday)},
+        {27, fieldOf(&S::maxDailyDownloadK)},   {28, fieldOf(&S::dailyDownloadK)},
+        {29, fieldOf(&S::totalUploadK)},        {30, fieldOf(&S::totalDownloadK)},
+        {31, fieldOf(&S::homePhone)},           {32, fieldOf(&S::userCity)},
+        {33, fieldOf(&S::optionalLastLine)},
     };
-    for (const FieldCase& c : cases) {
-        SCOPED_TRACE("line " + std::to_string(c.line));
-        EXPECT_EQ(c.value(door.session), c.expected.empty() ? fullSfdoors[c.line - 1] : c.expected);
-    }
+    testing::expectLineFields(door.session, fullSfdoors, cases);
     const Session& s = door.session;
     EXPECT_EQ(s.dropFileKind, DropFileKind::sfdoors);
     EXPECT_EQ(s.localDisplay, -1);
@@ -250,4 +241,4 @@ TEST_F(SfdoorsTest, TheLastLineGoesBackOnlyWhenItHoldsSomething) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

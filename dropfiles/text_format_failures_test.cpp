@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "dropfiles/drop_file_test_support.h"
-#include "dropfiles/getsys.h"
-#include "dropfiles/putsys.h"
+#include "dropfiles/drop_file_support_for_tests.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 #include "platform/fake/fake_platform.h"
 #include "vantry/error_report.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using testing::failureOf;
@@ -127,4 +127,4 @@ TEST_P(TextFormatFailures, AFailedRewriteIsClaimedAtTheWritersLocation) {
 INSTANTIATE_TEST_SUITE_P(Formats, TextFormatFailures, ::testing::ValuesIn(textFormats), formatName);
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

@@ -2,8 +2,8 @@
 // says which session field each line fills, whether its blanks are stripped
 // first, and what goes back on it. The rate lines and the two names are
 // converted after the table.
-#include "dropfiles/getsys.h"
-#include "dropfiles/putsys.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 
 #include <string>
 
@@ -11,7 +11,7 @@
 #include "session/door.h"
 #include "session/time_of_day.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 constexpr size_t tribbsLines = 18;
@@ -84,8 +84,16 @@ void beforeWriting(const Session& s, DropLines& lines) {
     lines[lockedRateLine - 1] = rateText(s.lockedBaudRate);
 }
 
-const LineFormat tribbs{DropFileKind::tribbs, 73, 9950, tribbsTable, tribbsLines, false,
-                        nullptr, afterReading, beforeWriting};
+const LineFormat tribbs{
+    .kind = DropFileKind::tribbs,
+    .readerLocation = 73,
+    .writerLocation = 9950,
+    .rows = tribbsTable,
+    .linesRead = tribbsLines,
+    .linesStripped = false,
+    .afterReading = afterReading,
+    .beforeWriting = beforeWriting,
+};
 
 }  // namespace
 
@@ -93,4 +101,4 @@ void readTribbs(Door& door) { readLineFormat(door, tribbs); }
 
 void writeTribbs(Door& door) { writeLineFormat(door, tribbs); }
 
-}  // namespace vantry
+}  // namespace dropfiles

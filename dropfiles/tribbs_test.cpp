@@ -1,5 +1,5 @@
-#include "dropfiles/getsys.h"
-#include "dropfiles/putsys.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "dropfiles/drop_file_test_support.h"
+#include "dropfiles/drop_file_support_for_tests.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/scratch_directory.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using platform::testing::splitLines;
@@ -31,34 +31,25 @@ struct TribbsTest : testing::TextDropFileTest {
     TribbsTest() : TextDropFileTest("TRIBBS.SYS") {}
 };
 
-struct FieldCase {
-    int line;
-    Reading value;
-    std::string expected;  // empty: the line as it stands in the file
-};
-
 TEST_F(TribbsTest, EveryLineFillsItsField) {
     place(fullTribbs);
     readTribbs(door);
 
     using S = Session;
-    const FieldCase cases[] = {
-        {1, fieldOf(&S::userRecordNumber), ""},  {2, fieldOf(&S::userName), ""},
-        {2, fieldOf(&S::firstName), "Dale"},     {3, fieldOf(&S::userPassword), ""},
-        {4, fieldOf(&S::securityLevel), ""},     {5, fieldOf(&S::expertMode), ""},
-        {6, fieldOf(&S::ansiActive), "-1"},      {7, fieldOf(&S::minutesLeft), ""},
-        {8, fieldOf(&S::homePhone), ""},         {9, fieldOf(&S::userCity), ""},
-        {10, fieldOf(&S::birthDate), ""},        {11, fieldOf(&S::nodeNumber), ""},
-        {12, fieldOf(&S::comPort), ""},          {13, fieldOf(&S::baudRate), ""},
-        {14, fieldOf(&S::lockedBaudRate), ""},   {15, fieldOf(&S::tribbsLine15), ""},
-        {16, fieldOf(&S::errorCorrected), "-1"}, {17, fieldOf(&S::bbsName), ""},
-        {18, fieldOf(&S::sysopFullName), ""},    {18, fieldOf(&S::sysopFirstName), "Ellen"},
+    const testing::LineCase cases[] = {
+        {1, fieldOf(&S::userRecordNumber)},        {2, fieldOf(&S::userName)},
+        {2, fieldOf(&S::firstName), "Dale"},       {3, fieldOf(&S::userPassword)},
+        {4, fieldOf(&S::securityLevel)},           {5, fieldOf(&S::expertMode)},
+        {6, fieldOf(&S::ansiActive), "-1"},        {7, fieldOf(&S::minutesLeft)},
+        {8, fieldOf(&S::homePhone)},               {9, fieldOf(&S::userCity)},
+        {10, fieldOf(&S::birthDate)},              {11, fieldOf(&S::nodeNumber)},
+        {12, fieldOf(&S::comPort)},                {13, fieldOf(&S::baudRate)},
+        {14, fieldOf(&S::lockedBaudRate)},         {15, fieldOf(&S::tribbsLine15)},
+        {16, fieldOf(&S::errorCorrected), "-1"},   {17, fieldOf(&S::bbsName)},
+        {18, fieldOf(&S::sysopFullName)},          {18, fieldOf(&S::sysopFirstName), "Ellen"},
         {18, fieldOf(&S::sysopLastName), "Marsh"},
     };
-    for (const FieldCase& c : cases) {
-        SCOPED_TRACE("line " + std::to_string(c.line));
-        EXPECT_EQ(c.value(door.session), c.expected.empty() ? fullTribbs[c.line - 1] : c.expected);
-    }
+    testing::expectLineFields(door.session, fullTribbs, cases);
     const Session& s = door.session;
     EXPECT_EQ(s.dropFileKind, DropFileKind::tribbs);
     EXPECT_EQ(s.localDisplay, -1);
@@ -272,4 +263,4 @@ TEST_F(TribbsTest, TheSessionsValuesAtTheEndAreWhatGoesBack) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

@@ -1,8 +1,8 @@
 // USERINFO.DAT: 19 lines, one value each, read over what the DOOR.SYS beside
 // it gave. The table says which session field every line fills and what goes
 // back on it; the logon time is derived after the table.
-#include "dropfiles/getsys.h"
-#include "dropfiles/putsys.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 
 #include <algorithm>
 #include <string>
@@ -11,7 +11,7 @@
 #include "session/door.h"
 #include "session/text.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 constexpr size_t userinfoLines = 19;
@@ -54,8 +54,15 @@ void afterReading(Door& door, const DropLines&) { settleLogonTime(door.session);
 
 void beforeWriting(const Session&, DropLines& lines) { lines.back() = trimmed(lines.back()); }
 
-const LineFormat userinfo{DropFileKind::userinfo, 75, 9923, userinfoTable, userinfoLines, true,
-                          nullptr, afterReading, beforeWriting};
+const LineFormat userinfo{
+    .kind = DropFileKind::userinfo,
+    .readerLocation = 75,
+    .writerLocation = 9923,
+    .rows = userinfoTable,
+    .linesRead = userinfoLines,
+    .afterReading = afterReading,
+    .beforeWriting = beforeWriting,
+};
 
 }  // namespace
 
@@ -74,4 +81,4 @@ void readUserinfo(Door& door) { readLineFormat(door, userinfo); }
 // USERINFO.DAT alone: the DOOR.SYS beside it is left as it was.
 void writeUserinfo(Door& door) { writeLineFormat(door, userinfo); }
 
-}  // namespace vantry
+}  // namespace dropfiles

@@ -1,5 +1,5 @@
-#include "dropfiles/getsys.h"
-#include "dropfiles/putsys.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "dropfiles/drop_file_test_support.h"
+#include "dropfiles/drop_file_support_for_tests.h"
 #include "platform/fake/fake_platform.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using testing::failureOf;
+using testing::fieldOf;
 using platform::testing::splitLines;
 using Lines = std::vector<std::string>;
 
@@ -123,34 +124,24 @@ TEST_F(UserinfoTest, UserinfoValuesReplaceDoorSysOnesAndTheFileFoundIsTheFileRew
     EXPECT_EQ(splitLines(dir.read("node/door.sys")), doorSysBeside);
 }
 
-struct FieldCase {
-    int line;
-    std::function<std::string(const Session&)> value;
-};
-
 TEST_F(UserinfoTest, EveryLineFillsItsFieldAndGoesBackInItsPlace) {
     Lines withExtra = fullUserinfo;
     withExtra.insert(withExtra.end(), {"20th line", "21st line"});  // ignored, and gone afterwards
     place(withExtra);
     readUserinfo(door);
 
-    auto n = [](auto member) { return [member](const Session& s) { return std::to_string(s.*member); }; };
-    auto t = [](auto member) { return [member](const Session& s) { return s.*member; }; };
-    const FieldCase cases[] = {
-        {1, t(&Session::userName)},          {2, t(&Session::baudRate)},
-        {3, t(&Session::callinfoLine27)},    {4, t(&Session::ansiSupportedText)},
-        {6, t(&Session::logonStamp)},        {7, t(&Session::callinfoLine10)},
-        {8, n(&Session::minutesLeft)},       {9, t(&Session::userinfoLine9)},
-        {10, n(&Session::userinfoValue10)},  {11, n(&Session::userinfoValue11)},
-        {12, t(&Session::userinfoLine12)},   {13, n(&Session::userinfoValue13)},
-        {14, t(&Session::callinfoLine36)},   {15, t(&Session::userAlias)},
-        {16, t(&Session::logoffFlagText)},   {17, n(&Session::userinfoValue17)},
-        {18, n(&Session::userinfoValue18)},  {19, t(&Session::lastScanDate)},
+    const testing::LineCase cases[] = {
+        {1, fieldOf(&Session::userName)},         {2, fieldOf(&Session::baudRate)},
+        {3, fieldOf(&Session::callinfoLine27)},   {4, fieldOf(&Session::ansiSupportedText)},
+        {6, fieldOf(&Session::logonStamp)},       {7, fieldOf(&Session::callinfoLine10)},
+        {8, fieldOf(&Session::minutesLeft)},      {9, fieldOf(&Session::userinfoLine9)},
+        {10, fieldOf(&Session::userinfoValue10)}, {11, fieldOf(&Session::userinfoValue11)},
+        {12, fieldOf(&Session::userinfoLine12)},  {13, fieldOf(&Session::userinfoValue13)},
+        {14, fieldOf(&Session::callinfoLine36)},  {15, fieldOf(&Session::userAlias)},
+        {16, fieldOf(&Session::logoffFlagText)},  {17, fieldOf(&Session::userinfoValue17)},
+        {18, fieldOf(&Session::userinfoValue18)}, {19, fieldOf(&Session::lastScanDate)},
     };
-    for (const FieldCase& c : cases) {
-        SCOPED_TRACE("line " + std::to_string(c.line));
-        EXPECT_EQ(c.value(door.session), fullUserinfo[c.line - 1]);
-    }
+    testing::expectLineFields(door.session, fullUserinfo, cases);
     EXPECT_EQ(door.session.errorCorrected, 1);
     EXPECT_EQ(door.session.logonMinute, 9 * 60 + 5);
     EXPECT_EQ(door.session.dropFileKind, DropFileKind::userinfo);
@@ -291,4 +282,4 @@ TEST_F(UserinfoTest, AWriteThatCannotBeMadeIsTheWritersFailure) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

@@ -2,8 +2,8 @@
 // door's own fields replaced. PCBoard posts the whole record back into its
 // user files, so every byte counts. Its fields are C strings: text is read
 // with its NULs made blanks, and written NUL-padded with its terminator.
-#include "dropfiles/getsys.h"
-#include "dropfiles/putsys.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 
 #include <cstdint>
 #include <span>
@@ -16,13 +16,13 @@
 #include "dropfiles/pcboard_sys.h"
 #include "dropfiles/pcboard_user.h"
 #include "dropfiles/record_fields.h"
+#include "dropfiles/session_names.h"
 #include "platform/dos.h"
 #include "platform/record_file.h"
-#include "session/door.h"
 #include "session/time_of_day.h"
 #include "session/trap.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 constexpr int16_t pcbSysLocation = 80, userRecordLocation = 100, usersSysLocation = 110, layout15Location = 112;
@@ -133,10 +133,8 @@ void checkValues(const Session& s) {
 }  // namespace
 
 void readUsersSys(Door& door) {
-    Trap trap(door, TrapGroup::dropReader);
-    trap.at(pcbSysLocation);
+    ReaderTrap trap(door, DropFileKind::usersSys, pcbSysLocation);
     Session& s = door.session;
-    s.dropFileKind = DropFileKind::usersSys;
     const std::string pcbSysPath = pcbSysBeside(s);
     if (door.os.files.fileLength(pcbSysPath) < pcbSysRecordLength) endForShortPcbSys(door);
     readPcbSysRecord(door, pcbSysPath, PcbSysFields::connection);
@@ -179,4 +177,4 @@ void writeUsersSys(Door& door) {
     door.os.files.writeRecord(s.dropFilePath, 1, record);
 }
 
-}  // namespace vantry
+}  // namespace dropfiles

@@ -1,5 +1,5 @@
-#include "dropfiles/getsys.h"
-#include "dropfiles/putsys.h"
+#include "dropfiles/readers.h"
+#include "dropfiles/writers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +7,13 @@
 #include <string>
 
 #include "dropfiles/day_number.h"
-#include "dropfiles/pcboard_test_support.h"
+#include "dropfiles/pcboard_support_for_tests.h"
 
-namespace vantry {
+namespace dropfiles {
 namespace {
 
 using testing::failureOf;
 using testing::fieldOf;
-using testing::FieldReading;
 using testing::longWord;
 using testing::PcboardNode;
 using testing::word;
@@ -48,16 +47,10 @@ using UsersSysTest = UsersSysOn<PcboardNode>;
 // The same node on real folders, where users meet the door.
 using UsersSysRealNodeTest = UsersSysOn<testing::RealPcboardNode>;
 
-struct FieldCase {
-    const char* field;
-    FieldReading value;
-    std::string expected;
-};
-
 TEST_F(UsersSysTest, TheDoorRecordThePcboardSysBesideItAndTheUserRecordFillTheSession) {
     read();
 
-    const FieldCase cases[] = {
+    const testing::FieldCase cases[] = {
         {"dropFileKind", fieldOf(&Session::dropFileKind), "2"},
         {"usersSysVersion", fieldOf(&Session::usersSysVersion), "1520"},
         {"userName", fieldOf(&Session::userName), "MARY ELLEN SHAW"},
@@ -97,7 +90,7 @@ TEST_F(UsersSysTest, TheDoorRecordThePcboardSysBesideItAndTheUserRecordFillTheSe
         {"lastScanDate", fieldOf(&Session::lastScanDate), "940310"},
         {"expirationDate", fieldOf(&Session::expirationDate), "951231"},
     };
-    for (const FieldCase& c : cases) EXPECT_EQ(c.value(s), c.expected) << c.field;
+    testing::expectFields(s, cases);
 }
 
 TEST_F(UsersSysRealNodeTest, BackToTheBoardEachFileChangesOnlyInTheDoorsFields) {
@@ -213,7 +206,7 @@ TEST_F(UsersSysTest, ALaterVersionInAFileOfTheOlderLayoutIsReadAndWrittenAsThatL
 
 TEST_F(UsersSysTest, APcboardSysTooShortForItsRecordEndsTheDoorWithAMessage) {
     node.dir.write(pcbSys, pcbSysBefore.substr(0, 127));
-    EXPECT_THROW(read(), ProcessEnd);
+    EXPECT_THROW(read(), vantry::ProcessEnd);
     EXPECT_NE(node.fake.console.rowText(19).find("Error reading PCBOARD.SYS"), std::string::npos);
 }
 
@@ -271,7 +264,7 @@ TEST_F(UsersSysTest, AValueThatCannotBeWrittenStopsTheWriterBeforeAnyFileChanges
         EXPECT_EQ(file(usersSys), usersSysBefore) << c.name;
         EXPECT_EQ(file(pcbSys), pcbSysBefore) << c.name;
         EXPECT_EQ(file(users), usersBefore) << c.name;
-        node.door.trap = TrapState{};
+        node.door.trap = vantry::TrapState{};
     }
 }
 
@@ -290,4 +283,4 @@ TEST_F(UsersSysTest, TheExpirationDayNumberFollowsTheSessionsDate) {
 }
 
 }  // namespace
-}  // namespace vantry
+}  // namespace dropfiles

@@ -6,7 +6,7 @@
 
 namespace dsz {
 
-void appendToDszLog(platform::FileSystem& files, const platform::Environment& environment,
+void appendToDszLog(platform::DriverFileSystem& files, const platform::Environment& environment,
                     const std::vector<tolvex::TransferLogEntry>& entries) {
     const std::string logPath = platform::valueOr(environment, "DSZLOG");
     if (logPath.empty()) return;

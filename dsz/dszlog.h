@@ -3,13 +3,13 @@
 // a DSZ-compatible driver: one line per file, nothing when DSZLOG is unset.
 #include <vector>
 
+#include "platform/driver_file_system.h"
 #include "platform/environment.h"
-#include "platform/file_system.h"
 #include "dsz_common/transfer_log.h"
 
 namespace dsz {
 
-void appendToDszLog(platform::FileSystem& files, const platform::Environment& environment,
+void appendToDszLog(platform::DriverFileSystem& files, const platform::Environment& environment,
                     const std::vector<tolvex::TransferLogEntry>& entries);
 
 }  // namespace dsz

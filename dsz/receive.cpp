@@ -31,7 +31,7 @@ ReceiveRelay::Clock::duration crcWait() {
 }
 
 // Pieces and receipts past their days go, and so do all when kept for none.
-void tidyStore(platform::FileSystem& files, const std::string& target, const tolvex::ReceiveLimits& limits,
+void tidyStore(platform::DriverFileSystem& files, const std::string& target, const tolvex::ReceiveLimits& limits,
                int64_t now) {
     if (!files.facts(tolvex::storeFolder(target)).isFolder()) return;
     tolvex::ReceiveStore store(files, target);
@@ -43,7 +43,7 @@ void tidyStore(platform::FileSystem& files, const std::string& target, const tol
 
 }  // namespace
 
-int receiveInto(platform::FileSystem& files, const platform::Environment& environment, const std::string& folderWord) {
+int receiveInto(platform::DriverFileSystem& files, const platform::Environment& environment, const std::string& folderWord) {
     const std::string folder = files.resolve(folderWord);
     if (!files.facts(folder).isFolder()) {
         std::cerr << "dsz: no folder " << shown(folderWord) << " to receive into\n";

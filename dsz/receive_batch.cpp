@@ -34,20 +34,20 @@ std::string rzFolderOf(const std::string& staging) { return staging + "/files"; 
 std::string receivingRecordOf(const std::string& staging) { return staging + "/receiving"; }
 std::string pieceLinkOf(const std::string& staging) { return staging + "/piece"; }
 
-std::string moveKeepingExisting(platform::FileSystem& files, const std::string& from, const std::string& folder,
+std::string moveKeepingExisting(platform::DriverFileSystem& files, const std::string& from, const std::string& folder,
                                 const std::string& name) {
     for (int attempt = -1; attempt < 10000; ++attempt) {
         const std::string target = folder + "/" + (attempt < 0 ? name : name + "." + std::to_string(attempt));
         switch (files.moveWithoutReplacing(from, target)) {
-            case platform::FileSystem::Move::moved: return target;
-            case platform::FileSystem::Move::nameTaken: continue;
-            case platform::FileSystem::Move::failed: return {};
+            case platform::DriverFileSystem::Move::moved: return target;
+            case platform::DriverFileSystem::Move::nameTaken: continue;
+            case platform::DriverFileSystem::Move::failed: return {};
         }
     }
     return {};
 }
 
-ReceiveBatch::ReceiveBatch(platform::FileSystem& files, BatchSetting setting)
+ReceiveBatch::ReceiveBatch(platform::DriverFileSystem& files, BatchSetting setting)
     : files_(files), setting_(std::move(setting)), store_(files, setting_.target) {}
 
 ReceiveBatch::Current ReceiveBatch::fileOffered(const tolvex::zmodem::FileOffer& offer) const {
@@ -278,7 +278,7 @@ void ReceiveBatch::ended(BatchEnd end) {
     if (current_) cut(*current_, end == BatchEnd::whole ? BatchEnd::error : end);
 }
 
-void keepAbandonedPiece(platform::FileSystem& files, const std::string& target, const std::string& staging,
+void keepAbandonedPiece(platform::DriverFileSystem& files, const std::string& target, const std::string& staging,
                         int64_t nowMs) {
     const std::string text = files.readWhole(receivingRecordOf(staging)).value_or("");
     const size_t lineEnd = text.find('\n');

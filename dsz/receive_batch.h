@@ -18,7 +18,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/file_system.h"
+#include "platform/driver_file_system.h"
 #include "dsz_common/receive_store.h"
 #include "dsz_common/transfer_log.h"
 #include "dsz_common/zmodem_frames.h"
@@ -45,7 +45,7 @@ std::string pieceLinkOf(const std::string& staging);
 
 class ReceiveBatch {
 public:
-    ReceiveBatch(platform::FileSystem& files, BatchSetting setting);
+    ReceiveBatch(platform::DriverFileSystem& files, BatchSetting setting);
 
     enum class Answer { refuse, askCrc, take };
     struct Offered {
@@ -101,7 +101,7 @@ private:
     bool keepsPieces() const { return !setting_.node.empty() && setting_.limits.pieceDays > 0; }
     bool keepsHistory() const { return !setting_.node.empty() && setting_.limits.historyDays > 0; }
 
-    platform::FileSystem& files_;
+    platform::DriverFileSystem& files_;
     BatchSetting setting_;
     tolvex::ReceiveStore store_;
     std::optional<Current> current_;
@@ -110,13 +110,13 @@ private:
 
 // What a killed receive left in its staging folder: the file it had under
 // way becomes a piece for the next call of its node.
-void keepAbandonedPiece(platform::FileSystem& files, const std::string& target, const std::string& staging,
+void keepAbandonedPiece(platform::DriverFileSystem& files, const std::string& target, const std::string& staging,
                         int64_t nowMs);
 
 // Moves without ever replacing: an existing name is kept and the newcomer
 // gets the first free name of the form NAME.0, NAME.1, ... The name it got;
 // empty when it could not be stored.
-std::string moveKeepingExisting(platform::FileSystem& files, const std::string& from, const std::string& folder,
+std::string moveKeepingExisting(platform::DriverFileSystem& files, const std::string& from, const std::string& folder,
                                 const std::string& name);
 
 }  // namespace dsz

@@ -61,7 +61,7 @@ constexpr const char* copyPrefix = "dsz-sz-";
 // copy: reading the original is enough to send it.
 class OfferedFolders {
 public:
-    OfferedFolders(platform::FileSystem& files, const platform::Environment& environment)
+    OfferedFolders(platform::DriverFileSystem& files, const platform::Environment& environment)
         : files_(files), environment_(environment) {}
 
     void prepare(Offered& file) {
@@ -85,7 +85,7 @@ public:
     }
 
 private:
-    platform::FileSystem& files_;
+    platform::DriverFileSystem& files_;
     const platform::Environment& environment_;
     std::map<std::string, std::unique_ptr<tolvex::PrivateFolder>> folders_;
 };
@@ -174,7 +174,7 @@ std::vector<tolvex::TransferLogEntry> logEntries(platform::FileSystem& machine, 
 
 }  // namespace
 
-int sendFiles(platform::FileSystem& machine, const platform::Environment& environment,
+int sendFiles(platform::DriverFileSystem& machine, const platform::Environment& environment,
               const std::vector<std::string>& words) {
     std::vector<Offered> files = expand(machine, words);
     if (files.empty()) {

@@ -45,7 +45,7 @@ std::optional<Receipt> parseReceiptLine(const std::string& line) {
     return r;
 }
 
-ReceiveHistory::ReceiveHistory(platform::FileSystem& files, const std::string& in)
+ReceiveHistory::ReceiveHistory(platform::DriverFileSystem& files, const std::string& in)
     : files_(files), path_(storeFolder(in) + "/history") {}
 
 std::vector<std::string> ReceiveHistory::lines() {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/driver_file_system.h"
 #include "dsz_common/receive_store.h"
 
 namespace tolvex {
@@ -31,7 +31,7 @@ std::optional<Receipt> parseReceiptLine(const std::string& line);
 
 class ReceiveHistory {
 public:
-    ReceiveHistory(platform::FileSystem& files, const std::string& in);
+    ReceiveHistory(platform::DriverFileSystem& files, const std::string& in);
 
     // The first receipt of a file alike in node, name, size, time and bytes.
     std::optional<Receipt> firstReceiptOf(const Announced& file, const std::string& sha256);
@@ -48,7 +48,7 @@ public:
 private:
     std::vector<std::string> lines();
 
-    platform::FileSystem& files_;
+    platform::DriverFileSystem& files_;
     std::string path_;
 };
 

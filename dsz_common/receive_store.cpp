@@ -98,7 +98,7 @@ std::string utcText(int64_t ms) {
     return text;
 }
 
-ReceiveStore::ReceiveStore(platform::FileSystem& files, std::string in) : files_(files), in_(std::move(in)) {}
+ReceiveStore::ReceiveStore(platform::DriverFileSystem& files, std::string in) : files_(files), in_(std::move(in)) {}
 
 std::unique_ptr<platform::FileLock> ReceiveStore::lock() {
     const std::string folder = storeFolder(in_);
@@ -133,7 +133,7 @@ bool ReceiveStore::keep(const std::string& file, const Announced& announced, int
     const std::string data = base + std::string(dataEnd);
     files_.remove(record);
     files_.remove(data);
-    if (files_.moveWithoutReplacing(file, data) != platform::FileSystem::Move::moved) return false;
+    if (files_.moveWithoutReplacing(file, data) != platform::DriverFileSystem::Move::moved) return false;
     try {
         files_.rewriteText(record, pieceRecordText(announced, leftMs));
     } catch (const platform::Failure&) {
@@ -144,7 +144,7 @@ bool ReceiveStore::keep(const std::string& file, const Announced& announced, int
 }
 
 bool ReceiveStore::takeOut(const Piece& piece, const std::string& to) {
-    const bool moved = files_.moveWithoutReplacing(piece.data, to) == platform::FileSystem::Move::moved;
+    const bool moved = files_.moveWithoutReplacing(piece.data, to) == platform::DriverFileSystem::Move::moved;
     files_.remove(piece.record);
     if (!moved) files_.remove(piece.data);
     return moved;

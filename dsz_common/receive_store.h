@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/driver_file_system.h"
 #include "platform/environment.h"
-#include "platform/file_system.h"
 
 namespace tolvex {
 
@@ -67,7 +67,7 @@ std::string storeFolder(const std::string& in);
 
 class ReceiveStore {
 public:
-    ReceiveStore(platform::FileSystem& files, std::string in);
+    ReceiveStore(platform::DriverFileSystem& files, std::string in);
 
     // The store's lock, waited for, for one step over its files; nothing
     // when it cannot be had (the store is then left alone).
@@ -95,7 +95,7 @@ private:
     std::vector<std::string> nodes();
     void makeFolders(const std::string& node);
 
-    platform::FileSystem& files_;
+    platform::DriverFileSystem& files_;
     std::string in_;
 };
 

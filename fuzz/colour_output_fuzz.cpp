@@ -48,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.cursorRow = in.int16();
     s.cursorCol = in.int16();
     s.inputResult = (in.byte() & 1) ? "\r" : "";
-    int16_t irq = 0;
-    if (s.localMode == 0) fake.line.openPort(1, irq, 0, 0, 0, 3, platform::PortDriver::direct);
+    if (s.localMode == 0) fake.line.openPort({.port = 1, .driver = platform::PortDriver::direct, .flowControl = 3});
 
     std::string text = sections[1].value_or("");
     const fuzzing::Outcome outcome = fuzzing::runTrapped(door, [&] {

@@ -76,7 +76,7 @@ void setUpSession(vantry::Door& door, fuzzing::FuzzPlatform& fake, fuzzing::Argu
     s.comPort = 1;
     const int16_t hangUpTenths = in.int16();
     if (s.localMode == 1) return;
-    fake.line.openPort(1, s.irqNumber, 0, 0, 0, 3, platform::PortDriver::direct);
+    fake.line.openPort({.port = 1, .driver = platform::PortDriver::direct, .irqNumber = s.irqNumber, .flowControl = 3});
     door.carrierEventEnabled = true;
     if (hangUpTenths > 0) fake.line.hangUp(int64_t(hangUpTenths) * 100);
 }

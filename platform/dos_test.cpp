@@ -24,7 +24,7 @@ TEST(DelaySeconds, SleepsThatManySecondsAndNothingForZeroOrLess) {
                  {1, std::chrono::seconds(1)},
                  {5, std::chrono::seconds(5)}};
     for (const auto& c : cases) {
-        FakePlatform fake{platform::onRealFiles};
+        FakePlatformOnRealFiles fake;
         delaySeconds(fake.services, c.count);
         EXPECT_EQ(fake.clock.slept, c.slept) << c.count;
     }
@@ -95,7 +95,7 @@ TEST(DirectoryExists, AFileNamedInIsNoDirectory) {
 }
 
 TEST(DosVersion, ReportsTheVersionAndDosOneAsOnePointZero) {
-    FakePlatform fake{platform::onRealFiles};
+    FakePlatformOnRealFiles fake;
     const struct {
         int16_t major, minor, expectedMajor, expectedMinor;
     } cases[] = {{5, 0, 5, 0}, {3, 30, 3, 30}, {0, 0, 1, 0}};
@@ -129,7 +129,7 @@ TEST(SetExitCode, TheRealStoreHoldsTheLowByteOfTheLastCode) {
         {{62, 0}, 0},
     };
     for (const auto& c : cases) {
-        FakePlatform fake{platform::onRealFiles};
+        FakePlatform fake;
         RealDos dos;
         Services os{fake.clock, fake.line, fake.console, dos, fake.runner, fake.waiter, fake.files, fake.environment};
         for (int code : c.stored) setExitCode(os, code);
@@ -138,7 +138,7 @@ TEST(SetExitCode, TheRealStoreHoldsTheLowByteOfTheLastCode) {
 }
 
 TEST(SetExitCode, StoresTheLowByte) {
-    FakePlatform fake{platform::onRealFiles};
+    FakePlatformOnRealFiles fake;
     setExitCode(fake.services, 1);
     setExitCode(fake.services, 62 + 256);
     EXPECT_EQ(fake.dos.storedExitCode(), 62);

@@ -16,6 +16,9 @@ public:
     // The folder for temporary files (TMPDIR and its kin, else /tmp); empty
     // when that is no folder.
     virtual std::string temporaryFolder() const = 0;
+    // The running program's process id, which tells one node's log lines
+    // from another's.
+    virtual long processId() const = 0;
 };
 
 // The variable's value, empty when it is not set.

@@ -107,18 +107,18 @@ ssize_t writeWithoutWaiting(int fd, const char* data, size_t size) {
 
 FdLine::~FdLine() { closePort(); }
 
-void FdLine::openPort(int16_t port, int16_t& statusOrIrq, int16_t, int16_t, int32_t speed, int16_t flowControl,
-                      PortDriver driver) {
-    if (port == 0) return;
+std::optional<int16_t> FdLine::openPort(const PortRequest& request) {
+    if (request.port == 0) return std::nullopt;
     closePort();
-    if (driver == PortDriver::fossil) {
-        openHandedOver(statusOrIrq);
-    } else if (driver == PortDriver::inherited) {
-        openInherited(statusOrIrq);
+    std::optional<int16_t> fossilStatus;
+    if (request.driver == PortDriver::fossil) {
+        fossilStatus = openHandedOver();
+    } else if (request.driver == PortDriver::inherited) {
+        openInherited(request.descriptor);
     } else {
-        openDirect(port, speed, flowControl);
+        openDirect(request.port, request.speed, request.flowControl);
     }
-    if (!isOpen()) return;
+    if (!isOpen()) return fossilStatus;
     // Telnet lives on network connections; a terminal or pipe in between
     // means the BBS speaks it itself. The same connection opened again (the
     // idle re-open) keeps what was agreed on it, BINARY above all: the
@@ -134,6 +134,7 @@ void FdLine::openPort(int16_t port, int16_t& statusOrIrq, int16_t, int16_t, int3
     modemLines_ = hasModemLines(in_);
     outIsSocket_ = isSocket(out_);
     hungUp_ = false;
+    return fossilStatus;
 }
 
 void FdLine::openDirect(int16_t port, int32_t speed, int16_t flowControl) {
@@ -141,16 +142,13 @@ void FdLine::openDirect(int16_t port, int32_t speed, int16_t flowControl) {
     in_ = out_ = device_->descriptor();
 }
 
-void FdLine::openHandedOver(int16_t& fossilStatus) {
-    if (!usableStream(STDIN_FILENO, O_RDONLY) || !usableStream(STDOUT_FILENO, O_WRONLY)) {
-        fossilStatus = 0;
-        return;
-    }
-    fossilStatus = fossilAnswered;
+int16_t FdLine::openHandedOver() {
+    if (!usableStream(STDIN_FILENO, O_RDONLY) || !usableStream(STDOUT_FILENO, O_WRONLY)) return 0;
     in_ = STDIN_FILENO;
     out_ = STDOUT_FILENO;
     keepHandedFlags();
     holdTerminal();
+    return fossilAnswered;
 }
 
 void FdLine::openInherited(int descriptor) {

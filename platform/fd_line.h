@@ -39,8 +39,7 @@ public:
     FdLine() = default;
     ~FdLine() override;
 
-    void openPort(int16_t port, int16_t& statusOrIrq, int16_t dataBits, int16_t parity, int32_t speed,
-                  int16_t flowControl, PortDriver driver) override;
+    std::optional<int16_t> openPort(const PortRequest& request) override;
     void closePort() override;
     void purgeInput() override;
     bool inputWaiting() override;
@@ -63,7 +62,7 @@ public:
 
 private:
     void openDirect(int16_t port, int32_t speed, int16_t flowControl);
-    void openHandedOver(int16_t& fossilStatus);
+    int16_t openHandedOver();  // the fossilStatus
     void openInherited(int descriptor);
     void keepHandedFlags();
     void holdTerminal();

@@ -38,8 +38,7 @@ protected:
     void TearDown() override { unsetenv("COM1"); }
 
     void open(int16_t flowControl = noFlowControl) {
-        int16_t irq = 0;
-        line.openPort(1, irq, 0, 0, 0, flowControl, PortDriver::direct);
+        line.openPort({.port = 1, .driver = PortDriver::direct, .flowControl = flowControl});
     }
 
     PseudoTerminal pty;
@@ -124,8 +123,7 @@ TEST_F(DirectLine, FarSideHangingUpIsSeenByEveryCarrierTest) {
         PseudoTerminal modem;
         setenv("COM1", modem.slavePath().c_str(), 1);
         FdLine door;
-        int16_t irq = 0;
-        door.openPort(1, irq, 0, 0, 0, noFlowControl, PortDriver::direct);
+        door.openPort({.port = 1, .driver = PortDriver::direct, .flowControl = noFlowControl});
         ASSERT_TRUE(door.isOpen());
         EXPECT_FALSE(door.noCarrier());
         EXPECT_FALSE(c.lostCarrierSeen(door)) << "before the hang-up";
@@ -257,8 +255,7 @@ TEST_F(DirectLine, DtrOnAPseudoTerminalIsAcceptedAndHarmless) {
 
 TEST(SerialLine, PortZeroOpensNothingAndTheKitStaysQuiet) {
     FdLine line;
-    int16_t irq = 0;
-    line.openPort(0, irq, 0, 0, 0, bothFlowControls, PortDriver::direct);
+    line.openPort({.port = 0, .driver = PortDriver::direct, .flowControl = bothFlowControls});
     EXPECT_FALSE(line.isOpen());
     EXPECT_FALSE(line.noCarrier());
     EXPECT_FALSE(line.inputWaiting());
@@ -289,9 +286,8 @@ TEST(SerialLine, ADeviceThatCannotServeIsDeviceUnavailable) {
         SCOPED_TRACE(device);
         setenv("COM3", device, 1);
         FdLine line;
-        int16_t irq = 0;
         try {
-            line.openPort(3, irq, 0, 0, 0, bothFlowControls, PortDriver::direct);
+            line.openPort({.port = 3, .driver = PortDriver::direct, .flowControl = bothFlowControls});
             ADD_FAILURE() << "opened";
         } catch (const Failure& f) {
             EXPECT_EQ(f.code, 68);
@@ -323,8 +319,7 @@ TEST(SerialLineDeathTest, HangUpAndTerminationSignalsCountAsCarrierLoss) {
                 bool stillLostClosed = false;
                 {
                     FdLine line;
-                    int16_t irq = 0;
-                    line.openPort(1, irq, 0, 0, 0, noFlowControl, PortDriver::direct);
+                    line.openPort({.port = 1, .driver = PortDriver::direct, .flowControl = noFlowControl});
                     quietBefore = !line.noCarrier() && !line.carrierEventRaised();
                     raise(signal);
                     lostAfter = line.noCarrier() && line.carrierEventRaised();
@@ -372,9 +367,7 @@ private:
 };
 
 int16_t openHandedOver(FdLine& line) {
-    int16_t status = -1;
-    line.openPort(1, status, 0, 0, 0, bothFlowControls, PortDriver::fossil);
-    return status;
+    return line.openPort({.port = 1, .driver = PortDriver::fossil, .flowControl = bothFlowControls}).value_or(-1);
 }
 
 // Two connected descriptors, closed at the end of the test. For a pipe,
@@ -565,7 +558,8 @@ TEST(HandedOverLine, ATerminalIsRawWhileOpenAndTheBbsSettingsComeBack) {
             FdLine line;
             int16_t handle = int16_t(bbs.slave);
             if (inherited) {
-                line.openPort(1, handle, 0, 0, 0, bothFlowControls, PortDriver::inherited);
+                line.openPort({.port = 1, .driver = PortDriver::inherited, .descriptor = handle,
+                               .flowControl = bothFlowControls});
             } else {
                 streams.emplace(bbs.slave, bbs.slave);
                 EXPECT_EQ(openHandedOver(line), 6484);
@@ -622,7 +616,8 @@ TEST(HandedOverLine, TheBbsSettingsComeBackOnEveryWayOut) {
             {
                 FdLine line;
                 int16_t handle = int16_t(bbs.slave);
-                line.openPort(1, handle, 0, 0, 0, bothFlowControls, PortDriver::inherited);
+                line.openPort({.port = 1, .driver = PortDriver::inherited, .descriptor = handle,
+                               .flowControl = bothFlowControls});
                 termios raw{};
                 tcgetattr(bbs.slave, &raw);
                 const char state = raw.c_lflag & ICANON ? 'c' : 'r';
@@ -681,7 +676,8 @@ TEST(HandedOverLine, AnInheritedDescriptorMustBeTheCallersOwnSocketOrTerminal) {
         int16_t handle = int16_t(c.descriptor);
         int16_t code = 0;
         try {
-            line.openPort(1, handle, 0, 0, 0, bothFlowControls, PortDriver::inherited);
+            line.openPort({.port = 1, .driver = PortDriver::inherited, .descriptor = handle,
+                           .flowControl = bothFlowControls});
         } catch (const Failure& failure) {
             code = failure.code;
         }
@@ -696,7 +692,8 @@ TEST(HandedOverLine, AnInheritedDescriptorMustBeTheCallersOwnSocketOrTerminal) {
         int16_t handle = int16_t(callerCopy);
         bool refused = false;
         try {
-            line.openPort(1, handle, 0, 0, 0, bothFlowControls, PortDriver::inherited);
+            line.openPort({.port = 1, .driver = PortDriver::inherited, .descriptor = handle,
+                           .flowControl = bothFlowControls});
         } catch (const Failure&) {
             refused = true;
         }

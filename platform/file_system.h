@@ -1,7 +1,8 @@
 #pragma once
 // The files and folders the door reaches, in one interface, so that every
 // part of the door can be tried on an in-memory file system
-// (platform/fake/fake_file_system.h) that can also plant a failure.
+// (platform/fake/fake_file_system.h) that can also plant a failure. What
+// only the protocol driver does with them is platform/driver_file_system.h.
 //
 // DOS paths (with "\" and a drive letter) become Linux paths through
 // resolve(); the text and record operations resolve their path themselves,
@@ -15,7 +16,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace platform {
@@ -115,24 +115,6 @@ public:
     virtual bool mayWriteInto(const std::string& folder) = 0;
     virtual bool mayRun(const std::string& path) = 0;
 
-    // What the protocol driver does with the files it receives and sends.
-    // Appends `text` to `path` (made when missing) as the log BBS software
-    // names for the driver, with no lock; false when not all of it went in.
-    virtual bool append(const std::string& path, const std::string& text) = 0;
-    // The regular files below `folder` at any depth, links not followed,
-    // with their facts.
-    virtual std::vector<std::pair<std::string, FileFacts>> filesBelow(const std::string& folder) = 0;
-    enum class Move { moved, nameTaken, failed };
-    // Moves `from` to `to`, never over an existing file.
-    virtual Move moveWithoutReplacing(const std::string& from, const std::string& to) = 0;
-    // Makes `to` a hard link of the file `from` names (a link followed).
-    virtual bool hardLink(const std::string& from, const std::string& to) = 0;
-    // Makes the new file `to` (this user's alone while it is made) with the
-    // bytes, mode and times of `from`; false, leaving nothing, when it cannot.
-    virtual bool copyKeepingLooks(const std::string& from, const std::string& to) = 0;
-    // What was written to the file or folder `path` is on the disk once this
-    // returns, as far as the system can tell.
-    virtual void flush(const std::string& path) = 0;
     // `path` with every link, "." and ".." resolved; empty when it is missing.
     virtual std::string canonical(const std::string& path) = 0;
     // The bytes this user may still write on the file system of `path`;

@@ -9,6 +9,7 @@
 // points. Nothing is sent or read while no port is open.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,17 +19,28 @@ namespace platform {
 // inherited: a descriptor the BBS left open (a socket or a terminal).
 enum class PortDriver : int16_t { direct = 0, fossil = 1, inherited = 2 };
 
+// The port to open, by which driver, and the line's format. Speed 0 leaves
+// the speed and the character format as the BBS left them.
+struct PortRequest {
+    int16_t port = 0;  // COMn; 0 opens nothing
+    PortDriver driver = PortDriver::direct;
+    int16_t irqNumber = 0;    // direct: the UART's interrupt line, which a Linux device does without
+    int16_t descriptor = -1;  // inherited: the descriptor the BBS left open
+    int16_t dataBits = 0;
+    int16_t parity = 0;
+    int32_t speed = 0;
+    int16_t flowControl = 0;  // 3: XON/XOFF and RTS/CTS both
+};
+
 class Line {
 public:
     virtual ~Line() = default;
 
-    // statusOrIrq is fossilStatus for the FOSSIL choice (written: 6484 when
-    // the line is usable), irqNumber for the direct one (read, ignored) and
-    // the descriptor for an inherited line (read). Port 0 opens nothing. A
-    // device that cannot be opened, or a descriptor that is no open socket or
-    // terminal or that is the door's own console, is a Failure 68.
-    virtual void openPort(int16_t port, int16_t& statusOrIrq, int16_t dataBits, int16_t parity,
-                          int32_t speed, int16_t flowControl, PortDriver driver) = 0;
+    // The FOSSIL choice answers with its fossilStatus (6484 when the line is
+    // usable); the other drivers, and port 0, with nothing. A device that
+    // cannot be opened, or a descriptor that is no open socket or terminal
+    // or that is the door's own console, is a Failure 68.
+    virtual std::optional<int16_t> openPort(const PortRequest& request) = 0;
     // Releases the line, restores its settings and never hangs up.
     virtual void closePort() = 0;
     virtual void purgeInput() = 0;

@@ -1,5 +1,7 @@
 #include "platform/real_environment.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -22,5 +24,7 @@ std::string RealEnvironment::temporaryFolder() const {
     std::error_code ec;
     return std::filesystem::temp_directory_path(ec).string();
 }
+
+long RealEnvironment::processId() const { return long(getpid()); }
 
 }  // namespace platform

@@ -9,6 +9,7 @@ public:
     std::optional<std::string> get(const std::string& name) const override;
     std::string programPath() const override;
     std::string temporaryFolder() const override;
+    long processId() const override;
 };
 
 }  // namespace platform

@@ -242,7 +242,7 @@ std::vector<std::pair<std::string, FileFacts>> RealFileSystem::filesBelow(const 
     return files;
 }
 
-FileSystem::Move RealFileSystem::moveWithoutReplacing(const std::string& from, const std::string& to) {
+DriverFileSystem::Move RealFileSystem::moveWithoutReplacing(const std::string& from, const std::string& to) {
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Move::moved;
     if (errno == EEXIST) return Move::nameTaken;
     if (errno != EINVAL && errno != ENOSYS) return Move::failed;

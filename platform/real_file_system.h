@@ -1,10 +1,10 @@
 #pragma once
 // The machine's own files, with DOS paths resolved by resolvePath.
-#include "platform/file_system.h"
+#include "platform/driver_file_system.h"
 
 namespace platform {
 
-class RealFileSystem : public FileSystem {
+class RealFileSystem : public DriverFileSystem {
 public:
     std::string resolve(const std::string& dosPath) override;
     std::FILE* openForReading(const std::string& path) override;
@@ -30,15 +30,16 @@ public:
     std::string absolute(const std::string& path) override;
     bool mayWriteInto(const std::string& folder) override;
     bool mayRun(const std::string& path) override;
+    std::string canonical(const std::string& path) override;
+    std::optional<uint64_t> freeSpace(const std::string& path) override;
+    bool readInPieces(const std::string& path, const std::function<void(std::string_view)>& take) override;
+    // What the driver does with them.
     bool append(const std::string& path, const std::string& text) override;
     std::vector<std::pair<std::string, FileFacts>> filesBelow(const std::string& folder) override;
     Move moveWithoutReplacing(const std::string& from, const std::string& to) override;
     bool hardLink(const std::string& from, const std::string& to) override;
     bool copyKeepingLooks(const std::string& from, const std::string& to) override;
     void flush(const std::string& path) override;
-    std::string canonical(const std::string& path) override;
-    std::optional<uint64_t> freeSpace(const std::string& path) override;
-    bool readInPieces(const std::string& path, const std::function<void(std::string_view)>& take) override;
 };
 
 }  // namespace platform

@@ -20,8 +20,7 @@ constexpr std::chrono::hours forever{1};
 // The line as the door opens its serial port, on the pty's far side.
 void openOn(testing::PseudoTerminal& modem, FdLine& line) {
     setenv("COM1", modem.slavePath().c_str(), 1);
-    int16_t irq = 0;
-    line.openPort(1, irq, 0, 0, 0, 0, PortDriver::direct);
+    line.openPort({.port = 1, .driver = PortDriver::direct});
     unsetenv("COM1");
 }
 

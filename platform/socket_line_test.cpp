@@ -54,7 +54,7 @@ struct Connection : testing::LoopbackConnection {
 void openInherited(FdLine& line, int descriptor, bool telnet) {
     int16_t handle = int16_t(descriptor);
     line.useTelnet(telnet);
-    line.openPort(1, handle, 0, 0, 0, 3, PortDriver::inherited);
+    line.openPort({.port = 1, .driver = PortDriver::inherited, .descriptor = handle, .flowControl = 3});
 }
 
 // A transfer begins with the caller's agreement to BINARY on its way.

@@ -52,7 +52,7 @@ reach() {
     echo "${!seen[@]}"
 }
 
-isTestFile() { [[ $1 =~ (_test\.cpp|_for_tests\.h|_fixture\.h|_test_support\.h)$ ]]; }
+isTestFile() { [[ $1 =~ (_test\.cpp|_for_tests\.h)$ ]]; }
 
 faults=0
 # checkFolder FOLDER LAYERS FOLDERS TEST-LAYERS: every file of FOLDER (not

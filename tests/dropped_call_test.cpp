@@ -10,7 +10,7 @@
 #include <regex>
 #include <sstream>
 
-#include "tests/node_setup.h"
+#include "tests/node_setup_for_tests.h"
 
 namespace e2e {
 namespace {

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "platform/real_file_system.h"
-#include "tests/door_harness.h"
+#include "tests/door_harness_for_tests.h"
 #include "dsz_common/driver_progress.h"
 #include "dsz_common/receive_history.h"
 #include "dsz_common/receive_store.h"
@@ -37,6 +37,16 @@ struct Call {
     size_t carried = 0;  // bytes from the sender to dsz
     Entries log;         // this call's DSZLOG lines
 };
+
+// The size of the largest file below `folder`: the one a receive is writing.
+size_t largestFileIn(const fs::path& folder) {
+    size_t largest = 0;
+    std::error_code error;
+    for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        if (entry->is_regular_file(error)) largest = std::max<size_t>(largest, entry->file_size(error));
+    }
+    return largest;
+}
 
 class DszReceive : public ::testing::Test {
 public:
@@ -107,7 +117,18 @@ public:
                 up.pending += readAvailable(toDsz[0]);
                 up.flush();
                 if (cut) {
-                    // The line drops: both ends lose it at once.
+                    // The line drops: both ends lose it at once, once the
+                    // receiver has written most of what crossed it, so that
+                    // what a piece holds does not hang on how far behind the
+                    // line rz ran on this machine.
+                    while (largestFileIn(in) < cutAfter * 9 / 10 && dsz.running() &&
+                           std::chrono::steady_clock::now() < guard) {
+                        pollfd back = {toDsz[0], POLLIN, 0};
+                        poll(&back, 1, 20);
+                        down.flush();
+                        up.pending += readAvailable(toDsz[0]);
+                        up.flush();
+                    }
                     down.flush();
                     close(toDsz[0]);
                     close(toPeer[0]);
@@ -159,19 +180,15 @@ TEST_F(DszReceive, AFileCutAt60PercentIsResumedOnTheNextCallAndArrivesWhole) {
     const std::vector<tolvex::Piece> held = pieces();
     ASSERT_EQ(held.size(), 1u);
     EXPECT_EQ(first.log[0].keptBytes, int64_t(held[0].bytes));
-    // What the piece holds trails what crossed the line by the buffers
-    // between them, however fast the machine: only a kilobyte is sure.
-    ASSERT_GE(held[0].bytes, 1024u);
+    EXPECT_GT(held[0].bytes, bigSize / 2);
     EXPECT_EQ(readFile(held[0].data), big.substr(0, held[0].bytes));
 
     const Call second = call({"big.zip"});
     EXPECT_EQ(second.dsz, 0);
     EXPECT_EQ(second.peer, 0);
     EXPECT_EQ(mail(), (Files{{"big.zip", big}}));
-    // Only the rest went across, from the last whole kilobyte of the piece:
-    // random bytes grow by a few hundredths in ZMODEM's escapes.
-    const size_t rest = bigSize - (held[0].bytes & ~size_t(1023));
-    EXPECT_LT(second.carried, rest + rest / 20 + 4096);
+    // Only the rest went across, from the last whole kilobyte of the piece.
+    EXPECT_LT(second.carried, bigSize / 2);
     ASSERT_EQ(second.log.size(), 1u);
     EXPECT_EQ(second.log[0].status, 'Z');
     EXPECT_EQ(second.log[0].resumedFrom, int64_t(held[0].bytes & ~uint64_t(1023)));

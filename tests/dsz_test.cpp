@@ -8,8 +8,8 @@
 #include <chrono>
 #include <thread>
 
-#include "tests/door_harness.h"
-#include "tests/folder_elsewhere.h"
+#include "tests/door_harness_for_tests.h"
+#include "tests/folder_elsewhere_for_tests.h"
 #include "dsz_common/transfer_log.h"
 
 namespace e2e {

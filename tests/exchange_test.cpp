@@ -8,8 +8,8 @@
 #include <regex>
 #include <sstream>
 
-#include "tests/folder_elsewhere.h"
-#include "tests/node_setup.h"
+#include "tests/folder_elsewhere_for_tests.h"
+#include "tests/node_setup_for_tests.h"
 
 namespace e2e {
 namespace {

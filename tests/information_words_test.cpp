@@ -4,7 +4,7 @@
 // information requests but the configuration path of an ordinary start-up.
 #include <gtest/gtest.h>
 
-#include "tests/prompt_run.h"
+#include "tests/prompt_run_for_tests.h"
 
 namespace e2e {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <random>
 
-#include "tests/door_clock.h"
-#include "tests/door_harness.h"
+#include "tests/door_clock_for_tests.h"
+#include "tests/door_harness_for_tests.h"
 
 namespace e2e {
 namespace {

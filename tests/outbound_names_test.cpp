@@ -4,7 +4,7 @@
 // those are deleted.
 #include <gtest/gtest.h>
 
-#include "tests/node_setup.h"
+#include "tests/node_setup_for_tests.h"
 
 namespace e2e {
 namespace {

@@ -11,8 +11,8 @@
 
 #include <map>
 
-#include "tests/door_clock.h"
-#include "tests/node_setup.h"
+#include "tests/door_clock_for_tests.h"
+#include "tests/node_setup_for_tests.h"
 
 namespace e2e {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <sys/stat.h>
 
-#include "tests/node_setup.h"
+#include "tests/node_setup_for_tests.h"
 
 namespace e2e {
 namespace {

@@ -9,9 +9,9 @@
 #include <ctime>
 #include <regex>
 
-#include "tests/door_clock.h"
-#include "tests/node_setup.h"
-#include "tests/session_log_lines.h"
+#include "tests/door_clock_for_tests.h"
+#include "tests/node_setup_for_tests.h"
+#include "tests/session_log_lines_for_tests.h"
 
 namespace e2e {
 namespace {

@@ -6,8 +6,8 @@
 // watch sees in the same pass of the input loop as the menu's own time-out.
 #include <gtest/gtest.h>
 
-#include "tests/door_clock.h"
-#include "tests/node_setup.h"
+#include "tests/door_clock_for_tests.h"
+#include "tests/node_setup_for_tests.h"
 
 namespace e2e {
 namespace {

@@ -9,8 +9,8 @@
 #include <regex>
 #include <tuple>
 
-#include "tests/node_setup.h"
-#include "tests/prompt_run.h"
+#include "tests/node_setup_for_tests.h"
+#include "tests/prompt_run_for_tests.h"
 
 namespace e2e {
 namespace {

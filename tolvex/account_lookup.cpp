@@ -14,7 +14,7 @@ namespace {
 // always came in pairs.
 bool isNumberItem(const std::string& item) {
     try {
-        return vantry::startsWithNumber(item);
+        return dropfiles::startsWithNumber(item);
     } catch (const platform::Failure&) {
         return true;  // a number, too long for any record
     }

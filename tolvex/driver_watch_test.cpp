@@ -28,8 +28,8 @@ class DriverWatchTest : public ::testing::Test {
 protected:
     DriverWatchTest() {
         folder.setEnvironment("DSZ", "dsz-under-test");
-        int16_t status = 0;
-        fake.line.openPort(1, status, 8, 0, 38400, 3, platform::PortDriver::direct);
+        fake.line.openPort({.port = 1, .driver = platform::PortDriver::direct, .dataBits = 8, .speed = 38400,
+                            .flowControl = 3});
         door.session.localDisplay = -1;
         door.session.localMode = 0;
         door.session.nodeNumber = 10;
@@ -45,7 +45,7 @@ protected:
     bool aborted() const { return fake.line.sent.find(zmodemAbort) != std::string::npos; }
 
     platform::testing::ScratchDirectory folder;
-    platform::FakePlatform fake{platform::onRealFiles};
+    platform::FakePlatformOnRealFiles fake;
     vantry::Door door{fake.services};
     int64_t startedAt = 0;
 };

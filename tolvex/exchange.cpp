@@ -77,7 +77,7 @@ std::vector<std::string> waitingFiles(platform::FileSystem& files, const DoorSet
 
 std::optional<int16_t> accountNode(const std::string& nodeText) {
     try {
-        if (vantry::startsWithNumber(nodeText)) return vantry::numberToInt16(nodeText);
+        if (dropfiles::startsWithNumber(nodeText)) return dropfiles::numberToInt16(nodeText);
     } catch (const platform::Failure&) {
     }
     return std::nullopt;
@@ -180,8 +180,8 @@ bool loadNodeNumber(vantry::Door& door, const DoorSettings& settings) {
     // failure of the session.
     bool number = false;
     const bool read = vantry::attempt(door, [&] {
-        number = vantry::startsWithNumber(settings.accountNodeText);
-        if (number) door.session.nodeNumber = vantry::numberToInt16(settings.accountNodeText);
+        number = dropfiles::startsWithNumber(settings.accountNodeText);
+        if (number) door.session.nodeNumber = dropfiles::numberToInt16(settings.accountNodeText);
     });
     return read && number;
 }

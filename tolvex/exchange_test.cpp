@@ -80,8 +80,8 @@ protected:
         fake.environment.set("DSZ", "/opt/bbs/dsz-under-test");
         fake.environment.set("DSZLOG", "/var/bbs/node1/dszlog.txt");
         folder.drives['C'] = "";
-        int16_t status = 0;
-        fake.line.openPort(1, status, 8, 0, 38400, 3, platform::PortDriver::direct);
+        fake.line.openPort({.port = 1, .driver = platform::PortDriver::direct, .dataBits = 8, .speed = 38400,
+                            .flowControl = 3});
         door.session.nodeNumber = 10;
     }
 

@@ -61,17 +61,20 @@ int main(int argc, char** argv) {
     // The sysop's tools: only as the first word, with a configuration path
     // after it; the rest is the command line a session would get.
     if (argc >= 3 && std::string_view(argv[1]) == "--check") {
-        return runSysopTool([&](platform::FileSystem& files, platform::Environment& environment, std::ostream& out) {
+        return runSysopTool([&](platform::DriverFileSystem& files, platform::Environment& environment,
+                                std::ostream& out) {
             return tolvex::checkSetUp(files, environment, platform::commandLine(argc - 1, argv + 1), out);
         });
     }
     if (argc >= 3 && std::string_view(argv[1]) == "--queue") {
-        return runSysopTool([&](platform::FileSystem& files, platform::Environment& environment, std::ostream& out) {
+        return runSysopTool([&](platform::DriverFileSystem& files, platform::Environment& environment,
+                                std::ostream& out) {
             return tolvex::listQueue(files, environment, platform::commandLine(argc - 1, argv + 1), out);
         });
     }
     if (argc >= 3 && std::string_view(argv[1]) == "--stats") {
-        return runSysopTool([&](platform::FileSystem& files, platform::Environment& environment, std::ostream& out) {
+        return runSysopTool([&](platform::DriverFileSystem& files, platform::Environment& environment,
+                                std::ostream& out) {
             return tolvex::reportTraffic(files, environment, platform::commandLine(argc - 1, argv + 1),
                                          platform::RealClock().now(), out);
         });

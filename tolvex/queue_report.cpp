@@ -88,8 +88,8 @@ void listNode(const AccountQueue& queue, const LogHistory& history, std::ostream
 
 }  // namespace
 
-int listQueue(platform::FileSystem& files, const platform::Environment& environment, const std::string& commandLine,
-              std::ostream& out) {
+int listQueue(platform::DriverFileSystem& files, const platform::Environment& environment,
+              const std::string& commandLine, std::ostream& out) {
     const std::optional<ToolSetUp> setUp = readToolSetUp(files, environment, commandLine, out);
     if (!setUp) return 1;
     const DoorSettings& settings = setUp->settings;

@@ -10,14 +10,14 @@
 #include <ostream>
 #include <string>
 
+#include "platform/driver_file_system.h"
 #include "platform/environment.h"
-#include "platform/file_system.h"
 
 namespace tolvex {
 
 // `commandLine` as a session would get it; 0 when the report could be made,
 // 1 when the configuration or the account file could not be read.
-int listQueue(platform::FileSystem& files, const platform::Environment& environment, const std::string& commandLine,
-              std::ostream& out);
+int listQueue(platform::DriverFileSystem& files, const platform::Environment& environment,
+              const std::string& commandLine, std::ostream& out);
 
 }  // namespace tolvex

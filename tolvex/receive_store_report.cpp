@@ -20,7 +20,7 @@ std::string pieceText(const Piece& piece) {
 
 }  // namespace
 
-StoreReport receiveStoreReport(platform::FileSystem& files, const platform::Environment& environment,
+StoreReport receiveStoreReport(platform::DriverFileSystem& files, const platform::Environment& environment,
                                const std::string& in) {
     StoreReport report;
     const ReceiveLimits limits = receiveLimits(environment);
@@ -54,7 +54,7 @@ StoreReport receiveStoreReport(platform::FileSystem& files, const platform::Envi
     return report;
 }
 
-void listPieces(platform::FileSystem& files, const std::string& in, std::ostream& out) {
+void listPieces(platform::DriverFileSystem& files, const std::string& in, std::ostream& out) {
     if (!files.facts(in).isFolder()) return;
     ReceiveStore store(files, files.canonical(in));
     for (const Piece& piece : store.pieces()) out << "piece " << pieceText(piece) << "\n";

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/driver_file_system.h"
 #include "platform/environment.h"
-#include "platform/file_system.h"
 
 namespace tolvex {
 
@@ -18,11 +18,11 @@ struct StoreReport {
 };
 
 // For --check, of the IN at `in` (a folder or not).
-StoreReport receiveStoreReport(platform::FileSystem& files, const platform::Environment& environment,
+StoreReport receiveStoreReport(platform::DriverFileSystem& files, const platform::Environment& environment,
                                const std::string& in);
 
 // For --queue: a line for each piece held, after the nodes' lines:
 //   piece node 10 file big.zip bytes 1258291 of 2097152 since 2026-12-20 10:00 UTC
-void listPieces(platform::FileSystem& files, const std::string& in, std::ostream& out);
+void listPieces(platform::DriverFileSystem& files, const std::string& in, std::ostream& out);
 
 }  // namespace tolvex

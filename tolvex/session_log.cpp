@@ -1,7 +1,5 @@
 #include "tolvex/session_log.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -71,7 +69,8 @@ void SessionLog::write(char level, const std::string& event, const platform::Loc
         // The one way into the log: whatever the event holds from outside (a
         // caller's file name, the driver's words, drop-file text) shows as
         // printable UTF-8 and cannot end the line.
-        door_.os.files.appendLocked(*path_, sessionLogLine(level, when, long(getpid()), platform::visibleText(event)));
+        const long process = door_.os.environment.processId();
+        door_.os.files.appendLocked(*path_, sessionLogLine(level, when, process, platform::visibleText(event)));
     } catch (const platform::Failure& failure) {
         // Once, where the sysop looks, and never towards the caller: the
         // status row, which the next refresh redraws. The reason first: a

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <functional>
@@ -37,7 +36,7 @@ protected:
     }
 
     std::string prefix(char level) const {
-        return std::string(1, level) + " 21 Dec 05:08:56 [" + std::to_string(getpid()) + "] ";
+        return std::string(1, level) + " 21 Dec 05:08:56 [" + std::to_string(fake.environment.process) + "] ";
     }
 
     static TransferLogEntry entry(char status, int64_t bytes, int64_t cps, const std::string& path,
@@ -101,7 +100,8 @@ TransferLogEntry timed(TransferLogEntry e, int64_t beganMs, int64_t endedMs) {
 }
 
 std::string lineAt(const std::string& time, char level, const std::string& event) {
-    return std::string(1, level) + " 21 Dec " + time + " [" + std::to_string(getpid()) + "] " + event + "\r\n";
+    const long process = platform::FakeEnvironment().process;
+    return std::string(1, level) + " 21 Dec " + time + " [" + std::to_string(process) + "] " + event + "\r\n";
 }
 
 // Each file's line is of the moment the file's own transfer ended, and the
@@ -332,7 +332,7 @@ TEST(SessionLogLines, NodesLoggingAtOnceLeaveOnlyWholeLinesOfTheirOwn) {
     constexpr int nodes = 20;
     constexpr int linesEach = 200;
     ASSERT_TRUE(platform::testing::runAtOnce(nodes, [&](int node) {
-        platform::FakePlatform fake{platform::onRealFiles};
+        platform::FakePlatformOnRealFiles fake;
         vantry::Door door{fake.services};
         door.session.userName = "Node " + std::to_string(node) + std::string(300, 'x');
         SessionLog log(door, path);

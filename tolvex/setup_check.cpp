@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "dropfiles/door32_sys.h"
@@ -42,9 +43,9 @@ public:
 // end; whether the line could serve is examined apart.
 class UnopenedLine : public platform::Line {
 public:
-    void openPort(int16_t, int16_t& statusOrIrq, int16_t, int16_t, int32_t, int16_t,
-                  platform::PortDriver driver) override {
-        if (driver == platform::PortDriver::fossil) statusOrIrq = 6484;
+    std::optional<int16_t> openPort(const platform::PortRequest& request) override {
+        if (request.driver == platform::PortDriver::fossil) return 6484;
+        return std::nullopt;
     }
     void closePort() override {}
     void purgeInput() override {}
@@ -170,8 +171,8 @@ bool startLikeASession(vantry::Door& door, Report& report) {
 void reportInheritedDescriptor(vantry::Door& door, Report& report) {
     const vantry::Session& s = door.session;
     if (s.dropFileKind != vantry::DropFileKind::door32Sys) return;
-    const std::optional<vantry::Door32Handover> handover =
-        vantry::door32Handover(door.os.files, door.os.files.resolve(s.dropFilePath));
+    const std::optional<dropfiles::Door32Handover> handover =
+        dropfiles::door32Handover(door.os.files, door.os.files.resolve(s.dropFilePath));
     if (!handover || handover->commType != 0 || handover->handle <= 0 || s.lineHandle > 0) return;
     report.fact("Started so", "a session of the BBS that leaves descriptor " + std::to_string(handover->handle) +
                                   " open takes it as the caller's line (DOOR32.SYS comm type 0); without it the "
@@ -300,8 +301,8 @@ std::string kindOfNonFolder(const platform::FileFacts& facts) {
     return facts.isRegular() ? "a file" : "a FIFO, socket or device";
 }
 
-void reportFolders(vantry::Door& door, Report& report) {
-    platform::FileSystem& files = door.os.files;
+// `files` are the door's, seen as the driver sees them, for its store in IN.
+void reportFolders(vantry::Door& door, platform::DriverFileSystem& files, Report& report) {
     const std::string in = files.resolve("IN");
     const platform::FileFacts inFacts = files.facts(in);
     if (inFacts.isFolder()) {
@@ -339,8 +340,8 @@ void reportFolders(vantry::Door& door, Report& report) {
 
 }  // namespace
 
-int checkSetUp(platform::FileSystem& files, platform::Environment& environment, const std::string& commandLine,
-               std::ostream& out) {
+int checkSetUp(platform::DriverFileSystem& files, platform::Environment& environment,
+               const std::string& commandLine, std::ostream& out) {
     ReportPlatform platform(files, environment);
     vantry::Door door(platform.services);
     door.commandLine = commandLine;
@@ -358,7 +359,7 @@ int checkSetUp(platform::FileSystem& files, platform::Environment& environment, 
             reportOutbound(door, settings, report);
         }
     }
-    reportFolders(door, report);
+    reportFolders(door, files, report);
     return report.finish();
 }
 

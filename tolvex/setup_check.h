@@ -6,14 +6,14 @@
 #include <ostream>
 #include <string>
 
+#include "platform/driver_file_system.h"
 #include "platform/environment.h"
-#include "platform/file_system.h"
 
 namespace tolvex {
 
 // `commandLine` is what a session would get (upper-cased, as the platform
 // gives it). Writes the report; 0 when a session could run, 1 otherwise.
-int checkSetUp(platform::FileSystem& files, platform::Environment& environment, const std::string& commandLine,
-               std::ostream& out);
+int checkSetUp(platform::DriverFileSystem& files, platform::Environment& environment,
+               const std::string& commandLine, std::ostream& out);
 
 }  // namespace tolvex

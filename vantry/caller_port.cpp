@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "display/colour_output.h"
@@ -51,12 +52,18 @@ void openCallerPort(Door& door) {
     }
     door.os.line.useTelnet(lineSpeaksTelnet(door.os.environment, s));
     door.os.line.whileOutputHeld(patienceWithHeldOutput(door));
+    using platform::PortDriver;
+    platform::Line& line = door.os.line;
     if (s.lineHandle > 0) {
-        door.os.line.openPort(s.comPort, s.lineHandle, 0, 0, 0, flowBoth, platform::PortDriver::inherited);
+        line.openPort({.port = s.comPort, .driver = PortDriver::inherited, .descriptor = s.lineHandle,
+                       .flowControl = flowBoth});
     } else if (s.fossilMode == 1) {
-        door.os.line.openPort(s.comPort, s.fossilStatus, 0, 0, 0, flowBoth, platform::PortDriver::fossil);
+        const std::optional<int16_t> answer =
+            line.openPort({.port = s.comPort, .driver = PortDriver::fossil, .flowControl = flowBoth});
+        if (answer) s.fossilStatus = *answer;
     } else {
-        door.os.line.openPort(s.comPort, s.irqNumber, 0, 0, 0, flowBoth, platform::PortDriver::direct);
+        line.openPort({.port = s.comPort, .driver = PortDriver::direct, .irqNumber = s.irqNumber,
+                       .flowControl = flowBoth});
     }
 }
 

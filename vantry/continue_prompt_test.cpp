@@ -64,8 +64,7 @@ TEST_F(ContinuePromptTest, PlainPromptStartsANewLineAndHidesWhatIsTyped) {
         plain.session = door.session;
         plain.session.cursorRow = row;
         plain.session.cursorCol = 12;
-        int16_t irq = 0;
-        platform.line.openPort(1, irq, 0, 0, 0, 3, platform::PortDriver::direct);
+        platform.line.openPort({.port = 1, .driver = platform::PortDriver::direct, .flowControl = 3});
         platform.line.arrive("abc\r", 100);
         pressEnterPrompt(plain);
         const std::string& sent = platform.line.sent;

@@ -55,8 +55,7 @@ TEST_F(DetectTerminalTest, AWholeCursorReportWithinAWindowIsAnAnsiAnswer) {
         Door probing(platform.services);
         probing.session = door.session;
         probing.session.ansiActive = c.ansiBefore;
-        int16_t irq = 0;
-        platform.line.openPort(1, irq, 0, 0, 0, 3, platform::PortDriver::direct);
+        platform.line.openPort({.port = 1, .driver = platform::PortDriver::direct, .flowControl = 3});
         if (c.bytes) platform.line.arrive(c.bytes, c.afterMs);
         const int64_t start = platform.clock.milliseconds();
 

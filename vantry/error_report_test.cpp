@@ -200,8 +200,7 @@ TEST_F(ErrorReportTest, WaitsTwoSecondsUnlessTheSysopPressesAKey) {
 // Bytes the caller sent that nobody reads, and a line that hung up, leave
 // the key wait asleep: it wakes for the console alone, a few times at most.
 TEST_F(ErrorReportTest, TheKeyWaitHeedsTheConsoleAloneWhateverTheLineDoes) {
-    int16_t status = 0;
-    fake.line.openPort(1, status, 0, 0, 0, 3, platform::PortDriver::direct);
+    fake.line.openPort({.port = 1, .driver = platform::PortDriver::direct, .flowControl = 3});
     fake.line.arrive("unread bytes", 0);
     fake.line.hangUp(100);
     const int64_t start = fake.clock.milliseconds();
@@ -211,8 +210,7 @@ TEST_F(ErrorReportTest, TheKeyWaitHeedsTheConsoleAloneWhateverTheLineDoes) {
 }
 
 TEST_F(ErrorReportTest, ReleasesAnOpenPortWithoutHangingUp) {
-    int16_t status = 0;
-    fake.line.openPort(1, status, 0, 0, 0, 3, platform::PortDriver::direct);
+    fake.line.openPort({.port = 1, .driver = platform::PortDriver::direct, .flowControl = 3});
     failInFramework(57, 1140);
     EXPECT_EQ(fake.line.actions, (std::vector<std::string>{"open 1 direct", "close"}));
     EXPECT_TRUE(fake.line.sent.empty());
@@ -234,7 +232,7 @@ TEST_F(RealErrorLogTest, TwoProcessesLoggingAtOnceLeaveOnlyWholeLines) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             if (chdir(directory.path().c_str()) != 0) _exit(1);
-            platform::FakePlatform platform{platform::onRealFiles};
+            platform::FakePlatformOnRealFiles platform;
             Door child(platform.services);
             for (int i = 0; i < entriesEach; ++i) runEntry(child, [&] { reportError(child, code, 2000); });
             _exit(0);

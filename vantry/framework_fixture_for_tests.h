@@ -31,8 +31,7 @@ protected:
         s.boardName = "Local BBS";
         s.firstName = "Ann";
         s.dropFileKind = DropFileKind::unused;
-        int16_t irq = 0;
-        fake.line.openPort(1, irq, 0, 0, 0, 3, platform::PortDriver::direct);
+        fake.line.openPort({.port = 1, .driver = platform::PortDriver::direct, .flowControl = 3});
         fake.line.actions.clear();
         door.carrierEventEnabled = true;
     }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "session/cursor_reports.h"
-#include "vantry/remote_session_fixture.h"
+#include "vantry/remote_session_for_tests.h"
 
 namespace vantry {
 namespace {
@@ -112,8 +112,8 @@ TEST_F(InputTest, InactivityAndTheTimeLimitEndAFloodedSessionAsASilentOne) {
         door.session.minutesLeft = minutesLeft;
         door.session.minutesRemaining = minutesLeft;
         platform.clock.set({2026, 12, 20, 10, 0, 5, 0});
-        int16_t status = 0;
-        platform.line.openPort(1, status, 8, 0, 38400, 3, platform::PortDriver::direct);
+        platform.line.openPort({.port = 1, .driver = platform::PortDriver::direct, .dataBits = 8, .speed = 38400,
+                                .flowControl = 3});
         // 400 bytes every quarter of a second for ten minutes.
         for (int64_t at = 0; flooded && at < 600'000; at += 250) platform.line.arrive(std::string(400, '\x02'), at);
         EXPECT_THROW(readInput(door, {}), ProcessEnd);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "vantry/remote_session_fixture.h"
+#include "vantry/remote_session_for_tests.h"
 
 namespace vantry {
 namespace {

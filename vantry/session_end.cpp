@@ -52,7 +52,7 @@ void sayThankYou(Door& door) {
 void writeBack(Door& door) {
     Session& s = door.session;
     if (s.dropFileKind == DropFileKind::userinfo && s.logoffRequested == 1) s.logoffFlagText = "Y";
-    if (!writeDropFile(door)) showErrorScreen(door, "Error writing System File!!", 4);
+    if (!dropfiles::writeDropFile(door)) showErrorScreen(door, "Error writing System File!!", 4);
 }
 
 // Drops and raises DTR and sends the modem its hang-up command, with the

@@ -47,8 +47,7 @@ TEST_F(SessionEndTest, PlainIndentRoundsHalfToEvenAndStopsAtOneBlank) {
         Door plain(platform.services);
         plain.session = door.session;
         plain.session.doorName = c.doorName;
-        int16_t irq = 0;
-        platform.line.openPort(1, irq, 0, 0, 0, 3, platform::PortDriver::direct);
+        platform.line.openPort({.port = 1, .driver = platform::PortDriver::direct, .flowControl = 3});
         runEntry(plain, [&] { endSession(plain, SessionEnd::thankYou); });
         const std::string expected = "\r\n" + std::string(c.indent, ' ') + "Thank you for using " + c.doorName + "\r\n";
         EXPECT_EQ(platform.line.sent.substr(0, expected.size()), expected) << c.doorName.size();

@@ -1,11 +1,9 @@
 #include "vantry/session_facts.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
+#include "dropfiles/common.h"
+#include "platform/descriptor_facts.h"
 #include "platform/failure.h"
 #include "platform/serial_device.h"
 #include "vantry/caller_port.h"
@@ -14,20 +12,12 @@ namespace vantry {
 
 namespace {
 
-constexpr const char* kindNames[] = {"none",       "PCBOARD.SYS",  "USERS.SYS", "DOOR.SYS",
-                                     "CALLINFO.BBS", "",           "DORINFOx.DEF", "SFDOORS.DAT",
-                                     "USERINFO.DAT", "GTUSER.BBS", "TRIBBS.SYS",   "DOOR32.SYS"};
-
 // "a socket", "a terminal", "a pipe", "a device" or "a file" for an open
 // descriptor; empty when it is not open.
 std::string kindOfDescriptor(int fd) {
-    struct stat st {};
-    if (fcntl(fd, F_GETFD) < 0 || fstat(fd, &st) != 0) return "";
-    if (S_ISSOCK(st.st_mode)) return "a socket";
-    if (isatty(fd)) return "a terminal";
-    if (S_ISFIFO(st.st_mode)) return "a pipe";
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
-    return "a file";
+    // By platform::DescriptorFacts::Kind.
+    static constexpr const char* names[] = {"", "a socket", "a terminal", "a pipe", "a device", "a file"};
+    return names[int(platform::descriptorFacts(fd).kind)];
 }
 
 bool isSocketKind(const std::string& kind) { return kind == "a socket"; }
@@ -35,21 +25,12 @@ bool isSocketKind(const std::string& kind) { return kind == "a socket"; }
 // What a handed-over line must be, as the line itself takes it.
 bool carriesALine(const std::string& kind) { return kind == "a socket" || kind == "a terminal" || kind == "a pipe"; }
 
-// The terminal device a descriptor or a path is; 0 for anything else.
-dev_t terminalOf(int fd) {
-    struct stat st {};
-    return fd >= 0 && isatty(fd) && fstat(fd, &st) == 0 ? st.st_rdev : 0;
-}
-dev_t terminalAt(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) ? st.st_rdev : 0;
-}
-
 // Typed at a console that is the caller's own terminal, every key the
 // sysop's side reads is a byte the caller's side never gets.
-std::string consoleOnTheLine(const platform::Environment& environment, dev_t line) {
+std::string consoleOnTheLine(const platform::Environment& environment, int lineDescriptor) {
+    const uint64_t line = platform::descriptorFacts(lineDescriptor).terminal;
     const std::string console = environment.get("VANTRY_CONSOLE").value_or("");
-    if (line == 0 || terminalAt(console) != line) return "";
+    if (line == 0 || platform::terminalDeviceAt(console) != line) return "";
     return "VANTRY_CONSOLE names " + console +
            ", the caller's line itself: the sysop's console must be another terminal, or none.";
 }
@@ -57,11 +38,9 @@ std::string consoleOnTheLine(const platform::Environment& environment, dev_t lin
 }  // namespace
 
 std::string dropFileKindName(DropFileKind kind) {
-    const int16_t code = int16_t(kind);
-    if (code < 0 || code >= int16_t(std::size(kindNames)) || *kindNames[code] == '\0') {
-        return "kind " + std::to_string(code);
-    }
-    return kindNames[code];
+    if (kind == DropFileKind::none) return "none";
+    const char* name = dropfiles::dropFileName(kind);
+    return name ? name : "kind " + std::to_string(int16_t(kind));
 }
 
 LineFacts examineLine(const platform::Environment& environment, const Session& s) {
@@ -82,7 +61,7 @@ LineFacts examineLine(const platform::Environment& environment, const Session& s
         } else if (kind != "a socket" && kind != "a terminal") {
             facts.problem = named + std::to_string(s.lineHandle) + ", which is " + kind + ", not a socket or terminal.";
         } else {
-            facts.refusal = facts.problem = consoleOnTheLine(environment, terminalOf(s.lineHandle));
+            facts.refusal = facts.problem = consoleOnTheLine(environment, s.lineHandle);
         }
         return facts;
     }
@@ -99,15 +78,15 @@ LineFacts examineLine(const platform::Environment& environment, const Session& s
                             ", not a terminal, socket or pipe: a session would end with \"Fossil driver not "
                             "initialized!\".";
         } else {
-            facts.refusal = facts.problem = consoleOnTheLine(environment, terminalOf(STDIN_FILENO));
+            facts.refusal = facts.problem = consoleOnTheLine(environment, STDIN_FILENO);
         }
         return facts;
     }
     const std::string device = platform::serialDevicePath(environment, s.comPort);
     facts.description = "COM" + std::to_string(s.comPort) + " (" + device + ") at " + s.baudRate + " bps";
-    if (access(device.c_str(), R_OK | W_OK) != 0) {
+    if (const int refusal = platform::readWriteRefusal(device)) {
         facts.problem = "COM" + std::to_string(s.comPort) + " is " + device + ", which cannot be opened: " +
-                        platform::systemReason(errno) + ".";
+                        platform::systemReason(refusal) + ".";
     }
     return facts;
 }

@@ -19,7 +19,7 @@ bool lineOnStandardStreams(platform::FileSystem& files, const platform::Environm
         const std::vector<std::string> config = platform::readLines(files, words.front(), 1);
         if (config.empty()) return false;
         const std::string dropFile = configuredDropFilePath(environment, config.front());
-        return dropFile.ends_with("DOOR32.SYS") && door32UsesStandardStreams(files, dropFile);
+        return dropFile.ends_with("DOOR32.SYS") && dropfiles::door32UsesStandardStreams(files, dropFile);
     } catch (const platform::Failure&) {
         // Start-up meets the same failure and reports it.
         return false;

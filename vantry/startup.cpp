@@ -68,9 +68,9 @@ void readSwitches(Door& door) {
     }
     const bool star = door.commandLine.find('*') != std::string::npos;
     if (irqFromEnvironment && (slashSwitch || star)) {
-        s.irqNumber = numberToInt16(platform::valueOr(door.os.environment, "IRQ"));
+        s.irqNumber = dropfiles::numberToInt16(platform::valueOr(door.os.environment, "IRQ"));
     } else if (slashSwitch) {
-        s.irqNumber = numberToInt16(slashSwitch->substr(1, 2));
+        s.irqNumber = dropfiles::numberToInt16(slashSwitch->substr(1, 2));
     }
     s.configPath = words.empty() ? "" : words.front();
 }
@@ -142,9 +142,9 @@ void readGtuserLines(Door& door) {
     std::string line;
     if (door.configFile->readLine(line)) {
         s.comPortText = line;
-        s.comPort = numberToInt16(line);
+        s.comPort = dropfiles::numberToInt16(line);
     }
-    if (door.configFile->readLine(line)) s.nodeNumber = numberToInt16(line);
+    if (door.configFile->readLine(line)) s.nodeNumber = dropfiles::numberToInt16(line);
     if (s.comPort < 1) s.comPort = 1;
     if (s.nodeNumber < 1) s.nodeNumber = 1;
 }
@@ -161,10 +161,10 @@ void readGtuserLines(Door& door) {
 }
 
 void readDropFileNamed(Door& door, Trap& trap) {
-    const int16_t location = dropFileStartUpLocation(door.session.dropFilePath);
+    const int16_t location = dropfiles::dropFileStartUpLocation(door.session.dropFilePath);
     trap.at(location);
     if (location == gtuserLocation) readGtuserLines(door);
-    if (!readDropFile(door)) {
+    if (!dropfiles::readDropFile(door)) {
         trap.at(21);
         refuseUnknownDropFile(door);
     }

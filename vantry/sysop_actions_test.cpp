@@ -10,7 +10,7 @@
 #include "platform/failure.h"
 #include "platform/screen_model.h"
 #include "vantry/framework_fixture_for_tests.h"
-#include "vantry/remote_session_fixture.h"
+#include "vantry/remote_session_for_tests.h"
 #include "session/time_of_day.h"
 
 namespace vantry {

@@ -7,7 +7,7 @@
 
 #include "display/colour_output.h"
 #include "platform/failure.h"
-#include "vantry/remote_session_fixture.h"
+#include "vantry/remote_session_for_tests.h"
 
 namespace vantry {
 namespace {

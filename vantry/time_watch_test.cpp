@@ -78,10 +78,9 @@ public:
     const Door* door = nullptr;
     std::vector<bool> eventEnabledAt;
 
-    void openPort(int16_t port, int16_t& statusOrIrq, int16_t dataBits, int16_t parity, int32_t speed,
-                  int16_t flow, platform::PortDriver driver) override {
+    std::optional<int16_t> openPort(const platform::PortRequest& request) override {
         if (door) eventEnabledAt.push_back(door->carrierEventEnabled);
-        FakeLine::openPort(port, statusOrIrq, dataBits, parity, speed, flow, driver);
+        return FakeLine::openPort(request);
     }
     void closePort() override {
         if (door) eventEnabledAt.push_back(door->carrierEventEnabled);
@@ -106,8 +105,7 @@ protected:
 
     // The caller's port open again after a session end closed it.
     void reconnect() {
-        int16_t irq = 0;
-        if (!line.isOpen()) line.openPort(1, irq, 0, 0, 0, 3, platform::PortDriver::direct);
+        if (!line.isOpen()) line.openPort({.port = 1, .driver = platform::PortDriver::direct, .flowControl = 3});
         line.actions.clear();
         line.sent.clear();
         door.carrierEventEnabled = true;

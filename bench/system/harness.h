@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/byte_streams.h"
-#include "tests/child_process.h"
-#include "tests/telnet_client.h"
+#include "tests/byte_streams_for_tests.h"
+#include "tests/child_process_for_tests.h"
+#include "tests/telnet_client_for_tests.h"
 
 namespace bench {
 

@@ -71,13 +71,13 @@ bool spelledAsNamed(const fs::path& node, const std::string& dropFile) {
 
 Ratio measureNode(const fs::path& node) {
     setenv("DRIVE_C", (node / "input").c_str(), 1);
-    platform::FakePlatform fake{platform::onRealFiles};
+    platform::FakePlatformOnRealFiles fake;
     vantry::Door door(fake.services);
     const std::string dropFile = dropFileNamed(node);
     const double readerNs = medianNs([&] {
         door.session = vantry::Session{};
         door.session.dropFilePath = dropFile;
-        if (!vantry::readDropFile(door)) throw std::runtime_error("no reader for " + dropFile);
+        if (!dropfiles::readDropFile(door)) throw std::runtime_error("no reader for " + dropFile);
     });
     const std::vector<fs::path> files = filesLeftFor(node);
     size_t sink = 0;

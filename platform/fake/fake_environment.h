@@ -14,6 +14,7 @@ public:
     std::map<std::string, std::string> variables;
     std::string program = "/opt/tolvex/bin/tolvex";
     std::string temporary = "/tmp";
+    long process = 4711;  // no real process's id, so that a test sees where an id comes from
 
     // Sets (or, with nothing, unsets) a variable.
     void set(const std::string& name, const std::optional<std::string>& value) {
@@ -31,6 +32,7 @@ public:
     }
     std::string programPath() const override { return program; }
     std::string temporaryFolder() const override { return temporary; }
+    long processId() const override { return process; }
 };
 
 }  // namespace platform

@@ -20,13 +20,13 @@
 
 #include "platform/error_code.h"
 #include "platform/failure.h"
-#include "platform/file_system.h"
+#include "platform/driver_file_system.h"
 #include "platform/record_file.h"
 #include "platform/text_file.h"
 
 namespace platform {
 
-class FakeFileSystem : public FileSystem {
+class FakeFileSystem : public DriverFileSystem {
 public:
     struct File {
         std::string bytes;

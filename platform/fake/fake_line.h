@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,20 +41,21 @@ public:
     std::string sent;                 // every byte sent, in order
     std::vector<std::string> actions; // "open 1 direct", "close", "dtr 0", "purge"...
     int kernelLooks = 0;              // inputWaiting calls: each costs the real line a system call
-    int16_t fossilAnswer = 6484;      // what openPort writes for the FOSSIL choice
+    int16_t fossilAnswer = 6484;      // what openPort answers for the FOSSIL choice
     bool failOpen = false;            // openPort raises the device failure
     bool dtrLine = true;              // false: handed over without modem lines (a socket, a pty)
 
-    void openPort(int16_t port, int16_t& statusOrIrq, int16_t, int16_t, int32_t, int16_t,
-                  PortDriver driver) override {
+    std::optional<int16_t> openPort(const PortRequest& request) override {
         static const char* const driverNames[] = {" direct", " fossil", " inherited"};
-        actions.push_back("open " + std::to_string(port) + driverNames[int(driver)] +
-                          (driver == PortDriver::inherited ? std::string(" ").append(std::to_string(statusOrIrq)) : "") +
+        const bool inherited = request.driver == PortDriver::inherited;
+        actions.push_back("open " + std::to_string(request.port) + driverNames[int(request.driver)] +
+                          (inherited ? std::string(" ").append(std::to_string(request.descriptor)) : "") +
                           (usesTelnet() ? " telnet" : ""));
-        if (port == 0) return;
+        if (request.port == 0) return std::nullopt;
         if (failOpen) throw Failure{error::deviceUnavailable};
-        if (driver == PortDriver::fossil) statusOrIrq = fossilAnswer;
         open_ = true;
+        if (request.driver == PortDriver::fossil) return fossilAnswer;
+        return std::nullopt;
     }
     void closePort() override {
         actions.push_back("close");

@@ -2,7 +2,8 @@
 // The whole platform faked for tests: one fake clock shared by a fake line, a
 // fake terminal under a real Console (so its screen model can be read), a
 // waiter that jumps the clock to the next arrival, and recording DOS and
-// runner services, and files and an environment in memory.
+// runner services; files and an environment in memory (FakePlatform) or the
+// machine's own (FakePlatformOnRealFiles).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -183,20 +184,11 @@ private:
     FakeTerminal& terminal_;
 };
 
-// Tests that work on real folders (a ScratchDirectory) and the process's
-// environment ask for them with FakePlatform{onRealFiles}.
-struct OnRealFiles {};
-inline constexpr OnRealFiles onRealFiles{};
-
-struct FakePlatform {
-    FakePlatform() = default;
-    explicit FakePlatform(OnRealFiles) : FakePlatform(realFiles, realEnvironment) {}
-    // On another platform's files and environment, so that several doors of
-    // one test share them.
-    FakePlatform(FileSystem& shared, Environment& sharedEnvironment)
-        : services{clock, line, console, dos, runner, waiter, shared, sharedEnvironment} {}
-    FakePlatform(const FakePlatform&) = delete;
-    FakePlatform& operator=(const FakePlatform&) = delete;
+// What every fake platform fakes, whatever files it works on.
+struct FakeDevices {
+    FakeDevices() = default;
+    FakeDevices(const FakeDevices&) = delete;
+    FakeDevices& operator=(const FakeDevices&) = delete;
 
     FakeClock clock;
     FakeLine line{clock};
@@ -205,10 +197,35 @@ struct FakePlatform {
     FakeDos dos;
     FakeRunner runner{clock};
     FakeWaiter waiter{clock, line, terminal};
-    FakeFileSystem files;
-    FakeEnvironment environment;
-    RealFileSystem realFiles;
-    RealEnvironment realEnvironment;
+};
+
+// The whole platform faked, files and environment in memory.
+struct FakePlatform : FakeDevices {
+    FakePlatform() : own_(std::in_place), files(own_->files), environment(own_->environment) {}
+    // On another platform's files and environment, so that several doors of
+    // one test share them.
+    FakePlatform(FakeFileSystem& shared, FakeEnvironment& sharedEnvironment)
+        : files(shared), environment(sharedEnvironment) {}
+
+private:
+    struct InMemory {
+        FakeFileSystem files;
+        FakeEnvironment environment;
+    };
+    std::optional<InMemory> own_;  // none while the files are another's
+
+public:
+    FakeFileSystem& files;
+    FakeEnvironment& environment;
+    Services services{clock, line, console, dos, runner, waiter, files, environment};
+};
+
+// The devices faked, on the machine's own files and the process's
+// environment: for tests of what only the system shows (real folders, a
+// real BBS's node, locks between processes).
+struct FakePlatformOnRealFiles : FakeDevices {
+    RealFileSystem files;
+    RealEnvironment environment;
     Services services{clock, line, console, dos, runner, waiter, files, environment};
 };
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/robustness/robustness_support.h"
+#include "tests/robustness/robustness_support_for_tests.h"
 
 namespace e2e {
 namespace {

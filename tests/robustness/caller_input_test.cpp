@@ -3,8 +3,8 @@
 // holds terminal commands.
 #include <gtest/gtest.h>
 
-#include "tests/door_clock.h"
-#include "tests/robustness/robustness_support.h"
+#include "tests/door_clock_for_tests.h"
+#include "tests/robustness/robustness_support_for_tests.h"
 
 namespace e2e {
 namespace {

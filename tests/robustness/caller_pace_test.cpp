@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "tests/robustness/robustness_support.h"
+#include "tests/robustness/robustness_support_for_tests.h"
 
 namespace e2e {
 namespace {

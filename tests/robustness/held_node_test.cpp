@@ -3,14 +3,14 @@
 // floods a telnet line with option requests and never reads. The door must
 // end each within its own limits, in order, with the drop file written back,
 // and within bounded memory. The door's clock is held by the test and moved
-// on only while the door waits (tests/door_clock.h), so that a loaded
+// on only while the door waits (tests/door_clock_for_tests.h), so that a loaded
 // machine can neither hurry a limit nor hold it back; the caller's lrzsz
 // keeps real time.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "tests/door_clock.h"
-#include "tests/robustness/robustness_support.h"
+#include "tests/door_clock_for_tests.h"
+#include "tests/robustness/robustness_support_for_tests.h"
 
 namespace e2e {
 namespace {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/real_file_system.h"
-#include "tests/robustness/robustness_support.h"
+#include "tests/robustness/robustness_support_for_tests.h"
 #include "dsz_common/receive_store.h"
 
 namespace e2e {

@@ -9,7 +9,7 @@
 #include <set>
 #include <thread>
 
-#include "tests/robustness/robustness_support.h"
+#include "tests/robustness/robustness_support_for_tests.h"
 
 namespace e2e {
 namespace {

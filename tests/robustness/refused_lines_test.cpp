@@ -3,7 +3,7 @@
 // session log say why, where before it ran without a word or crawled.
 #include <gtest/gtest.h>
 
-#include "tests/robustness/robustness_support.h"
+#include "tests/robustness/robustness_support_for_tests.h"
 
 namespace e2e {
 namespace {

@@ -9,8 +9,8 @@
 
 #include <csignal>
 
-#include "tests/door_clock.h"
-#include "tests/robustness/robustness_support.h"
+#include "tests/door_clock_for_tests.h"
+#include "tests/robustness/robustness_support_for_tests.h"
 
 namespace e2e {
 namespace {

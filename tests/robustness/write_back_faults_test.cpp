@@ -4,7 +4,7 @@
 // and the failure must reach the error log through the writer's trap.
 #include <gtest/gtest.h>
 
-#include "tests/robustness/robustness_support.h"
+#include "tests/robustness/robustness_support_for_tests.h"
 
 namespace e2e {
 namespace {

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "dropfiles/drop_file_test_support.h"
+#include "dropfiles/drop_file_support_for_tests.h"
+#include "dropfiles/session_names.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/scratch_directory.h"
-#include "session/door.h"
 
-namespace vantry::testing {
+namespace dropfiles::testing {
 
 inline std::string word(int value) { return {char(value & 0xff), char((value >> 8) & 0xff)}; }
 inline std::string longWord(int32_t value) {
@@ -58,7 +58,7 @@ struct PcboardNode {
 // The same node on real folders, where users meet the door.
 struct RealPcboardNode {
     platform::testing::ScratchDirectory dir;
-    platform::FakePlatform fake{platform::onRealFiles};
+    platform::FakePlatformOnRealFiles fake;
     Door door{fake.services};
 
     RealPcboardNode(const std::string& fixture, const std::string& dropFile) {
@@ -75,4 +75,4 @@ struct RealPcboardNode {
     }
 };
 
-}  // namespace vantry::testing
+}  // namespace dropfiles::testing

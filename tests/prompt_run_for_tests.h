@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/door_harness.h"
+#include "tests/door_harness_for_tests.h"
 
 namespace e2e {
 

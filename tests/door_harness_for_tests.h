@@ -31,9 +31,9 @@
 #include <vector>
 
 #include "platform/fake/scratch_directory.h"
-#include "tests/byte_streams.h"
-#include "tests/child_process.h"
-#include "tests/telnet_client.h"
+#include "tests/byte_streams_for_tests.h"
+#include "tests/child_process_for_tests.h"
+#include "tests/telnet_client_for_tests.h"
 
 namespace e2e {
 

@@ -13,8 +13,7 @@ namespace vantry {
 class DisplayTest : public ::testing::Test {
 protected:
     DisplayTest() {
-        int16_t status = 0;
-        fake.line.openPort(1, status, 8, 0, 0, 0, platform::PortDriver::direct);
+        fake.line.openPort({.port = 1, .driver = platform::PortDriver::direct, .dataBits = 8});
         s.ansiActive = -1;
         s.ansiRequested = -1;
         s.localDisplay = -1;
@@ -29,7 +28,7 @@ protected:
         fake.terminal.written.clear();
     }
 
-    platform::FakePlatform fake{platform::onRealFiles};
+    platform::FakePlatformOnRealFiles fake;
     Door door{fake.services};
     Session& s = door.session;
 };

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/node_setup.h"
+#include "tests/node_setup_for_tests.h"
 
 namespace e2e {
 

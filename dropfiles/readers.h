@@ -1,9 +1,9 @@
 #pragma once
 // The drop-file readers. Each reads dropFilePath into the session, sets
 // dropFileKind and closes its files; a missing drop file ends in error 53.
-#include "session/session.h"
+#include "dropfiles/session_names.h"
 
-namespace vantry {
+namespace dropfiles {
 
 // PCBOARD.SYS (kind 1): the 128-byte record, with PCBOARD.DAT and the
 // caller's record in the PCBoard user file.
@@ -35,4 +35,4 @@ void readTribbs(Door& door);
 // (dropfiles/door32_sys.h).
 void readDoor32Sys(Door& door);
 
-}  // namespace vantry
+}  // namespace dropfiles

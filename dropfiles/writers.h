@@ -2,9 +2,9 @@
 // The drop-file writers, one for each kind that is written back. Text files
 // are rewritten whole under the name they have on disk, beside the old file
 // and renamed over it; PCBoard records replace only their own bytes.
-#include "session/session.h"
+#include "dropfiles/session_names.h"
 
-namespace vantry {
+namespace dropfiles {
 
 // The caller's user record, then PCBOARD.SYS: handed back to the BBS, or,
 // for a caller logged off, the logoff record and the caller log.
@@ -22,4 +22,4 @@ void writeSfdoors(Door& door);
 void writeUserinfo(Door& door);
 void writeTribbs(Door& door);
 
-}  // namespace vantry
+}  // namespace dropfiles

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/door_harness.h"
+#include "tests/door_harness_for_tests.h"
 
 namespace e2e {
 

@@ -33,8 +33,8 @@ protected:
         s.minutesRemaining = 999;
         s.inactivityTimeout = 240;
         door.commandLine = "LOCAL";
-        int16_t status = 0;
-        fake.line.openPort(1, status, 8, 0, 38400, 3, platform::PortDriver::direct);
+        fake.line.openPort({.port = 1, .driver = platform::PortDriver::direct, .dataBits = 8, .speed = 38400,
+                            .flowControl = 3});
     }
 
     // One readInput call; what it returned.

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -12,13 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include "dropfiles/session_names.h"
 #include "platform/failure.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/scratch_directory.h"
-#include "session/door.h"
 #include "session/session.h"
 
-namespace vantry::testing {
+namespace dropfiles::testing {
 
 // Copies the fixture folder's input/ into the scratch directory as "input"
 // and makes it drive C:, as the BBS's own paths expect.
@@ -70,7 +72,7 @@ struct TextDropFileTest : ::testing::Test {
 // directory and a door on the machine's files.
 struct RealNodeTest : ::testing::Test {
     platform::testing::ScratchDirectory dir;
-    platform::FakePlatform fake{platform::onRealFiles};
+    platform::FakePlatformOnRealFiles fake;
     Door door{fake.services};
 };
 
@@ -107,4 +109,37 @@ FieldReading fieldOf(Member member) {
     };
 }
 
-}  // namespace vantry::testing
+// One session field as a table of cases expects it: named for the failure
+// message, read as text, and the text it must hold.
+struct FieldCase {
+    std::string field;
+    FieldReading value;
+    std::string expected;
+};
+
+// Checks the session against every case of the table; each failure names
+// its field.
+inline void expectFields(const Session& s, std::span<const FieldCase> cases) {
+    for (const FieldCase& c : cases) EXPECT_EQ(c.value(s), c.expected) << c.field;
+}
+
+// A field that a line of a text drop file fills: it holds the line as it
+// stands in the file, unless the case gives what the reader made of it.
+struct LineCase {
+    size_t line;  // from 1
+    FieldReading value;
+    std::optional<std::string> expected = std::nullopt;
+};
+
+// The table of a format's lines checked against the file it was read from;
+// each failure names its line.
+inline void expectLineFields(const Session& s, const std::vector<std::string>& file,
+                             std::span<const LineCase> cases) {
+    std::vector<FieldCase> fields;
+    for (const LineCase& c : cases) {
+        fields.push_back({"line " + std::to_string(c.line), c.value, c.expected.value_or(file.at(c.line - 1))});
+    }
+    expectFields(s, fields);
+}
+
+}  // namespace dropfiles::testing

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/byte_streams.h"
+#include "tests/byte_streams_for_tests.h"
 
 namespace e2e {
 

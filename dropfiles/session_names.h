@@ -1,0 +1,31 @@
+#pragma once
+// The drop files are written in the session layer's words. The names of it
+// that they use come into namespace dropfiles here, once, so that a format's
+// rules read as the format states them; what the drop files declare
+// themselves is dropfiles::, and code outside names it so.
+#include "session/door.h"
+#include "session/session.h"
+#include "session/text.h"
+#include "session/time_of_day.h"
+#include "session/trap.h"
+
+namespace dropfiles {
+
+using vantry::Door;
+using vantry::DropFileKind;
+using vantry::Session;
+
+using vantry::attempt;
+using vantry::fail;
+using vantry::terminate;
+using vantry::Trap;
+using vantry::TrapGroup;
+namespace error = vantry::error;
+
+using vantry::minuteOfDay;
+using vantry::timeOfDay;
+using vantry::todayDate;
+using vantry::trimmed;
+using vantry::upperCased;
+
+}  // namespace dropfiles
