@@ -23,7 +23,7 @@ void BM_UnansweredMenuWakeUps(benchmark::State& state) {
         door.session.inactivityTimeout = 600;
         door.session.lastActivity = 0;
         vantry::runEntry(door, [&] {
-            vantry::readInput(door, {.maxLength = 1, .timeoutSeconds = 240, .echoForeground = 0, .echoTyped = 0});
+            vantry::readInput(door, {.maxLength = 1, .timeoutSeconds = 240, .echoForeground = 0, .echoTyped = false});
         });
         benchmark::DoNotOptimize(door.session.inputResult);
         wakeUps = fake.waiter.waits;

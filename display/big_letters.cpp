@@ -1,5 +1,6 @@
 #include "display/big_font.h"
 #include "display/screen.h"
+#include "session/door.h"
 
 namespace display {
 

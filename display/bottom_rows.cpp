@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "session/door.h"
+
 namespace display {
 
 using vantry::Door;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "session/door.h"
+#include "session/session.h"
 
 namespace display {
 

@@ -1,4 +1,5 @@
 #include "display/screen.h"
+#include "session/door.h"
 
 namespace display {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/console.h"
-#include "session/door.h"
+#include "session/session.h"
 
 namespace display {
 

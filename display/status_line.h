@@ -1,6 +1,6 @@
 #pragma once
 // The sysop's bottom two rows: the status line and the hot-key help bar.
-#include "session/door.h"
+#include "session/session.h"
 
 namespace display {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "session/door.h"
+#include "session/session.h"
 
 namespace display {
 

@@ -7,6 +7,7 @@
 #include "display/status_line.h"
 #include "platform/failure.h"
 #include "platform/fake/fake_platform.h"
+#include "session/door.h"
 
 namespace display {
 

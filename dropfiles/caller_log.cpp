@@ -5,6 +5,7 @@
 
 #include "dropfiles/pcboard_sys.h"
 #include "platform/record_file.h"
+#include "session/door.h"
 #include "session/signed_number.h"
 #include "session/text.h"
 #include "session/time_of_day.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dropfiles/session_names.h"
+#include "dropfiles/trap_names.h"
 
 namespace dropfiles {
 

@@ -6,6 +6,7 @@
 
 #include "dropfiles/common.h"
 #include "platform/fake/fake_platform.h"
+#include "session/door.h"
 
 namespace dropfiles {
 namespace {

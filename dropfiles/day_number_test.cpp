@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "platform/fake/fake_platform.h"
+#include "session/door.h"
 
 namespace dropfiles {
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dropfiles/line_fields.h"
+#include "session/door.h"
 #include "session/text.h"
 #include "session/time_of_day.h"
 

@@ -10,6 +10,7 @@
 #include "dropfiles/common.h"
 #include "dropfiles/line_fields.h"
 #include "dropfiles/port_text.h"
+#include "session/door.h"
 #include "session/text.h"
 #include "session/time_of_day.h"
 

@@ -18,6 +18,7 @@
 #include "platform/failure.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/scratch_directory.h"
+#include "session/door.h"
 #include "session/session.h"
 
 namespace dropfiles::testing {

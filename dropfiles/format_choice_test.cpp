@@ -6,6 +6,7 @@
 #include "dropfiles/common.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/scratch_directory.h"  // splitLines
+#include "session/door.h"
 
 namespace dropfiles {
 namespace {

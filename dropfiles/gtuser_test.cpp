@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dropfiles/drop_file_support_for_tests.h"
+#include "dropfiles/trap_names.h"
 #include "platform/fake/fake_platform.h"
 
 namespace dropfiles {

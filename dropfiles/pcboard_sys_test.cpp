@@ -9,6 +9,7 @@
 
 #include "dropfiles/caller_log.h"
 #include "dropfiles/pcboard_support_for_tests.h"
+#include "dropfiles/trap_names.h"
 
 namespace dropfiles {
 namespace {

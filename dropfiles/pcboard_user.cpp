@@ -10,6 +10,7 @@
 #include "dropfiles/line_fields.h"
 #include "dropfiles/record_fields.h"
 #include "platform/record_file.h"
+#include "session/door.h"
 #include "session/text.h"
 
 namespace dropfiles {

@@ -8,6 +8,7 @@
 
 #include "dropfiles/drop_file_support_for_tests.h"
 #include "dropfiles/readers.h"
+#include "dropfiles/trap_names.h"
 #include "dropfiles/writers.h"
 #include "platform/fake/fake_platform.h"
 #include "vantry/error_report.h"

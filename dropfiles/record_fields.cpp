@@ -4,6 +4,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "dropfiles/trap_names.h"
 #include "session/text.h"
 #include "session/trap.h"
 

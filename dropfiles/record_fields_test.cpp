@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dropfiles/drop_file_support_for_tests.h"
+#include "dropfiles/trap_names.h"
 #include "session/trap.h"
 
 namespace dropfiles {

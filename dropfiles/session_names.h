@@ -2,25 +2,18 @@
 // The drop files are written in the session layer's words. The names of it
 // that they use come into namespace dropfiles here, once, so that a format's
 // rules read as the format states them; what the drop files declare
-// themselves is dropfiles::, and code outside names it so.
-#include "session/door.h"
+// themselves is dropfiles::, and code outside names it so. The trap's names,
+// which bring the whole door with them, are in dropfiles/trap_names.h, for
+// the code that runs a format's steps rather than declares them.
 #include "session/session.h"
 #include "session/text.h"
 #include "session/time_of_day.h"
-#include "session/trap.h"
 
 namespace dropfiles {
 
 using vantry::Door;
 using vantry::DropFileKind;
 using vantry::Session;
-
-using vantry::attempt;
-using vantry::fail;
-using vantry::terminate;
-using vantry::Trap;
-using vantry::TrapGroup;
-namespace error = vantry::error;
 
 using vantry::minuteOfDay;
 using vantry::timeOfDay;

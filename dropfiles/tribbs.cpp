@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dropfiles/line_fields.h"
+#include "session/door.h"
 #include "session/time_of_day.h"
 
 namespace dropfiles {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dropfiles/drop_file_support_for_tests.h"
+#include "dropfiles/trap_names.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/scratch_directory.h"
 

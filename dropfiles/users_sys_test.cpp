@@ -8,6 +8,7 @@
 
 #include "dropfiles/day_number.h"
 #include "dropfiles/pcboard_support_for_tests.h"
+#include "dropfiles/trap_names.h"
 
 namespace dropfiles {
 namespace {

@@ -97,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vantry::Door door(fake.services);
     if (startDoor(door).ending != fuzzing::Ending::returned) return 0;
 
-    const fuzzing::Outcome end = fuzzing::runTrapped(door, [&] { vantry::endSession(door, logOff ? "G" : "N"); });
+    const vantry::SessionEnd how = logOff ? vantry::SessionEnd::logOff : vantry::SessionEnd::quiet;
+    const fuzzing::Outcome end = fuzzing::runTrapped(door, [&] { vantry::endSession(door, how); });
     if (end.ending == fuzzing::Ending::returned) fuzzing::die("the session end returned");
     if (end.ending == fuzzing::Ending::failed) return 0;
 

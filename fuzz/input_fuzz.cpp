@@ -9,8 +9,7 @@
 //
 // Beyond "no crash": the engine returns, ends the session, or reports a
 // failure through the trap; on return the output cursor is on the session
-// screen and a typed answer is no longer than asked for (returnAtLimit 0
-// or 1).
+// screen and a typed answer is no longer than asked for.
 #include <cstdint>
 #include <string>
 
@@ -27,9 +26,14 @@ vantry::ReadInputArgs readArguments(fuzzing::ArgumentReader& in) {
     vantry::ReadInputArgs a;
     a.maxLength = in.int16();
     a.timeoutSeconds = in.int32();
-    for (int16_t* value : {&a.echoForeground, &a.echoBackground, &a.returnAtLimit, &a.promptForeground,
-                           &a.promptBackground, &a.promptRow, &a.promptColumn, &a.echoTyped})
-        *value = in.int16();
+    a.echoForeground = in.int16();
+    a.echoBackground = in.int16();
+    a.returnAtLimit = (in.int16() & 1) != 0;
+    a.promptForeground = in.int16();
+    a.promptBackground = in.int16();
+    a.promptRow = in.int16();
+    a.promptColumn = in.int16();
+    a.echoTyped = (in.int16() & 1) != 0;
     return a;
 }
 
@@ -103,10 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const vantry::Session& s = door.session;
     fuzzing::requireCursorOnSessionScreen(s);
-    // The limit holds for the two values of returnAtLimit that have a
-    // meaning; any other value sets no limit.
     const bool typed = s.inputResult != "-1" && s.inputResult != s.escapeText;
-    const bool limited = a.maxLength > 0 && (a.returnAtLimit == 0 || a.returnAtLimit == 1);
+    const bool limited = a.maxLength > 0;
     if (typed && limited && s.inputResult.size() > size_t(a.maxLength)) {
         fuzzing::die("the answer is longer than asked for:", std::to_string(s.inputResult.size()));
     }

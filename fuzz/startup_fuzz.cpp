@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     if (fuzzing::runTrapped(door, [&] { vantry::startUp(door); }).ending != fuzzing::Ending::returned) return 0;
-    const fuzzing::Outcome end = fuzzing::runTrapped(door, [&] { vantry::endSession(door, "N"); });
+    const fuzzing::Outcome end = fuzzing::runTrapped(door, [&] { vantry::endSession(door, vantry::SessionEnd::quiet); });
     if (end.ending == fuzzing::Ending::returned) fuzzing::die("the session end returned");
     return 0;
 }

@@ -37,8 +37,8 @@ struct Door;
 class SessionRecorder {
 public:
     virtual ~SessionRecorder() = default;
-    // The session end, once the drop file is written back: its end code.
-    virtual void sessionEnded(const Door& door, const std::string& endCode) = 0;
+    // The session end, once the drop file is written back.
+    virtual void sessionEnded(const Door& door, SessionEnd end) = 0;
     // The error reporter: the failure as the console shows it.
     virtual void sessionFailed(const Door& door, const std::string& failure) = 0;
 };

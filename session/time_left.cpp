@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "session/door.h"
 #include "session/time_of_day.h"
 
 namespace vantry {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "session/door.h"
+
 namespace vantry {
 
 std::string timeOfDay(Door& door) {

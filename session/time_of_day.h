@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "session/door.h"
+#include "session/session.h"
 
 namespace vantry {
 

@@ -61,7 +61,7 @@ bool transferIsLocal(const Door& door, const DoorState& state) {
 // why and goes back to the BBS, which gets its drop file back.
 [[noreturn]] void stopForSetup(Door& door, const std::string& reason) {
     showDoorMessage(door, reason);
-    vantry::endSession(door, "n");
+    vantry::endSession(door, vantry::SessionEnd::quiet);
 }
 
 void clearScreen(Door& door) {
@@ -74,7 +74,7 @@ void countdown(Door& door, const char* prompt) {
                              .echoForeground = 0,
                              .prompt = prompt,
                              .promptColumn = 2,
-                             .echoTyped = 0});
+                             .echoTyped = false});
 }
 
 std::string askMenu(Door& door) {
@@ -82,7 +82,7 @@ std::string askMenu(Door& door) {
                              .timeoutSeconds = 240,
                              .echoForeground = 0,
                              .prompt = menuPrompt,
-                             .echoTyped = 0});
+                             .echoTyped = false});
     return upperCased(door.session.inputResult);
 }
 
@@ -114,7 +114,7 @@ void findAccount(Door& door, DoorState& state) {
     }
     switch (findAccountRecord(*state.accountFile, door.session, s.accountName, s.accountNodeText)) {
         case AccountMatch::found:
-            s.accountFound = 2;
+            s.accountFound = true;
             return;
         case AccountMatch::incomplete:
             stopForSetup(door, "The account file tolvex.dat is incomplete Please talk to sysop");
@@ -145,9 +145,9 @@ void start(Door& door, DoorState& state) {
     findAccount(door, state);
     state.log.sessionStarted(state.settings);
     checkpoint(door);
-    if (state.settings.accountFound != 2) {
+    if (!state.settings.accountFound) {
         showDoorMessage(door, "No Account on file Please talk to sysop");
-        vantry::endSession(door, "n");
+        vantry::endSession(door, vantry::SessionEnd::quiet);
     }
 }
 
@@ -162,8 +162,8 @@ bool callerStopped(Door& door, const char* prompt) {
     if (!keyPressed(door)) return false;
     const std::string answer = askMenu(door);
     checkpoint(door);
-    if (answer == "Q") vantry::endSession(door, "n");
-    if (answer == "L") vantry::endSession(door, "g");
+    if (answer == "Q") vantry::endSession(door, vantry::SessionEnd::quiet);
+    if (answer == "L") vantry::endSession(door, vantry::SessionEnd::logOff);
     return true;
 }
 
@@ -198,7 +198,7 @@ void receivePhase(Door& door, DoorState& state) {
         checkpoint(door);
     }
     showDoorMessage(door, doneText);
-    vantry::endSession(door, "g");
+    vantry::endSession(door, vantry::SessionEnd::logOff);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // line, on the caller's screen and the console alike.
 #include <string_view>
 
-#include "session/door.h"
+#include "session/session.h"
 
 namespace tolvex {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/transfer_status.h"
+#include "session/door.h"
 #include "tolvex/driver_output.h"
 #include "vantry/input.h"
 #include "vantry/sysop_keys.h"

@@ -9,7 +9,7 @@
 
 #include "platform/runner.h"
 #include "tolvex/protocol_driver.h"
-#include "session/door.h"
+#include "session/session.h"
 
 namespace tolvex {
 

@@ -9,6 +9,7 @@
 
 #include "platform/fake/fake_platform.h"
 #include "platform/fake/scratch_directory.h"
+#include "session/door.h"
 #include "tolvex/driver_output.h"
 #include "tolvex/protocol_driver.h"
 

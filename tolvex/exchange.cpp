@@ -156,7 +156,7 @@ void deleteSentOutboundFiles(platform::FileSystem& files, SendResult& result) {
 }  // namespace
 
 std::optional<std::string> callingNodeOf(const DoorSettings& settings) {
-    if (settings.accountFound != 2) return std::nullopt;
+    if (!settings.accountFound) return std::nullopt;
     return vantry::trimmed(settings.accountNodeText);
 }
 

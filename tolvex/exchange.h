@@ -7,18 +7,18 @@
 #include <vector>
 
 #include "tolvex/protocol_driver.h"
-#include "session/door.h"
+#include "session/session.h"
 
 namespace tolvex {
 
 // The door's own settings, held for the whole session.
 struct DoorSettings {
-    std::string portText;         // comPort as decimal text with one leading blank
-    std::string networkId;        // first part of outbound names, node list extension
-    std::string outboundDir;      // prefix of the outbound names
-    std::string accountName;      // the matched account record
-    std::string accountNodeText;
-    int16_t accountFound = 0;     // 2 on a match
+    std::string portText{};         // comPort as decimal text with one leading blank
+    std::string networkId{};        // first part of outbound names, node list extension
+    std::string outboundDir{};      // prefix of the outbound names
+    std::string accountName{};      // the matched account record
+    std::string accountNodeText{};
+    bool accountFound = false;      // a record of the account file has the caller's name
 };
 
 std::string nodeHex(int16_t nodeNumber);

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/fake/fake_platform.h"
+#include "session/door.h"
 #include "tolvex/protocol_driver.h"
 #include "dsz_common/transfer_log.h"
 
@@ -27,12 +28,13 @@ using Words = std::vector<std::string>;
 
 TEST(CommandLines, AreFormedAsTheBbsSideExpectsThem) {
     platform::FakeFileSystem files;
-    const DoorSettings remote{" 1", "714", "C:\\OUT\\", "", "", 0};
-    EXPECT_EQ(receiveCommand(DoorSettings{" 2", "714", "", "", "", 0}), (Words{"DSZ", "port", "2", "rz", "in"}));
+    const DoorSettings remote{.portText = " 1", .networkId = "714", .outboundDir = "C:\\OUT\\"};
+    EXPECT_EQ(receiveCommand(DoorSettings{.portText = " 2", .networkId = "714"}),
+              (Words{"DSZ", "port", "2", "rz", "in"}));
     EXPECT_EQ(sendCommand(files, remote, 10),
               (Words{"dsz", "port", "1", "sz", "C:\\OUT\\714b010A.*", "C:\\OUT\\Tvnodes.714"}));
     // An empty outbound folder means the current directory for both names.
-    const DoorSettings here{" 1", "714", "", "", "", 0};
+    const DoorSettings here{.portText = " 1", .networkId = "714"};
     EXPECT_EQ(sendCommand(files, here, 5), (Words{"dsz", "port", "1", "sz", "714b0105.*", "Tvnodes.714"}));
     EXPECT_EQ(outboundPattern(here, 300), "714b0112C.*");
     EXPECT_EQ(nodeListPath(here), "Tvnodes.714");
@@ -40,7 +42,7 @@ TEST(CommandLines, AreFormedAsTheBbsSideExpectsThem) {
 
 TEST(CommandLines, KeepBlanksInsideTheirWordsAndTheOutboundFolderAFolder) {
     platform::FakeFileSystem files;
-    const DoorSettings blanks{" 1", "714 C:\\secret.txt", "C:\\NET OUT\\", "", "", 0};
+    const DoorSettings blanks{.portText = " 1", .networkId = "714 C:\\secret.txt", .outboundDir = "C:\\NET OUT\\"};
     EXPECT_EQ(sendCommand(files, blanks, 10), (Words{"dsz", "port", "1", "sz", "C:\\NET OUT\\714 C:\\secret.txtb010A.*",
                                               "C:\\NET OUT\\Tvnodes.714 C:\\secret.txt"}));
     const struct {
@@ -51,7 +53,7 @@ TEST(CommandLines, KeepBlanksInsideTheirWordsAndTheOutboundFolderAFolder) {
                    {"/srv/out", "/srv/out\\"},
                    {"/srv/out/", "/srv/out/"}};
     for (const auto& f : folders) {
-        const DoorSettings settings{" 1", "714", f.written, "", "", 0};
+        const DoorSettings settings{.portText = " 1", .networkId = "714", .outboundDir = f.written};
         EXPECT_EQ(outboundFolder(settings), f.folder) << f.written;
         EXPECT_EQ(outboundPattern(settings, 10), std::string(f.folder) + "714b010A.*") << f.written;
         EXPECT_EQ(nodeListPath(settings), std::string(f.folder) + "Tvnodes.714") << f.written;
@@ -97,7 +99,7 @@ TEST_F(ExchangeTest, ReceiveMakesInTellsTheCallerAndHandsTheLineToTheDriver) {
         EXPECT_TRUE(folder.facts(folderOf(logDuringRun)).isFolder());
         return 0;
     };
-    receiveBatch(door, DoorSettings{" 2", "714", "", "", "", 0});
+    receiveBatch(door, DoorSettings{.portText = " 2", .networkId = "714"});
 
     // The folder it makes is IN, as a tosser watching it expects.
     EXPECT_TRUE(folder.facts("IN").isFolder());
@@ -120,7 +122,7 @@ TEST_F(ExchangeTest, TheTransferLogFolderOfAKilledRunIsSwept) {
         logDuringRun = driverLog(fake.runner);
         return 0;
     };
-    receiveBatch(door, DoorSettings{" 1", "714", "", "", "", 0});
+    receiveBatch(door, DoorSettings{.portText = " 1", .networkId = "714"});
     EXPECT_EQ(folderOf(folderOf(logDuringRun)), "tmp");
     EXPECT_FALSE(folder.exists("tmp/tolvex-dszlog-AbC123"));
     EXPECT_EQ(folder.read("tmp/tolvex-dszlog-notes"), "not a run's folder");
@@ -128,7 +130,7 @@ TEST_F(ExchangeTest, TheTransferLogFolderOfAKilledRunIsSwept) {
 
 TEST_F(ExchangeTest, ReceiveUsesAnInFolderThatExistsInAnotherCase) {
     folder.makeFolder("in");
-    receiveBatch(door, DoorSettings{" 1", "714", "", "", "", 0});
+    receiveBatch(door, DoorSettings{.portText = " 1", .networkId = "714"});
     ASSERT_EQ(fake.runner.commands.size(), 1u);
     EXPECT_EQ(fake.runner.commands[0].back(), "in");
     int folders = 0;
@@ -154,7 +156,8 @@ TEST_F(ExchangeTest, NodeNumberFollowsTheLeadingNumberRuleInMemory) {
     folder.write("temp", "the sysop's own notes\r\n");
     for (const auto& c : accepted) {
         door.session.nodeNumber = 99;
-        EXPECT_TRUE(loadNodeNumber(door, DoorSettings{" 1", "714", "", "x", c.text, 2})) << c.text;
+        EXPECT_TRUE(loadNodeNumber(door, DoorSettings{.portText = " 1", .networkId = "714", .accountName = "x",
+                                                      .accountNodeText = c.text, .accountFound = true})) << c.text;
         EXPECT_EQ(door.session.nodeNumber, c.node) << c.text;
     }
     // No scratch file: another node's number or a sysop's file would be at stake.
@@ -164,7 +167,9 @@ TEST_F(ExchangeTest, NodeNumberFollowsTheLeadingNumberRuleInMemory) {
 TEST_F(ExchangeTest, NodeNumberThatIsNoNumberOrBeyond16BitsIsRefused) {
     for (const char* text : {"", "   ", "abc", "x10", "-", ".", "32768", "-32769", "99999", "1e9", "32767.5"}) {
         door.session.nodeNumber = 99;
-        EXPECT_FALSE(loadNodeNumber(door, DoorSettings{" 1", "714", "", "x", text, 2})) << '"' << text << '"';
+        EXPECT_FALSE(loadNodeNumber(door, DoorSettings{.portText = " 1", .networkId = "714", .accountName = "x",
+                                                       .accountNodeText = text, .accountFound = true}))
+            << '"' << text << '"';
         EXPECT_EQ(door.session.nodeNumber, 99) << text;
     }
 }
@@ -186,7 +191,8 @@ protected:
     }
 
     static constexpr const char* node10Files[] = {"714b010A.MO0", "714b010A.TU1", "714B010a.we2"};
-    const DoorSettings settings{" 1", "714", "C:\\OUT\\", "Marta Klein", "10", 2};
+    const DoorSettings settings{.portText = " 1", .networkId = "714", .outboundDir = "C:\\OUT\\",
+                                .accountName = "Marta Klein", .accountNodeText = "10", .accountFound = true};
 };
 
 TEST_F(SendTest, OffersTheNodesFilesAndTheNodeListByLinuxPaths) {
@@ -202,7 +208,8 @@ TEST_F(SendTest, AWildcardInTheNetworkIdMatchesOnlyItselfWhenSendingAndDeleting)
     folder.write("OUT/*b010A.su0", "the network called *");
     folder.write("OUT/999b010A.su0", "network 999");
     folder.write("OUT/Tvnodes.999", "network 999's list");
-    const DoorSettings starred{" 1", "*", "C:\\OUT", "Marta Klein", "10", 2};
+    const DoorSettings starred{.portText = " 1", .networkId = "*", .outboundDir = "C:\\OUT",
+                               .accountName = "Marta Klein", .accountNodeText = "10", .accountFound = true};
     sendBatch(door, starred);
     ASSERT_EQ(fake.runner.commands.size(), 1u);
     const std::string out = "OUT";
@@ -214,7 +221,8 @@ TEST_F(SendTest, AWildcardInTheNetworkIdMatchesOnlyItselfWhenSendingAndDeleting)
 
     folder.write("OUT/Tvnodes.?", "the list of the network called ?");
     folder.write("OUT/7b010A.X", "network 7");
-    const DoorSettings questioned{" 1", "?", "C:\\OUT\\", "Marta Klein", "10", 2};
+    const DoorSettings questioned{.portText = " 1", .networkId = "?", .outboundDir = "C:\\OUT\\",
+                                  .accountName = "Marta Klein", .accountNodeText = "10", .accountFound = true};
     sendBatch(door, questioned);
     ASSERT_EQ(fake.runner.commands.size(), 2u);
     EXPECT_EQ(fake.runner.commands[1],
@@ -224,7 +232,8 @@ TEST_F(SendTest, AWildcardInTheNetworkIdMatchesOnlyItselfWhenSendingAndDeleting)
 
 TEST_F(SendTest, AWildcardInTheOutboundFolderMatchesOnlyItself) {
     folder.write("O?T/714b010A.MO0", "in the folder called O?T");
-    const DoorSettings settings{" 1", "714", "C:\\O?T", "Marta Klein", "10", 2};
+    const DoorSettings settings{.portText = " 1", .networkId = "714", .outboundDir = "C:\\O?T",
+                                .accountName = "Marta Klein", .accountNodeText = "10", .accountFound = true};
     sendBatch(door, settings);
     ASSERT_EQ(fake.runner.commands.size(), 1u);
     const std::string odd = "O?T";

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "session/door.h"
 #include "tolvex/driver_watch.h"
 #include "dsz_common/private_folder.h"
 

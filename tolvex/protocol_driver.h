@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "dsz_common/transfer_log.h"
-#include "session/door.h"
+#include "platform/services.h"
+#include "session/session.h"
 
 namespace tolvex {
 

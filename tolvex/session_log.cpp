@@ -88,7 +88,7 @@ void SessionLog::sessionStarted(const DoorSettings& settings) {
     started_ = true;
     const vantry::LineFacts line = vantry::examineLine(door_.os.environment, s);
     std::string event = "session: " + quoted(s.userName);
-    if (settings.accountFound == 2) {
+    if (settings.accountFound) {
         node_ = vantry::trimmed(settings.accountNodeText);
         event += ", node " + node_;
     } else {
@@ -100,7 +100,7 @@ void SessionLog::sessionStarted(const DoorSettings& settings) {
     event += ", line " + line.description;
     if (s.localMode != 1) event += line.telnet ? ", telnet" : ", no telnet";
     settings_ = settings;
-    write(settings.accountFound == 2 ? '+' : '?', event + yearMark(door_.os.clock.now().year));
+    write(settings.accountFound ? '+' : '?', event + yearMark(door_.os.clock.now().year));
 }
 
 void SessionLog::driverOutcome(const char* direction, const DriverRun& run) {
@@ -238,7 +238,9 @@ void SessionLog::closing(const std::string& how) {
                    std::to_string(out_.bytes) + "/" + std::to_string(in_.bytes) + " bytes))");
 }
 
-void SessionLog::sessionEnded(const vantry::Door&, const std::string& endCode) { closing("end " + endCode); }
+void SessionLog::sessionEnded(const vantry::Door&, vantry::SessionEnd end) {
+    closing(std::string("end ") + char(end));
+}
 
 void SessionLog::sessionFailed(const vantry::Door&, const std::string& failure) {
     if (!started_) beginUnfinished();

@@ -49,7 +49,7 @@ public:
     // The send phase did not run the driver, and why.
     void sendNotRun(const std::string& why);
 
-    void sessionEnded(const vantry::Door& door, const std::string& endCode) override;
+    void sessionEnded(const vantry::Door& door, vantry::SessionEnd end) override;
     void sessionFailed(const vantry::Door& door, const std::string& failure) override;
 
     const FileTally& receivedTally() const { return in_; }

@@ -26,9 +26,6 @@ protected:
         door.session.dropFilePath = fake.files.path("NODE1/DOOR.SYS");
         door.session.comPort = 1;
         door.session.baudRate = "38400";
-        settings.accountFound = 2;
-        settings.accountNodeText = "10";
-        settings.networkId = "714";
         fake.environment.set("COM1", "/dev/null");
     }
 
@@ -49,7 +46,7 @@ protected:
 
     platform::FakePlatform fake;
     vantry::Door door{fake.services};
-    DoorSettings settings;
+    DoorSettings settings{.networkId = "714", .accountNodeText = "10", .accountFound = true};
 };
 
 TEST_F(SessionLogTest, ASessionLogsItsStartEachFileBothWaysWhatWasKeptAndItsEnd) {
@@ -68,7 +65,7 @@ TEST_F(SessionLogTest, ASessionLogsItsStartEachFileBothWaysWhatWasKeptAndItsEnd)
     sent.offered = {"/n/OUT/714b010A.MO0", "/n/OUT/714b010A.TU1"};
     log.sent(sent);
     door.session.minutesUsed = 3;
-    log.sessionEnded(door, "G");
+    log.sessionEnded(door, vantry::SessionEnd::logOff);
 
     const std::string expected =
         prefix('+') + "session: \"Marta Klein\", node 10, DOOR.SYS " + fake.files.path("NODE1/DOOR.SYS") +
@@ -185,7 +182,7 @@ TEST_F(SessionLogTest, EachOutboundFileIsQueuedAndThenDeletedKeptOrNotDeleted) {
     SendResult outcome{DriverRun{0, std::vector<TransferLogEntry>{entry('Z', 4, 4, waiting[0])}, {}}, {waiting[1]}};
     outcome.deleted = {waiting[0]};
     log.sent(outcome);
-    log.sessionEnded(door, "G");
+    log.sessionEnded(door, vantry::SessionEnd::logOff);
     const std::string text = fake.files.read("TOLVEX.LOG");
     EXPECT_NE(text.find(prefix('+') + "queued: " + waiting[0] + " (4 bytes, node 10)\r\n" + prefix('+') + "queued: " +
                         waiting[1] + " (5 bytes, node 10)\r\n"),
@@ -250,7 +247,7 @@ TEST_F(SessionLogTest, ASessionThatSendsNoneOfTheWaitingFilesSaysWhy) {
         SessionLog log(caseDoor, platform.files.path("TOLVEX.LOG"));
         log.sessionStarted(settings);
         if (c.send) c.send(log);
-        log.sessionEnded(caseDoor, "G");
+        log.sessionEnded(caseDoor, vantry::SessionEnd::logOff);
         const std::string text = platform.files.read("TOLVEX.LOG");
         EXPECT_NE(text.find(prefix('?') + "nothing sent: 1 file (300 bytes) wait for node 10: " + c.why + "\r\n" +
                             prefix('+') + "done (node 10, end G, "),
@@ -280,7 +277,7 @@ TEST_F(SessionLogTest, AnEmptyQueueIsAnOrdinaryEventAndAFileNoLogCanNameSafelyIs
 
 TEST_F(SessionLogTest, AnUnknownCallerADriverWithoutALogAndAFailureAreSaidSo) {
     SessionLog log(door, fake.files.path("TOLVEX.LOG"));
-    settings.accountFound = 0;
+    settings.accountFound = false;
     log.sessionStarted(settings);
     log.received(DriverRun{127, std::nullopt, {}, DriverStop::sysop});
     log.sessionFailed(door, "Disk Full (error 61 at location 9919): /n/DOOR.SYS: No space left on device");
@@ -314,7 +311,7 @@ TEST_F(SessionLogTest, ALogThatCannotBeWrittenIsSaidOnceOnTheConsoleAndNeverFail
               std::string::npos)
         << fake.console.rowText(24);
     fake.console.putText(24, 1, std::string(80, ' '), 0x07);
-    EXPECT_NO_THROW(log.sessionEnded(door, "G"));
+    EXPECT_NO_THROW(log.sessionEnded(door, vantry::SessionEnd::logOff));
     EXPECT_EQ(fake.console.rowText(24), std::string(80, ' '));  // said once only
 }
 
@@ -342,9 +339,7 @@ TEST(SessionLogLines, NodesLoggingAtOnceLeaveOnlyWholeLinesOfTheirOwn) {
         vantry::Door door{fake.services};
         door.session.userName = "Node " + std::to_string(node) + std::string(300, 'x');
         SessionLog log(door, path);
-        DoorSettings settings;
-        settings.accountFound = 2;
-        settings.accountNodeText = std::to_string(node);
+        const DoorSettings settings{.accountNodeText = std::to_string(node), .accountFound = true};
         for (int i = 0; i < linesEach; ++i) log.sessionStarted(settings);
     }));
     std::istringstream lines(directory.read("TOLVEX.LOG"));

@@ -248,7 +248,7 @@ bool findAccount(vantry::Door& door, DoorSettings& settings, Report& report) {
     reportBindings(door, report);
     switch (findAccountRecord(*accounts, door.session, settings.accountName, settings.accountNodeText)) {
         case AccountMatch::found:
-            settings.accountFound = 2;
+            settings.accountFound = true;
             break;
         case AccountMatch::incomplete:
             report.problem("tolvex.dat ends with the name \"" + settings.accountName + "\" without its node number.");

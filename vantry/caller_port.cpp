@@ -9,6 +9,7 @@
 #include "display/screen.h"
 #include "platform/dos.h"
 #include "platform/failure.h"
+#include "session/door.h"
 #include "vantry/session_end.h"
 #include "vantry/local_notice.h"
 #include "vantry/session_facts.h"
@@ -78,7 +79,7 @@ void endForMissingFossil(Door& door) {
         showLocalNotice(door.os.console, 12, problem);
     }
     platform::delaySeconds(door.os, 5);
-    endSession(door, "Y");
+    endSession(door, SessionEnd::thankYou);
 }
 
 }  // namespace vantry

@@ -3,7 +3,8 @@
 // do it, and the end of a session whose FOSSIL driver did not answer.
 #include <cstdint>
 
-#include "session/door.h"
+#include "platform/environment.h"
+#include "session/session.h"
 
 namespace vantry {
 

@@ -65,7 +65,7 @@ TEST_F(HeldOutputTest, ASessionWhoseCallerTakesNothingEndsAsCarrierLost) {
                          .echoForeground = 0,
                          .prompt = "Ready?",
                          .promptColumn = 2,
-                         .echoTyped = 0});
+                         .echoTyped = false});
     });
     EXPECT_EQ(exitCode, 0);
     EXPECT_NE(screenText().find("Carrier lost ..."), std::string::npos) << screenText();

@@ -39,7 +39,7 @@ void pressEnterPrompt(Door& door) {
 
     trap.at(1085);
     readInput(door,
-              {.maxLength = 80, .echoForeground = 0, .returnAtLimit = 0, .promptForeground = 11, .echoTyped = 0});
+              {.maxLength = 80, .echoForeground = 0, .returnAtLimit = false, .promptForeground = 11, .echoTyped = false});
 
     trap.at(1090);
     if (ansi) {

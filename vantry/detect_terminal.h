@@ -1,5 +1,5 @@
 #pragma once
-#include "session/door.h"
+#include "session/session.h"
 
 namespace vantry {
 

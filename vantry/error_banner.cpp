@@ -4,6 +4,7 @@
 
 #include "display/screen.h"
 #include "platform/dos.h"
+#include "session/door.h"
 
 namespace vantry {
 

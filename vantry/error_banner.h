@@ -3,7 +3,7 @@
 // console only.
 #include <string_view>
 
-#include "session/door.h"
+#include "session/session.h"
 
 namespace vantry {
 

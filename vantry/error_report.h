@@ -6,7 +6,7 @@
 
 #include "platform/failure.h"
 
-#include "session/door.h"
+#include "session/session.h"
 
 namespace vantry {
 

@@ -261,8 +261,8 @@ namespace {
 // Keeps what the error reporter tells the application.
 struct RecordingRecorder : SessionRecorder {
     std::vector<std::string> failures;
-    std::vector<std::string> ends;
-    void sessionEnded(const Door&, const std::string& endCode) override { ends.push_back(endCode); }
+    std::vector<SessionEnd> ends;
+    void sessionEnded(const Door&, SessionEnd end) override { ends.push_back(end); }
     void sessionFailed(const Door&, const std::string& failure) override { failures.push_back(failure); }
 };
 

@@ -83,7 +83,7 @@ public:
     // One pass of the loop; true when the call is to return.
     bool pass(Trap& trap) {
         trap.at(1150);
-        checkTimeLimits(door_, s_.lastActivity);
+        s_.lastActivity = checkTimeLimits(door_, s_.lastActivity);
         trap.at(1155);
         const bool refreshed = refreshStatus();
         trap.at(1160);
@@ -162,7 +162,7 @@ private:
     }
 
     void eraseOne() {
-        if (!s_.inputResult.empty() && args_.echoTyped != 1) {
+        if (!s_.inputResult.empty() && !args_.echoTyped) {
             // Nothing typed was shown, so nothing on either screen is the
             // typing's to erase: the text before it stays whole.
             s_.inputResult.pop_back();
@@ -205,18 +205,18 @@ private:
 
     Outcome accept(char character) {
         s_.lastActivity = now();
-        if (args_.maxLength > 0 && args_.returnAtLimit == 0 && typedLength() >= size_t(args_.maxLength)) {
+        if (args_.maxLength > 0 && !args_.returnAtLimit && typedLength() >= size_t(args_.maxLength)) {
             display::colourOutput(door_, "", {.beep = true});
             return Outcome::carryOn;
         }
-        if (args_.echoTyped == 1) {
+        if (args_.echoTyped) {
             display::colourOutput(door_, std::string_view(&character, 1), echoColours());
         }
         s_.inputResult.push_back(character);
         if (s_.cursorCol >= wrapColumn && wrapLastWord() && wrapped_.size() == wrappedLinesHeld) {
             return Outcome::normalReturn;
         }
-        if (args_.maxLength > 0 && args_.returnAtLimit == 1 && typedLength() >= size_t(args_.maxLength)) {
+        if (args_.maxLength > 0 && args_.returnAtLimit && typedLength() >= size_t(args_.maxLength)) {
             return Outcome::normalReturn;
         }
         return Outcome::carryOn;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "session/door.h"
+#include "session/session.h"
 
 namespace vantry {
 
@@ -18,13 +18,13 @@ struct ReadInputArgs {
     int32_t timeoutSeconds = 0;    // 0: none; a negative count counts as positive
     int16_t echoForeground = 7;    // the typing's colours, also for a word moved by the wrap
     int16_t echoBackground = 0;
-    int16_t returnAtLimit = 1;     // 1: the entry ends at maxLength; 0: a character past it rings the bell
+    bool returnAtLimit = true;     // the entry ends at maxLength; else a character past it rings the bell
     std::string_view prompt = "";  // colour codes in it are interpreted
     int16_t promptForeground = 15;
     int16_t promptBackground = 0;
     int16_t promptRow = 0;         // 0: keep cursorRow
     int16_t promptColumn = 0;      // 0: keep cursorCol
-    int16_t echoTyped = 1;         // 1: what is typed is shown
+    bool echoTyped = true;         // what is typed is shown
 };
 
 void readInput(Door& door, const ReadInputArgs& args);

@@ -28,7 +28,7 @@ TEST_F(InputTest, EchoedTypingFromBothSidesShowsOnBothSides) {
 TEST_F(InputTest, UnechoedTypingShowsNothingButEndsTheLine) {
     fake.line.arrive("ab");
     fake.terminal.type("c\r", 100);
-    EXPECT_EQ(read({.echoTyped = 0}), "abc");
+    EXPECT_EQ(read({.echoTyped = false}), "abc");
     EXPECT_EQ(fake.line.sent, "\r\n");
     EXPECT_EQ(fake.console.rowText(1), std::string(80, ' '));
 }
@@ -134,7 +134,7 @@ TEST_F(InputTest, InactivityAndTheTimeLimitEndAFloodedSessionAsASilentOne) {
 
 TEST_F(InputTest, FullEntryRingsTheCallersBellAndDropsTheCharacter) {
     fake.line.arrive("abcdef\r");
-    EXPECT_EQ(read({.maxLength = 5, .returnAtLimit = 0}), "abcde");
+    EXPECT_EQ(read({.maxLength = 5, .returnAtLimit = false}), "abcde");
     EXPECT_EQ(fake.line.sent, "abcde\a\r\n");
 }
 
@@ -198,7 +198,7 @@ TEST_F(InputTest, BackspaceStepsBackOntoTheWrappedLine) {
 TEST_F(InputTest, WordWrapRedrawsEvenWithoutEcho) {
     // With the cursor left in column 80 every character is at the margin.
     fake.line.arrive("ab cd\r");
-    EXPECT_EQ(read({.promptRow = 3, .promptColumn = 80, .echoTyped = 0}), "ab cd");
+    EXPECT_EQ(read({.promptRow = 3, .promptColumn = 80, .echoTyped = false}), "ab cd");
     // The wrap's own line end, then the return's.
     EXPECT_EQ(fake.line.sent, "\r\n\r\n");
     EXPECT_EQ(s.cursorRow, 5);
@@ -216,7 +216,7 @@ TEST_F(InputTest, TheTwentiethWrapEndsTheEntry) {
 
 // The door's countdown: one key within 3 seconds, not shown.
 const ReadInputArgs waitCountdown{
-    .maxLength = 1, .timeoutSeconds = 3, .echoForeground = 0, .prompt = "Wait", .promptColumn = 2, .echoTyped = 0};
+    .maxLength = 1, .timeoutSeconds = 3, .echoForeground = 0, .prompt = "Wait", .promptColumn = 2, .echoTyped = false};
 
 TEST_F(InputTest, CountdownReturnsMinusOneAfterMoreThanItsSeconds) {
     fake.clock.set({2026, 12, 20, 10, 0, 5, 500});
@@ -259,7 +259,7 @@ TEST_F(InputTest, ALateCursorReportDoesNotStopACountdown) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const auto& [bytes, at] : c.pieces) fake.line.arrive(bytes, at);
-        EXPECT_EQ(read({.maxLength = 1, .timeoutSeconds = 3, .echoTyped = 0}), "-1");
+        EXPECT_EQ(read({.maxLength = 1, .timeoutSeconds = 3, .echoTyped = false}), "-1");
         EXPECT_FALSE(fake.line.inputWaiting());
     }
 }

@@ -2,7 +2,7 @@
 // Sends a saved local screen to both sides again, after a chat or a DOS
 // shell took it over.
 #include "platform/console.h"
-#include "session/door.h"
+#include "session/session.h"
 
 namespace vantry {
 

@@ -90,10 +90,9 @@ void logOff(Door& door) {
 
 }  // namespace
 
-void endSession(Door& door, std::string endCode) {
+void endSession(Door& door, SessionEnd end) {
     Trap trap(door, TrapGroup::framework);
     Session& s = door.session;
-    const std::string code = upperCased(endCode);
 
     trap.at(1095);
     door.configFile.reset();
@@ -104,9 +103,9 @@ void endSession(Door& door, std::string endCode) {
         door.os.console.print("\r\nReturning you to DOS\r\n");
     } else {
         trap.at(1105);
-        if (code == "Y") sayThankYou(door);
+        if (end == SessionEnd::thankYou) sayThankYou(door);
         trap.at(1110);
-        if (code == "G") s.logoffRequested = 1;
+        if (end == SessionEnd::logOff) s.logoffRequested = 1;
         trap.at(1115);
         writeBack(door);
         trap.at(1120);
@@ -114,7 +113,7 @@ void endSession(Door& door, std::string endCode) {
     }
 
     trap.at(1130);
-    if (door.recorder) door.recorder->sessionEnded(door, code);
+    if (door.recorder) door.recorder->sessionEnded(door, end);
     if (s.localMode == 0) door.os.line.closePort();
     trap.at(1135);
     terminate(door);
@@ -134,7 +133,7 @@ void carrierLost(Door& door) {
         console.print(" Loading " + s.boardName + "\r\n");
     }
     trap.at(1020);
-    endSession(door, "N");
+    endSession(door, SessionEnd::quiet);
 }
 
 void checkpoint(Door& door) {

@@ -17,13 +17,13 @@ using Actions = std::vector<std::string>;
 class SessionEndTest : public testing::FrameworkTest {
 protected:
     SessionEndTest() { connect(); }
-    int end(const std::string& code) {
-        return run([&] { endSession(door, code); });
+    int end(SessionEnd how) {
+        return run([&] { endSession(door, how); });
     }
 };
 
 TEST_F(SessionEndTest, ThankYouOnAPlainTerminalIsIndentedByHand) {
-    EXPECT_EQ(end("Y"), 0);
+    EXPECT_EQ(end(SessionEnd::thankYou), 0);
     EXPECT_EQ(fake.line.sent, "\r\n" + std::string(27, ' ') + "Thank you for using Tolvex\r\n\r\n" +
                                   std::string(22, ' ') + "Please wait while Local BBS reloads. \r\n");
     EXPECT_EQ(fake.line.actions, Actions{"close"});
@@ -48,7 +48,7 @@ TEST_F(SessionEndTest, PlainIndentRoundsHalfToEvenAndStopsAtOneBlank) {
         plain.session = door.session;
         plain.session.doorName = c.doorName;
         platform.line.openPort({.port = 1, .driver = platform::PortDriver::direct, .flowControl = 3});
-        runEntry(plain, [&] { endSession(plain, "Y"); });
+        runEntry(plain, [&] { endSession(plain, SessionEnd::thankYou); });
         const std::string expected = "\r\n" + std::string(c.indent, ' ') + "Thank you for using " + c.doorName + "\r\n";
         EXPECT_EQ(platform.line.sent.substr(0, expected.size()), expected) << c.doorName.size();
     }
@@ -57,7 +57,7 @@ TEST_F(SessionEndTest, PlainIndentRoundsHalfToEvenAndStopsAtOneBlank) {
 TEST_F(SessionEndTest, ThankYouOnAnAnsiTerminalIsCentredWithColourCodes) {
     door.session.ansiActive = -1;
     door.session.ansiRequested = -1;
-    end("y");
+    end(SessionEnd::thankYou);
     const int row = rowHolding("Thank you for using Tolvex");
     ASSERT_GT(row, 0) << screenText();
     EXPECT_EQ(fake.console.rowText(row).find("Thank you for using Tolvex"), 26u);
@@ -69,22 +69,17 @@ TEST_F(SessionEndTest, ThankYouOnAnAnsiTerminalIsCentredWithColourCodes) {
     EXPECT_EQ(fake.line.sent.find("|"), std::string::npos);
 }
 
-TEST_F(SessionEndTest, OtherCodesEndQuietly) {
-    for (const std::string code : {"N", "n", "Q", "", "YES", "GO"}) {
-        platform::FakePlatform platform;
-        Door quiet(platform.services);
-        quiet.session = door.session;
-        platform.line.openPort({.port = 1, .driver = platform::PortDriver::direct, .flowControl = 3});
-        EXPECT_EQ(runEntry(quiet, [&] { endSession(quiet, code); }), 0) << code;
-        EXPECT_EQ(platform.line.sent, "") << code;
-        EXPECT_EQ(quiet.session.logoffRequested, 0) << code;
-    }
+TEST_F(SessionEndTest, AQuietEndSaysNothing) {
+    EXPECT_EQ(end(SessionEnd::quiet), 0);
+    EXPECT_EQ(fake.line.sent, "");
+    EXPECT_EQ(fake.line.actions, Actions{"close"});
+    EXPECT_EQ(door.session.logoffRequested, 0);
 }
 
 TEST_F(SessionEndTest, LogoffSaysGoodbyeAndHangsUpTheModem) {
     door.session.minutesUsed = 12;
     const int64_t start = fake.clock.milliseconds();
-    EXPECT_EQ(end("g"), 62);
+    EXPECT_EQ(end(SessionEnd::logOff), 62);
     EXPECT_EQ(fake.line.sent, "\r\nMinutes Used: 12\r\n\r\nThanks for calling, Ann!\r\nATH1\r\n");
     EXPECT_EQ(fake.line.actions, (Actions{"dtr 0", "dtr 1", "close"}));
     EXPECT_EQ(fake.clock.milliseconds() - start, 8000);
@@ -97,7 +92,7 @@ TEST_F(SessionEndTest, LogoffOnALineWithoutDtrSkipsOnlyThePausesAroundDtr) {
     fake.line.dtrLine = false;
     door.session.minutesUsed = 12;
     const int64_t start = fake.clock.milliseconds();
-    EXPECT_EQ(end("g"), 62);
+    EXPECT_EQ(end(SessionEnd::logOff), 62);
     // The same bytes and line actions as on a serial line; of the pauses
     // only the modem's time for its hang-up command is left.
     EXPECT_EQ(fake.line.sent, "\r\nMinutes Used: 12\r\n\r\nThanks for calling, Ann!\r\nATH1\r\n");
@@ -121,7 +116,7 @@ TEST_F(SessionEndTest, LogoffExitCodeFollowsTheDropFileKind) {
         leaving.session = door.session;
         leaving.session.dropFileKind = c.kind;
         leaving.session.dropFilePath = platform.files.path("NODE1/DROP");
-        EXPECT_EQ(runEntry(leaving, [&] { endSession(leaving, "G"); }), c.exitCode) << "kind " << int(c.kind);
+        EXPECT_EQ(runEntry(leaving, [&] { endSession(leaving, SessionEnd::logOff); }), c.exitCode) << "kind " << int(c.kind);
         EXPECT_EQ(leaving.session.logoffFlagText, c.kind == DropFileKind::userinfo ? "Y" : "")
             << "kind " << int(c.kind);
     }
@@ -130,7 +125,7 @@ TEST_F(SessionEndTest, LogoffExitCodeFollowsTheDropFileKind) {
 TEST_F(SessionEndTest, LogoffInALocalSessionLeavesTheLineAlone) {
     door.session.localMode = 1;
     door.session.minutesUsed = -3;
-    EXPECT_EQ(end("G"), 62);
+    EXPECT_EQ(end(SessionEnd::logOff), 62);
     EXPECT_TRUE(fake.line.actions.empty());
     EXPECT_GT(rowHolding("Minutes Used:-3"), 0) << screenText();
     EXPECT_GT(rowHolding("Thanks for calling, Ann!"), 0);
@@ -139,7 +134,7 @@ TEST_F(SessionEndTest, LogoffInALocalSessionLeavesTheLineAlone) {
 TEST_F(SessionEndTest, UnknownKindShowsTheWriteErrorAndStillEnds) {
     door.session.dropFileKind = DropFileKind::none;
     const int64_t start = fake.clock.milliseconds();
-    EXPECT_EQ(end("N"), 0);
+    EXPECT_EQ(end(SessionEnd::quiet), 0);
     EXPECT_EQ(fake.console.rowText(20).find("Error writing System File!!"), 19u) << screenText();
     EXPECT_GT(bigLetterCells(), 0);
     EXPECT_EQ(fake.clock.milliseconds() - start, 4000);
@@ -154,7 +149,7 @@ TEST_F(SessionEndTest, LocalOnTheCommandLineOnlySaysGoodbyeLocally) {
     door.commandLine = "LOCAL";
     door.configFile = std::make_unique<platform::TextReader>(door.os.files, fake.files.path("NODE1/DOOR.SYS"));
 
-    EXPECT_EQ(end("G"), 0);
+    EXPECT_EQ(end(SessionEnd::logOff), 0);
     EXPECT_GT(rowHolding("Returning you to DOS"), 0) << screenText();
     EXPECT_EQ(fake.files.read("NODE1/DOOR.SYS"), "COM1:\r\n");
     EXPECT_EQ(door.session.logoffRequested, 0);
@@ -164,7 +159,7 @@ TEST_F(SessionEndTest, LocalOnTheCommandLineOnlySaysGoodbyeLocally) {
 
 TEST_F(SessionEndTest, LocalInsideAPathIsNoLocalSwitch) {
     door.commandLine = "/USR/LOCAL/BBS/TOLVEX.CFG";
-    EXPECT_EQ(end("G"), 62);
+    EXPECT_EQ(end(SessionEnd::logOff), 62);
     EXPECT_EQ(rowHolding("Returning you to DOS"), 0);
     EXPECT_NE(fake.line.sent.find("ATH1\r\n"), std::string::npos);
 }

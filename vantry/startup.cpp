@@ -33,7 +33,7 @@ namespace {
     console.print("\r\nThis program requires the use of DOS 3.x and above!!\r\n");
     console.bell();
     platform::delaySeconds(door.os, 3);
-    endSession(door, "N");
+    endSession(door, SessionEnd::quiet);
 }
 
 void setDefaults(Door& door, Trap& trap) {

@@ -1,7 +1,8 @@
 #pragma once
 #include <string>
 
-#include "session/door.h"
+#include "platform/environment.h"
+#include "session/session.h"
 
 namespace vantry {
 

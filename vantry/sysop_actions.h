@@ -2,7 +2,7 @@
 // The longer sysop actions, run from inside a call of the input engine: the
 // DOS shell and the chat. Each saves the screen and what was typed, and puts
 // both back afterwards so that the interrupted wait goes on as before.
-#include "session/door.h"
+#include "session/session.h"
 
 namespace vantry {
 

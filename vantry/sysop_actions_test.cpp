@@ -92,7 +92,7 @@ TEST_P(ChatTest, AChatCostsTheCallerNothing) {
     fake.line.arrive("\r", 5 * 60 * 1000 + 1000);  // the continue prompt
 
     // A menu wait: its 240 seconds ran on during the chat.
-    readInput(door, {.maxLength = 1, .timeoutSeconds = 240, .echoForeground = 0, .echoTyped = 0});
+    readInput(door, {.maxLength = 1, .timeoutSeconds = 240, .echoForeground = 0, .echoTyped = false});
     EXPECT_EQ(s.inputResult, "-1");
 
     EXPECT_EQ(s.timeDeducted, -5);
@@ -161,7 +161,7 @@ TEST_F(ChatScreenTest, AfterAChatWithTheDisplayOffTheLocalScreenIsBlank) {
     fake.terminal.type("\x1b", 1000);
     fake.line.arrive("\r", 2000);
     fake.line.arrive("x", 3000);
-    EXPECT_EQ(read({.maxLength = 1, .echoTyped = 0}), "x");
+    EXPECT_EQ(read({.maxLength = 1, .echoTyped = false}), "x");
     for (int row = 1; row <= 23; ++row) EXPECT_EQ(fake.console.rowText(row), std::string(80, ' ')) << row;
 }
 
@@ -175,7 +175,7 @@ TEST_F(ChatScreenTest, AChatWithTheDisplayOffRepaintsTheCallersRealScreen) {
     fake.terminal.type("\x1b", 1000);
     fake.line.arrive("\r", 2000);  // the continue prompt
     fake.line.arrive("x", 3000);
-    EXPECT_EQ(read({.maxLength = 1, .echoTyped = 0}), "x");
+    EXPECT_EQ(read({.maxLength = 1, .echoTyped = false}), "x");
     EXPECT_EQ(s.localDisplay, 0);
     const size_t ended = fake.line.sent.find("Sysop CHAT ended at ");
     ASSERT_NE(ended, std::string::npos);

@@ -138,7 +138,7 @@ void dispatchSysopKey(Door& door) {
             runDosShell(door);
             break;
         case f8:
-            endSession(door, "Y");
+            endSession(door, SessionEnd::thankYou);
         case f9:
             switchLocalDisplay(door);
             break;

@@ -2,7 +2,7 @@
 // The sysop's hot keys, dispatched by the input engine on lastKeyCode.
 #include <cstdint>
 
-#include "session/door.h"
+#include "session/session.h"
 
 namespace vantry {
 

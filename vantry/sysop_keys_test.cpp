@@ -244,7 +244,7 @@ TEST_F(SysopKeysTest, KeysOutsideTheTableAndEscapeOutsideChatChangeNothing) {
                          Key{"ESC", escapeKey}}) {
         fake.terminal.type(k.bytes, 100);
         fake.terminal.type("\r", 200);
-        EXPECT_EQ(read({.echoTyped = 0}), "") << k.name;  // ESC does not end a wait outside chat
+        EXPECT_EQ(read({.echoTyped = false}), "") << k.name;  // ESC does not end a wait outside chat
         EXPECT_TRUE(steerable(s) == before) << k.name;
         EXPECT_EQ(fake.runner.shells, 0) << k.name;
     }

@@ -40,13 +40,13 @@ constexpr display::ColourOutputArgs lastWarning{.foreground = 12, .beep = true, 
     display::newLines(door, 2);
     display::colourOutput(door, timeoutText(door.session.inactivityTimeout), lastWarning);
     platform::delaySeconds(door.os, 3);
-    endSession(door, "Y");
+    endSession(door, SessionEnd::thankYou);
 }
 
 [[noreturn]] void endForExpiredTime(Door& door) {
     display::newLines(door, 1);
     display::colourOutput(door, std::string_view("Sorry, but your time has expired!"), lastWarning);
-    endSession(door, "Y");
+    endSession(door, SessionEnd::thankYou);
 }
 
 // Closes and re-opens the port during a long idle spell, with the carrier
@@ -66,14 +66,14 @@ void reopenPort(Door& door) {
 
 }  // namespace
 
-void checkTimeLimits(Door& door, int32_t& lastActivity) {
+int32_t checkTimeLimits(Door& door, int32_t lastActivity) {
     Trap trap(door, TrapGroup::framework);
     Session& s = door.session;
 
     trap.at(1200);
     const int32_t now = secondsSinceMidnight(door);
-    if (lastActivity < 1) lastActivity = now;
-    const int32_t idle = secondsSince(lastActivity, now);
+    const int32_t lastKey = lastActivity < 1 ? now : lastActivity;
+    const int32_t idle = secondsSince(lastKey, now);
     if (s.inactivityTimeout < 60) s.inactivityTimeout = 300;
 
     trap.at(1205);
@@ -84,6 +84,7 @@ void checkTimeLimits(Door& door, int32_t& lastActivity) {
     door.os.console.moveCursor(s.cursorRow, s.cursorCol);
     const bool remote = s.baudRate != "LOCAL" || s.localMode == 0;
     if (remote && inReopenWindow(idle)) reopenPort(door);
+    return lastKey;
 }
 
 }  // namespace vantry

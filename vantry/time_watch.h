@@ -2,12 +2,13 @@
 // The watch on the caller's time limit and keyboard inactivity.
 #include <cstdint>
 
-#include "session/door.h"
+#include "session/session.h"
 
 namespace vantry {
 
 // May end the session (inactivity, expired time, a lost line after the
-// port re-open).
-void checkTimeLimits(Door& door, int32_t& lastActivity);
+// port re-open). Returns the last key's second that the idle spell was
+// measured from: lastActivity, or now when no key has set it yet.
+[[nodiscard]] int32_t checkTimeLimits(Door& door, int32_t lastActivity);
 
 }  // namespace vantry

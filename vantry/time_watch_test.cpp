@@ -120,7 +120,7 @@ protected:
     std::optional<int> check() {
         bool returned = false;
         const int code = runEntry(door, [&] {
-            checkTimeLimits(door, lastActivity);
+            lastActivity = checkTimeLimits(door, lastActivity);
             returned = true;
         });
         return returned ? std::nullopt : std::optional<int>(code);
@@ -146,6 +146,19 @@ TEST_F(TimeWatchTest, ShortInactivityLimitsBecomeFiveMinutes) {
         EXPECT_EQ(checkAfterIdle(10), std::nullopt);
         EXPECT_EQ(door.session.inactivityTimeout, c.kept) << c.given;
     }
+}
+
+// A session whose caller has pressed no key yet counts its idle spell from
+// the first check, not from midnight.
+TEST_F(TimeWatchTest, NoKeyYetCountsFromTheFirstCheck) {
+    fake.clock.set({2026, 12, 21, 10, 0, 0, 0});
+    lastActivity = 0;
+    EXPECT_EQ(check(), std::nullopt);
+    EXPECT_EQ(lastActivity, 10 * 3600);
+    const int32_t set = 9 * 3600 + 59 * 60;
+    lastActivity = set;
+    EXPECT_EQ(check(), std::nullopt);
+    EXPECT_EQ(lastActivity, set);
 }
 
 TEST_F(TimeWatchTest, InactivityEndsTheSessionOnlyOnceTheLimitIsExceeded) {
@@ -176,7 +189,7 @@ TEST_F(TimeWatchTest, IdleSpellAcrossMidnightStillTimesOut) {
     door.session.inactivityTimeout = 240;
     fake.clock.set({2026, 12, 21, 0, 3, 1, 0});
     lastActivity = 23 * 3600 + 59 * 60;  // 23:59:00 the day before
-    const int code = runEntry(door, [&] { checkTimeLimits(door, lastActivity); });
+    const int code = runEntry(door, [&] { lastActivity = checkTimeLimits(door, lastActivity); });
     EXPECT_EQ(code, 0);
     EXPECT_NE(line.sent.find("Keyboard timeout after 4.0 minutes"), std::string::npos);
 }
