@@ -15,6 +15,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/descriptor_facts.h"
 #include "platform/failure.h"
 #include "platform/real_environment.h"
 
@@ -36,19 +37,16 @@ constexpr std::chrono::milliseconds binaryAnswerWait{3000};
 
 // A terminal, socket or pipe, open for the direction the line needs it.
 bool usableStream(int fd, int accessNeeded) {
-    struct stat st {};
-    if (fstat(fd, &st) != 0) return false;
-    const bool stream = isatty(fd) || S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode);
+    using Kind = DescriptorFacts::Kind;
+    const Kind kind = descriptorFacts(fd).kind;
+    const bool stream = kind == Kind::terminal || kind == Kind::socket || kind == Kind::pipe;
     const int flags = fcntl(fd, F_GETFL);
     if (!stream || flags < 0) return false;
     const int mode = flags & O_ACCMODE;
     return mode == O_RDWR || mode == accessNeeded;
 }
 
-bool isSocket(int fd) {
-    struct stat st {};
-    return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
-}
+bool isSocket(int fd) { return descriptorFacts(fd).kind == DescriptorFacts::Kind::socket; }
 
 // Which connection a descriptor is, whatever its number.
 std::pair<dev_t, ino_t> connectionOf(int fd) {

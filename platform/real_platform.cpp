@@ -1,6 +1,5 @@
 #include "platform/real_platform.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/console.h"
+#include "platform/descriptor_facts.h"
 #include "platform/fd_line.h"
 #include "platform/fd_terminal.h"
 #include "platform/process_runner.h"
@@ -21,16 +21,12 @@
 namespace platform {
 namespace {
 
-bool standardInputIsSocket() {
-    struct stat st {};
-    return fstat(STDIN_FILENO, &st) == 0 && S_ISSOCK(st.st_mode);
-}
+bool standardInputIsSocket() { return descriptorFacts(STDIN_FILENO).kind == DescriptorFacts::Kind::socket; }
 
 // The device `path` names is the terminal standard input is.
 bool isStandardInputTerminal(const char* path) {
-    struct stat named {}, input {};
-    return isatty(STDIN_FILENO) && stat(path, &named) == 0 && fstat(STDIN_FILENO, &input) == 0 &&
-           S_ISCHR(named.st_mode) && named.st_rdev == input.st_rdev;
+    const uint64_t input = descriptorFacts(STDIN_FILENO).terminal;
+    return input != 0 && terminalDeviceAt(path) == input;
 }
 
 // The sysop's terminal: the door's own standard input and output, unless the
